@@ -1,0 +1,86 @@
+// Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
+// its three pages: day.png (income mode), query.png (a report of the sample week) and
+// settings.png, and of the day box's drop-down calendar, calendar.png.
+// Usage: screenshot <output directory>.
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+#include <cstdio>
+
+#include "tests/ui/sample_ledger.h"
+#include "ui/lunar_date_box.h"
+#include "ui/main_window.h"
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool save(ui::MainWindow& w, const QString& path) {
+    settle();
+    bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// Clicks toolbar slot `index` as the user would.
+void click(ui::MainWindow& w, int index) {
+    w.findChild<QToolButton*>(QStringLiteral("工具条1_%1").arg(index))->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
+        return 2;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(QStringLiteral("."));
+    QTemporaryDir dir;
+    sample::writeCategories(QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString(),
+                            sample::weekCategories());
+    {
+        // The first start writes the empty database; the sample goes in through the store.
+        ui::WindowHooks quiet;
+        quiet.messageBox = [](const ui::MessageBoxRequest&) { return true; };
+        ui::MainWindow first(dir.path(), quiet);
+        for (const auto& e : sample::week()) sample::append(first.recordStore(), e);
+    }
+    ui::WindowHooks hooks;
+    hooks.messageBox = [](const ui::MessageBoxRequest&) { return true; };
+    hooks.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(20, 30)); };
+    ui::MainWindow w(dir.path(), hooks);
+    w.show();
+    settle();
+    bool ok = save(w, out.filePath(QStringLiteral("day.png")));
+
+    click(w, 3);
+    w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框2"))->setDate({2024, 3, 1});
+    w.rangeReport().run();
+    ok = save(w, out.filePath(QStringLiteral("query.png"))) && ok;
+
+    click(w, 5);
+    ok = save(w, out.filePath(QStringLiteral("settings.png"))) && ok;
+
+    // The day box's drop-down calendar.
+    click(w, 1);
+    auto* box = w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框1"));
+    box->showPopup();
+    settle();
+    bool shown = box->calendar()->grab().save(out.filePath(QStringLiteral("calendar.png")));
+    std::printf("%s %s\n", shown ? "wrote" : "FAILED", qPrintable(out.filePath("calendar.png")));
+    box->hidePopup();
+    ok = shown && ok;
+    return ok ? 0 : 1;
+}
