@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ledger/entry_source.h"
 #include "ledger/ledger_schema.h"
-#include "testsupport/fault_file_access.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/store/test_files.h"
+#include "testsupport/fault_file_access.h"
 
 namespace ledger {
 namespace {
@@ -72,7 +73,8 @@ class EntryCodecTest : public ::testing::Test {
 
     store_test::ScratchDir dir;
     std::string path = dir.path("Database.edb");
-    std::shared_ptr<testsupport::FaultFileAccess> files = std::make_shared<testsupport::FaultFileAccess>();
+    std::shared_ptr<testsupport::FaultFileAccess> files =
+        std::make_shared<testsupport::FaultFileAccess>();
     store::RecordStore store{files};
 };
 
@@ -241,6 +243,47 @@ TEST_F(EntryCodecTest, ARewriteIsAllOrNothingAtEveryFailingWrite) {
         if (done) break;
         ASSERT_LT(k, 10);
     }
+}
+
+// The store's walk as an entry source: the days a range holds (ends included, an open end
+// unlimited), deleted records never, and the same fields the codec reads.
+TEST_F(EntryCodecTest, TheStoresWalkAsASourceHandsOutTheEntriesOfItsDays) {
+    const std::vector<Entry> written =
+        sampleEntries();  // 2024-03-05, 2024-12-31, 1901-02-19, 2048-01-01
+    useFile(written, {2});
+    StoreEntrySource source(store);
+    struct Case {
+        DayRange days;
+        std::vector<int32_t> serials;
+    };
+    const int32_t first = kFirstSerial;
+    const std::vector<Case> cases = {
+        {{}, {first, first + 1, first + 3}},
+        {{Date{2024, 3, 5}, Date{2024, 12, 31}}, {first, first + 1}},
+        {{Date{2024, 3, 6}, std::nullopt}, {first + 1, first + 3}},
+        {{std::nullopt, Date{2024, 3, 5}}, {first}},
+        {{Date{2025, 1, 1}, Date{2025, 12, 31}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> serials;
+        ASSERT_TRUE(source.forEachEntry(c.days, [&](const EntryRef& ref) {
+            serials.push_back(ref.serial);
+            const Entry& e = written[static_cast<size_t>(ref.serial - first)];
+            EXPECT_EQ(ref.income, e.income);
+            EXPECT_EQ(ref.date, e.date);
+            EXPECT_EQ(ref.amount, e.amount);
+            EXPECT_EQ(ref.time, e.time);
+            EXPECT_EQ(ref.item, e.item);
+            EXPECT_EQ(ref.category, e.category);
+            EXPECT_EQ(ref.note, e.note);
+            return true;
+        }));
+        EXPECT_EQ(serials, c.serials);
+    }
+    // A visit that returns false stops the walk.
+    int visited = 0;
+    EXPECT_TRUE(source.forEachEntry({}, [&](const EntryRef&) { return ++visited < 1; }));
+    EXPECT_EQ(visited, 1);
 }
 
 }  // namespace
