@@ -119,7 +119,7 @@ bool planImport(store::RecordStore& s, const std::vector<std::string>& categorie
 }
 
 bool addEntries(store::RecordStore& s, const std::vector<ledger::Entry>& entries,
-                std::string& error) {
+                std::string& error, ledger::EntryChanges* changes) {
     std::vector<std::pair<int32_t, int32_t>> added;  // position and serial of each new record
     added.reserve(entries.size());
     for (const ledger::Entry& e : entries) {
@@ -135,6 +135,15 @@ bool addEntries(store::RecordStore& s, const std::vector<ledger::Entry>& entries
             if (s.goTo(it->first)) s.markDeletedIf(it->second);
         }
         return false;
+    }
+    if (changes) {
+        const ledger::EntryChanges::Batch batch(changes,
+                                                "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5");  // 导入账单
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ledger::Entry e = entries[i];
+            e.serial = added[i].second;
+            changes->added(e);
+        }
     }
     return true;
 }

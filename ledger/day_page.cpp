@@ -212,6 +212,7 @@ void DayPage::addNow(const AddRequest& in) {
             showWriteFailure(texts::kActionAdd);
             window_.showMessage(texts::kAddFailed, MessageIcon::Information, texts::kInfoTitle);
         } else {
+            if (changes_) changes_->added(entry);
             dayList_.append(entryRow(dayList_.rowCount() + 1, std::move(entry)));
         }
     }
@@ -231,7 +232,8 @@ void DayPage::saveNow(const AddRequest& in) {
         r = dayList_.findSerial(pending.serial);
     }
     // A change keeps the entry's kind, date and time; only what the inputs hold is replaced.
-    Entry changed = r >= 0 ? dayList_.entry(r) : Entry{};
+    const Entry before = r >= 0 ? dayList_.entry(r) : Entry{};
+    Entry changed = before;
     changed.item = in.item;
     changed.amount = parseNumber(in.amount);
     changed.note = in.note;
@@ -244,6 +246,7 @@ void DayPage::saveNow(const AddRequest& in) {
         return;
     }
     if (r < 0) return;
+    if (changes_) changes_->changed(before, changed);
     dayList_.setText(r, kColumnItem, changed.item);
     dayList_.setText(r, kColumnAmount, amountCellText(changed.amount));
     dayList_.setText(r, kColumnCategory, changed.category);
@@ -301,7 +304,9 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
             // Once marked, the record is gone for every walk, even if the purge fails; the
             // next open purges it.
             store_.purgeDeleted();
+            const Entry removed = dayList_.entry(r);
             dayList_.removeRow(r);
+            if (changes_) changes_->deleted(removed);
         } else {
             showWriteFailure(texts::kActionDelete);
         }

@@ -20,6 +20,7 @@
 
 #include "ledger/categories.h"
 #include "ledger/day_list.h"
+#include "ledger/entry_changes.h"
 #include "ledger/ledger_mode.h"
 #include "ledger/text_list.h"
 #include "ledger/value_texts.h"
@@ -108,6 +109,8 @@ class DayPage {
     const std::string& amountCaption() const { return amountCaption_; }
 
     void setObserver(DayPageObserver* observer) { observer_ = observer; }
+    // Where the page tells its successful adds, saves and deletes; none when not set.
+    void setEntryChanges(EntryChanges* changes) { changes_ = changes; }
 
     // ---- mode ----
     // Sets the mode alone (startup, before its first refresh).
@@ -191,6 +194,7 @@ class DayPage {
     WorkQueue& queue_;
     Categories& categories_;
     DayPageObserver* observer_ = nullptr;
+    EntryChanges* changes_ = nullptr;
 
     DayList dayList_;
     DayTotals totals_;

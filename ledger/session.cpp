@@ -27,7 +27,8 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       ledgerPath_((fs::path(runDirectory_) / kLedgerFile).string()),
       settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
       files_(std::move(files)),
-      store_(files_) {
+      store_(files_),
+      source_(std::make_unique<StoreEntrySource>(store_)) {
     categories_.settingsPath = settingsPath_;
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
@@ -42,6 +43,7 @@ Session::~Session() {
 
 void Session::attachWindow(WindowPort& window) {
     dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
+    dayPage_->setEntryChanges(&changes_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
 }
 

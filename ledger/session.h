@@ -11,6 +11,8 @@
 
 #include "ledger/categories.h"
 #include "ledger/day_page.h"
+#include "ledger/entry_changes.h"
+#include "ledger/entry_source.h"
 #include "ledger/range_report.h"
 #include "ledger/report_list.h"
 #include "ledger/text_list.h"
@@ -70,6 +72,10 @@ class Session {
     ReportList& reportList() { return reportList_; }
     // The one queue of the work that uses the store; a batch of changes runs through it too.
     WorkQueue& workQueue() { return queue_; }
+    // Every entry of the ledger, for the work that looks at many at once.
+    EntrySource& entrySource() { return *source_; }
+    // The feed of this session's own changes to entries (the day page's and an import's).
+    EntryChanges& entryChanges() { return changes_; }
     // The day page and the range report exist while a window is attached.
     DayPage& dayPage() { return *dayPage_; }
     RangeReport& rangeReport() { return *report_; }
@@ -83,6 +89,8 @@ class Session {
     store::RecordStore store_;
     // The one queue of the work that uses the store: the day page's and the report's.
     WorkQueue queue_;
+    EntryChanges changes_;
+    std::unique_ptr<EntrySource> source_;
     Categories categories_;
     TextList filterList_;
     TextList categoryBoxList_;

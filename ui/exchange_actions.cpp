@@ -43,8 +43,8 @@ void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::E
 }
 
 void importBill(QWidget* parent, store::RecordStore& store, const std::string& settingsPath,
-                ledger::WorkQueue& queue, const ExchangeHooks& hooks, const Tell& tell,
-                const std::function<void()>& added) {
+                ledger::WorkQueue& queue, ledger::EntryChanges& changes, const ExchangeHooks& hooks,
+                const Tell& tell, const std::function<void()>& added) {
     const QString path =
         hooks.chooseImportFile
             ? hooks.chooseImportFile(parent)
@@ -66,7 +66,8 @@ void importBill(QWidget* parent, store::RecordStore& store, const std::string& s
         return;
     }
     const auto categories =
-        ledger::readCategories(ledger::Categories{settingsPath}, ledger::readCategoryCount(ledger::Categories{settingsPath}));
+        ledger::readCategories(ledger::Categories{settingsPath},
+                               ledger::readCategoryCount(ledger::Categories{settingsPath}));
     exchange::ImportPlan plan;
     if (!exchange::planImport(store, categories, parsed, plan, error)) {
         tell(u(error), true);
@@ -80,15 +81,16 @@ void importBill(QWidget* parent, store::RecordStore& store, const std::string& s
     if (entries.empty()) return;
     // The appends move the store's one cursor, so they wait for a walk that lets events in; the
     // work owns what it needs, as it may run after this handler has returned.
-    queue.run(ledger::WorkQueue::Work::Edit, [&store, entries = std::move(entries), tell, added] {
-        std::string failure;
-        if (!exchange::addEntries(store, entries, failure)) {
-            tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(failure)), true);
-            return;
-        }
-        if (added) added();
-        tell(QStringLiteral("已导入 %1 条").arg(entries.size()), false);
-    });
+    queue.run(ledger::WorkQueue::Work::Edit,
+              [&store, &changes, entries = std::move(entries), tell, added] {
+                  std::string failure;
+                  if (!exchange::addEntries(store, entries, failure, &changes)) {
+                      tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(failure)), true);
+                      return;
+                  }
+                  if (added) added();
+                  tell(QStringLiteral("已导入 %1 条").arg(entries.size()), false);
+              });
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exchange/ledger_export.h"
+#include "ledger/entry_changes.h"
 #include "ledger/work_queue.h"
 #include "store/record_store.h"
 
@@ -39,7 +40,7 @@ void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::E
 // line and reason), shows the preview and, on confirm, adds the ticked rows in one batch under
 // `queue` (all or nothing), then calls `added`. Cancelling at any step changes nothing.
 void importBill(QWidget* parent, store::RecordStore& store, const std::string& settingsPath,
-                ledger::WorkQueue& queue, const ExchangeHooks& hooks, const Tell& tell,
-                const std::function<void()>& added);
+                ledger::WorkQueue& queue, ledger::EntryChanges& changes, const ExchangeHooks& hooks,
+                const Tell& tell, const std::function<void()>& added);
 
 }  // namespace ui

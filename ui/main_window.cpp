@@ -205,7 +205,8 @@ void MainWindow::exportClicked() {
 void MainWindow::importClicked() {
     importBill(
         this, session_.recordStore(), session_.settingsPath(), session_.workQueue(),
-        hooks_.exchange, [this](const QString& text, bool error) { tellOutcome(text, error); },
+        session_.entryChanges(), hooks_.exchange,
+        [this](const QString& text, bool error) { tellOutcome(text, error); },
         [this] { session_.dayPage().refreshDayView(); });
 }
 

@@ -124,7 +124,24 @@ TEST(CategoryChoice, NoCategoriesLeavesItEmptyAndOwnCsvKeepsItsOwn) {
     EXPECT_EQ(ledger::gbkToUtf8(own.toAdd[0].entry.category), "生活开支");
 }
 
-// An append that fails part-way takes back the entries this import appended before it.
+// Counts what an import tells of its changes.
+struct ImportLog : ledger::EntryChangeListener {
+    std::vector<int32_t> added;
+    std::vector<std::string> batches;
+    int open = 0;
+    void entryAdded(const ledger::Entry& e) override {
+        EXPECT_EQ(open, 1);  // inside the batch
+        added.push_back(e.serial);
+    }
+    void batchBegun(const std::string& what) override {
+        ++open;
+        batches.push_back(what);
+    }
+    void batchEnded() override { --open; }
+};
+
+// An append that fails part-way takes back the entries this import appended before it and tells
+// nothing; a whole import is told as one batch of the serials the store gave.
 TEST(AddEntries, AFailedAppendLeavesTheLedgerAsItWas) {
     LedgerFolder folder({entry("早饭", 5)});
     const auto p = plan(folder, parsedFixture("wechat.csv"));
@@ -138,13 +155,22 @@ TEST(AddEntries, AFailedAppendLeavesTheLedgerAsItWas) {
         fault.failWriteAt = k;
         faults->setPlan(fault);
         std::string error;
-        const bool done = exchange::addEntries(s, entries, error);
+        ledger::EntryChanges feed;
+        ImportLog log;
+        feed.subscribe(&log);
+        const bool done = exchange::addEntries(s, entries, error, &feed);
         s.close();
         const auto live = folder.entries();
         if (done) {
             EXPECT_EQ(live.size(), 1 + entries.size());
+            ASSERT_EQ(log.added.size(), entries.size());
+            for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(log.added[i], live[1 + i].serial);
+            EXPECT_EQ(ledger::gbkToUtf8(log.batches.at(0)), "导入账单");
+            EXPECT_EQ(log.open, 0);
             break;
         }
+        EXPECT_TRUE(log.added.empty());
+        EXPECT_TRUE(log.batches.empty());
         SCOPED_TRACE(k);
         EXPECT_FALSE(error.empty());
         ASSERT_EQ(live.size(), 1u);

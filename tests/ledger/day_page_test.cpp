@@ -645,5 +645,54 @@ TEST_F(DayPageTest, ARefreshFromInsideAMessageBoxWaitsForTheAdd) {
     EXPECT_EQ(page->progressText(), texts::kProgressRefresh);
 }
 
+// ---- what the page tells of its changes ----
+
+// Records what the feed tells, as text lines ("+serial item", "~serial old>new", "-serial item").
+class ChangeLog : public EntryChangeListener {
+  public:
+    std::vector<std::string> lines;
+    void entryAdded(const Entry& e) override {
+        lines.push_back("+" + std::to_string(e.serial) + " " + e.item);
+    }
+    void entryChanged(const Entry& before, const Entry& after) override {
+        EXPECT_EQ(before.serial, after.serial);
+        lines.push_back("~" + std::to_string(after.serial) + " " + floatText(before.amount) + ">" +
+                        floatText(after.amount));
+    }
+    void entryDeleted(const Entry& e) override {
+        lines.push_back("-" + std::to_string(e.serial) + " " + e.item);
+    }
+};
+
+TEST_F(DayPageTest, EverySuccessfulWriteIsToldOnceWithTheStoredEntryAndAFailedOneNever) {
+    EntryChanges feed;
+    ChangeLog log;
+    feed.subscribe(&log);
+    page->setEntryChanges(&feed);
+    page->refreshDayView();
+
+    add("a", "1");
+    add("b", "2");
+    doubleClick(0);
+    page->entryInputs().amount = "5";
+    page->addOrSave();
+    deleteRow(1);
+    testsupport::FaultPlan plan;
+    plan.failWriteAt = 0;
+    files->setPlan(plan);
+    add("c", "3");  // fails: told nothing
+    files->setPlan({});
+
+    const std::string first = std::to_string(kFirstSerial);
+    const std::string second = std::to_string(kFirstSerial + 1);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"+" + first + " a", "+" + second + " b",
+                                                   "~" + first + " 1>5", "-" + second + " b"}));
+    // What was told is what the store holds.
+    EXPECT_EQ(stored(1).serial, kFirstSerial);
+    EXPECT_EQ(stored(1).amount, 5.0f);
+    EXPECT_EQ(store.recordCount(), 1);
+    feed.unsubscribe(&log);
+}
+
 }  // namespace
 }  // namespace ledger::testing
