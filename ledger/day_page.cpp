@@ -332,4 +332,14 @@ void DayPage::stepToday() { stepTo(window_.now().date); }
 
 void DayPage::onDayDateChanged() { refreshDayView(); }
 
+void DayPage::showEntry(bool income, const Date& day, int32_t serial) {
+    const LedgerMode mode = income ? LedgerMode::Income : LedgerMode::Expense;
+    if (mode != mode_) switchMode(mode);
+    window_.setDayDate(day);
+    refreshDayView();
+    // Queued as an edit, which is never dropped or merged, so it runs after the refresh it
+    // follows and selects in the view that refresh built.
+    queue_.run(Work::Edit, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
+}
+
 }  // namespace ledger

@@ -152,6 +152,10 @@ class DayPage {
     void stepToday();
     // The day date box's date-changed notification.
     void onDayDateChanged();
+    // Opens an entry found elsewhere (a statistics list, a search, an undo): the entry's mode
+    // (switched as the toolbar would when it differs), its day in the date box, the day view
+    // rebuilt and the row showing `serial` selected (none when the entry is gone meanwhile).
+    void showEntry(bool income, const Date& day, int32_t serial);
 
   private:
     // A located record waiting for its changed values: the record and the row it was located for.

@@ -694,5 +694,28 @@ TEST_F(DayPageTest, EverySuccessfulWriteIsToldOnceWithTheStoredEntryAndAFailedOn
     feed.unsubscribe(&log);
 }
 
+// An entry opened from elsewhere shows in its own mode and day with its row selected, also when
+// asked for while a walk runs; an entry gone meanwhile selects nothing.
+TEST_F(DayPageTest, AnEntryOpenedFromElsewhereShowsSelectedInItsModeAndDay) {
+    storeEntry(true, {2024, 3, 5}, "a", 1);
+    storeEntry(false, {2024, 6, 1}, "b", 2);
+    storeEntry(false, {2024, 6, 1}, "c", 3);
+    page->refreshDayView();
+
+    page->showEntry(false, {2024, 6, 1}, kFirstSerial + 2);
+    EXPECT_EQ(page->ledgerMode(), LedgerMode::Expense);
+    EXPECT_EQ(window.day, (Date{2024, 6, 1}));
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(page->dayList().selected(), 1);
+
+    queue.run(WorkQueue::Work::Report, [&] { page->showEntry(true, {2024, 3, 5}, kFirstSerial); });
+    EXPECT_EQ(page->ledgerMode(), LedgerMode::Income);
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(page->dayList().selected(), 0);
+
+    page->showEntry(false, {2024, 6, 1}, 999);
+    EXPECT_EQ(page->dayList().selected(), -1);
+}
+
 }  // namespace
 }  // namespace ledger::testing
