@@ -131,6 +131,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     searchButton_->setAutoDefault(false);
     searchButton_->setDefault(false);
     searchButton_->setAccessibleName(QStringLiteral("搜索"));
+    searchButton_->setMinimumWidth(72);
     minAmount_ = makeInput(this, "搜索_金额从", QStringLiteral("金额从"), QStringLiteral("不限"));
     maxAmount_ = makeInput(this, "搜索_金额到", QStringLiteral("金额到"), QStringLiteral("不限"));
     firstDay_ = makeInput(this, "搜索_日期从", QStringLiteral("日期从"), QStringLiteral("不限"));
@@ -140,6 +141,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     kind_->setObjectName(QStringLiteral("搜索_收支"));
     kind_->setAccessibleName(QStringLiteral("收支"));
     kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支")});
+    kind_->setMinimumWidth(72);
 
     list_ = makeList(this, "搜索_结果", &model_, kWidths, kColumns, 20);
     list_->setAccessibleName(QStringLiteral("搜索结果"));
