@@ -172,6 +172,34 @@ TEST_F(SearchWindowTest, DoubleClickOpensTheDayPageOnTheEntryInItsMode) {
     ASSERT_GE(selected, 0);
     EXPECT_EQ(u8(dayCell(selected, 2)), "买衣服");
     EXPECT_EQ(u8(dayCell(selected, 5)), "春装");
+
+    // Enter on a found entry opens it the same way, back in income mode.
+    search->searchFor(QStringLiteral("加班"));
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(
+        find<QToolBar>("工具条1")->actions()[static_cast<int>(ToolbarSlot::Income)]->isChecked());
+    EXPECT_EQ(find<LunarDateBox>("农历日期框1")->date(), QDate(2024, 3, 5));
+    ASSERT_GE(session->dayPage().dayList().selected(), 0);
+    EXPECT_EQ(u8(dayCell(session->dayPage().dayList().selected(), 5)), "加班费");
+}
+
+// Another instance's entries are not told to this one: the next search reads them from the file.
+TEST_F(SearchWindowTest, ASearchFindsWhatAnotherInstanceAddedMeanwhile) {
+    startOnTheWeek();
+    pressCtrlF()->searchFor(QStringLiteral("冰箱"));
+    EXPECT_EQ(summary(), "共 0 条，收入 0.00元，开支 0.00元");
+    {
+        store::RecordStore other;
+        ASSERT_TRUE(other.open(nativePath("Database.edb")));
+        ASSERT_TRUE(sample::append(
+            other, {false, 2024, 3, 7, "09时00分", "买冰箱", 2999, "", "家庭添置开支"}));
+        other.close();
+    }
+    pressEnterIn("搜索_文字");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"买冰箱 2024年3月7日"}));
+    EXPECT_EQ(summary(), "共 1 条，收入 0.00元，开支 2999.00元");
 }
 
 TEST_F(SearchWindowTest, TheListFollowsTheEntriesThisWindowAdds) {
