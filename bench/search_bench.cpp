@@ -1,6 +1,7 @@
 // A search over every entry of ledgers of 100k and 1,000,000 entries spread over ten years: a
 // Chinese text, which a byte search rules out in most entries, and an ASCII text, which is
-// compared character by character with case and width folded; side by side in one run.
+// compared character by character with case and width folded; side by side in one run with the
+// walk alone.
 
 #include <benchmark/benchmark.h>
 
@@ -104,11 +105,28 @@ void runSearch(benchmark::State& state, const std::string& text) {
     state.counters["matches"] = static_cast<double>(found);
 }
 
+// The source's walk alone, visiting every entry and matching nothing: what any search costs at
+// least, beside which the matching's own share shows.
+void BM_WalkOnly(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    store::RecordStore s;
+    if (!s.open(ledgerOf(n))) std::abort();
+    ledger::StoreEntrySource source(s);
+    int visited = 0;
+    for (auto _ : state) {
+        visited = 0;
+        source.forEachEntry({}, [&](const ledger::EntryRef&) { return ++visited > 0; });
+        benchmark::DoNotOptimize(visited);
+    }
+    if (visited != n) state.SkipWithError("wrong number of entries");
+}
+
 void BM_SearchChinese(benchmark::State& state) { runSearch(state, "\xb1\xf9\xcf\xe4"); }  // 冰箱
 
 void BM_SearchAsciiFolded(benchmark::State& state) { runSearch(state, "abc"); }
 
 }  // namespace
 
+BENCHMARK(BM_WalkOnly)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchChinese)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAsciiFolded)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -76,6 +76,18 @@ TextMatcher::TextMatcher(std::string_view gbk) {
         }
     }
     if (!folds_) raw_ = std::string(gbk);
+    if (!folded_.empty()) {
+        const uint16_t first = folded_.front();
+        if (first >= 0x100) {
+            firstBytes_ = std::string(1, static_cast<char>(first >> 8));
+        } else {
+            firstBytes_ = std::string(1, static_cast<char>(first));
+            if (first >= 'a' && first <= 'z') firstBytes_ += static_cast<char>(first - 'a' + 'A');
+            const bool letterOrDigit =
+                (first >= 'a' && first <= 'z') || (first >= '0' && first <= '9');
+            if (letterOrDigit) firstBytes_ += static_cast<char>(kFullWidthRow);
+        }
+    }
 }
 
 bool TextMatcher::foundIn(std::string_view gbk) const {
@@ -97,6 +109,9 @@ bool TextMatcher::foundIn(std::string_view gbk) const {
         }
         return false;
     }
+    bool mayHold = false;
+    for (char b : firstBytes_) mayHold = mayHold || gbk.find(b) != std::string_view::npos;
+    if (!mayHold) return false;
     // Character walk: at each boundary compare the needle's folded characters one by one.
     for (size_t start = 0, step = 0; start < gbk.size(); start += step) {
         foldedCharAt(gbk, start, step);

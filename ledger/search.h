@@ -33,6 +33,9 @@ class TextMatcher {
     // out before the character walk.
     std::string raw_;
     bool folds_ = false;
+    // The bytes one of which a text must hold to hold the first character in any of its forms
+    // (a letter's two cases, the full-width row's lead byte): a byte scan rules most texts out.
+    std::string firstBytes_;
 };
 
 enum class SearchKind { All, Income, Expense };

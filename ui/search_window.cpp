@@ -190,7 +190,9 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
 SearchWindow::~SearchWindow() { session_.entryChanges().unsubscribe(this); }
 
 void SearchWindow::showAndFocus() {
+    const bool wasHidden = !isVisible();
     show();
+    if (wasHidden && stale_) changed();
     raise();
     activateWindow();
     text_->setFocus(Qt::ShortcutFocusReason);
@@ -199,6 +201,7 @@ void SearchWindow::showAndFocus() {
 
 void SearchWindow::searchFor(const QString& text) {
     text_->setText(text);
+    stale_ = false;  // searched below, with the new text
     showAndFocus();
     runSearch();
 }
@@ -212,6 +215,11 @@ void SearchWindow::runSearch() {
 
 void SearchWindow::changed() {
     if (!shown_ || batchDepth_ > 0) return;
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     // Through the one queue: a walk never runs inside another piece of work's walk; told of a
     // change while the change's own work runs, the search waits until it has finished.
     QPointer<SearchWindow> self(this);

@@ -75,7 +75,8 @@ class SearchWindow : public QDialog, private ledger::EntryChangeListener {
     void chooseRow(int row);
 
     // After this session's own changes the list is searched again, so what it shows is what the
-    // ledger holds; an import's many changes are one search at their end.
+    // ledger holds; an import's many changes are one search at their end, and a closed window
+    // searches once when it is shown again.
     void entryAdded(const ledger::Entry&) override { changed(); }
     void entryChanged(const ledger::Entry&, const ledger::Entry&) override { changed(); }
     void entryDeleted(const ledger::Entry&) override { changed(); }
@@ -91,6 +92,8 @@ class SearchWindow : public QDialog, private ledger::EntryChangeListener {
     // The query the list shows the result of; nothing before the first search.
     std::optional<ledger::SearchQuery> shown_;
     int batchDepth_ = 0;
+    // A change came while the window was closed: the list is searched again when it is shown.
+    bool stale_ = false;
 
     QLineEdit* text_ = nullptr;
     QLineEdit* minAmount_ = nullptr;

@@ -219,6 +219,23 @@ TEST_F(SearchWindowTest, TheListFollowsTheEntriesThisWindowAdds) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"买菜 2024年3月5日", "买菜 2024年3月5日",
                                                 "买菜 2024年3月1日"}));
     EXPECT_EQ(summary(), "共 3 条，收入 0.00元，开支 57.00元");
+
+    // Closed meanwhile, the window shows the ledger as it is when it opens again.
+    QTest::keyClick(search, Qt::Key_Escape);
+    ASSERT_FALSE(search->isVisible());
+    item->setFocus();
+    typeText(item, QStringLiteral("买菜"));
+    QTest::keyClick(item, Qt::Key_Return);
+    typeText(find<QLineEdit>("编辑框1"), QStringLiteral("1"));
+    QTest::keyClick(find<QLineEdit>("编辑框1"), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>("编辑框3"), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(storedCount(), 11);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(pressCtrlF()->isVisible());
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(summary(), "共 4 条，收入 0.00元，开支 58.00元");
 }
 
 TEST_F(SearchWindowTest, EveryInputAndTheResultsHaveScreenReaderNames) {
