@@ -232,7 +232,8 @@ void SearchWindow::changed() {
 std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
     clearMarks();
     ledger::SearchQuery q;
-    const auto text = ledger::utf8ToGbk(text_->text().toStdString());
+    // Spaces around the text are the typing's, not the text's: the store keeps no trailing ones.
+    const auto text = ledger::utf8ToGbk(text_->text().trimmed().toStdString());
     if (!text) {
         showProblem(text_, QStringLiteral("搜索文字含有账本无法记录的字符，没有账目会含有它"));
         return std::nullopt;

@@ -57,7 +57,7 @@ TEST_F(SearchWindowTest, CtrlFOnAnyPageOpensItAndEnterListsTheMatchesNewestFirst
     ASSERT_TRUE(search->isVisible());
     EXPECT_FALSE(search->isModal());
     EXPECT_EQ(QApplication::focusWidget(), input("搜索_文字"));
-    typeText(input("搜索_文字"), QStringLiteral("买菜"));
+    typeText(input("搜索_文字"), QStringLiteral("买菜　"));  // a trailing full-width space
     pressEnterIn("搜索_文字");
 
     QAbstractItemModel* m = resultList()->model();
