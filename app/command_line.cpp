@@ -19,6 +19,8 @@
 #include "ledger/gbk.h"
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
+#include "ledger/search.h"
+#include "ledger/value_texts.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
 
@@ -178,6 +180,50 @@ int runImport(const QCommandLineParser& p, const Paths& paths) {
     return 0;
 }
 
+// A text as one cell of a tab-separated line: a tab or line break inside it becomes a space.
+std::string tsvCell(const std::string& gbk) {
+    std::string utf8 = ledger::gbkToUtf8(gbk);
+    for (char& c : utf8) {
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    }
+    return utf8;
+}
+
+// Every entry whose item, note or category holds the text, newest first, as tab-separated UTF-8
+// lines after a header line. The lines are printed only once the walk has read the whole ledger.
+int runSearch(const QCommandLineParser& p, const Paths& paths) {
+    const auto text = ledger::utf8ToGbk(p.value(QStringLiteral("search")).toStdString());
+    if (!text) return usage(QStringLiteral("搜索的文字含有 GBK 无法表示的字符"));
+    if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
+        return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
+    }
+    store::RecordStore store;
+    if (!openLedgerFor(store, paths.ledger)) {
+        return fail("无法打开账本 " + paths.ledger + "：" +
+                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+    }
+    ledger::StoreEntrySource source(store);
+    ledger::SearchQuery query;
+    query.text = *text;
+    const ledger::SearchResult found = ledger::searchEntries(source, query);
+    if (!found.complete) {
+        return fail("读取账本时出错 " + paths.ledger + "：" +
+                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+    }
+    std::string out = "日期\t收支\t项目\t金额\t类别\t备注\n";
+    for (const ledger::Entry& e : found.entries) {
+        char date[48];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", e.date.year, e.date.month, e.date.day);
+        const std::string amount = ledger::isUsableAmount(e.amount)
+                                       ? ledger::formatNumber(static_cast<double>(e.amount), 2)
+                                       : ledger::kInvalidAmountText;
+        out += std::string(date) + '\t' + (e.income ? "收入" : "开支") + '\t' + tsvCell(e.item) +
+               '\t' + tsvCell(amount) + '\t' + tsvCell(e.category) + '\t' + tsvCell(e.note) + '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+}
+
 }  // namespace
 
 bool wantsCommand(int argc, char** argv) {
@@ -216,6 +262,10 @@ int runCommand(int argc, char** argv) {
          QStringLiteral("导入 FILE：本程序导出的 CSV、微信支付账单或支付宝账单。"),
          QStringLiteral("FILE")},
         {QStringLiteral("dry-run"), QStringLiteral("只报告导入会添加什么，不改动账本。")},
+        {QStringLiteral("search"),
+         QStringLiteral("列出项目、备注或类别含有 TEXT 的账目，新的在前，以制表符分隔，"
+                        "第一行为列名。"),
+         QStringLiteral("TEXT")},
         {QStringLiteral("data"), QStringLiteral("账本所在的文件夹（默认为程序所在文件夹）。"),
          QStringLiteral("DIR")},
     });
@@ -227,16 +277,18 @@ int runCommand(int argc, char** argv) {
     }
     const bool exporting = p.isSet(QStringLiteral("export"));
     const bool importing = p.isSet(QStringLiteral("import"));
-    if (exporting == importing) {
-        return usage(exporting ? QStringLiteral("--export 和 --import 不能同时使用")
-                               : QStringLiteral("需要 --export FILE 或 --import FILE"));
+    const bool searching = p.isSet(QStringLiteral("search"));
+    if (int{exporting} + int{importing} + int{searching} != 1) {
+        return usage(exporting || importing || searching
+                         ? QStringLiteral("--export、--import 和 --search 不能同时使用")
+                         : QStringLiteral("需要 --export FILE、--import FILE 或 --search TEXT"));
     }
     for (const char* name : {"from", "to", "category", "encoding"}) {
-        if (importing && p.isSet(QString::fromLatin1(name))) {
+        if (!exporting && p.isSet(QString::fromLatin1(name))) {
             return usage(QStringLiteral("--%1 只用于 --export").arg(QString::fromLatin1(name)));
         }
     }
-    if (exporting && p.isSet(QStringLiteral("dry-run"))) {
+    if (!importing && p.isSet(QStringLiteral("dry-run"))) {
         return usage(QStringLiteral("--dry-run 只用于 --import"));
     }
     const QDir dir(p.isSet(QStringLiteral("data")) ? p.value(QStringLiteral("data"))
@@ -244,6 +296,7 @@ int runCommand(int argc, char** argv) {
     if (!dir.exists()) return fail("找不到文件夹：" + dir.path().toStdString());
     const Paths paths{native(dir.absoluteFilePath(QStringLiteral("Database.edb"))),
                       native(dir.absoluteFilePath(QStringLiteral("pz.ini")))};
+    if (searching) return runSearch(p, paths);
     return exporting ? runExport(p, paths) : runImport(p, paths);
 }
 

@@ -16,6 +16,7 @@
 // - Records marked deleted are skipped by every walk.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ledger/categories.h"
@@ -206,6 +207,13 @@ class DayPage {
     LedgerMode mode_ = LedgerMode::Income;
     ScanAction scanAction_ = ScanAction::Modify;
     PendingModify pending_;
+    // The entry showEntry selected, until the date box's notification of showEntry's own date
+    // change arrives: the refresh that notification asks for selects it again.
+    struct ShownEntry {
+        Date day;
+        int32_t serial = 0;
+    };
+    std::optional<ShownEntry> shownEntry_;
 
     std::string dayTotalText_;
     std::string netIncomeText_;

@@ -30,6 +30,7 @@ class WorkQueue {
         Locate,       // a double-click: locates the row's record, the next add saves into it
         Edit,         // an add, a save or a delete
         Report,       // the range report
+        Search,       // a search over every entry: waits its turn, never merged
     };
 
     // Runs `work` now when nothing runs, then what was asked for meanwhile until nothing waits.

@@ -1,6 +1,6 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
 // its three pages: day.png (income mode), query.png (a report of the sample week) and
-// settings.png, and of the day box's drop-down calendar, calendar.png.
+// settings.png, of the day box's drop-down calendar, calendar.png, and of a search, search.png.
 // Usage: screenshot <output directory>.
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
+#include "ui/search_window.h"
 #include "ui/qt_translations.h"
 
 namespace {
@@ -88,5 +89,13 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", shown ? "wrote" : "FAILED", qPrintable(out.filePath("calendar.png")));
     box->hidePopup();
     ok = shown && ok;
+
+    // A search of the whole ledger, as Ctrl+F opens it.
+    ui::SearchWindow* search = w.searchWindow();
+    search->searchFor(QStringLiteral("买"));
+    settle();
+    const bool searched = search->grab().save(out.filePath(QStringLiteral("search.png")));
+    std::printf("%s %s\n", searched ? "wrote" : "FAILED", qPrintable(out.filePath("search.png")));
+    ok = searched && ok;
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
+#include "ui/search_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/status_bar.h"
@@ -90,6 +92,9 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
     statusBar_ = new StatusBar(this);
     statusBar_->setObjectName(QStringLiteral("状态条1"));
     statusBar_->setGeometry(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
+    // Ctrl+F on any page opens the search window.
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+            [this] { searchWindow()->showAndFocus(); });
 
     onWindowCreated();
 }
@@ -326,6 +331,25 @@ void MainWindow::onToolbarClick(ToolbarSlot slot) {
         case ToolbarSlot::QuitSeparator:
             break;
     }
+}
+
+void MainWindow::openEntry(const ledger::Entry& e) {
+    const ToolbarSlot slot = e.income ? ToolbarSlot::Income : ToolbarSlot::Expense;
+    toolbar_->actions()[static_cast<int>(slot)]->setChecked(true);
+    pages_->setCurrentIndex(kDayPage);
+    session_.dayPage().showEntry(e.income, e.date, e.serial);
+}
+
+SearchWindow* MainWindow::searchWindow() {
+    if (!searchWindow_) {
+        searchWindow_ = new SearchWindow(session_, this);
+        searchWindow_->setWindowFlag(Qt::Dialog);
+        connect(searchWindow_, &SearchWindow::entryChosen, this, [this](const ledger::Entry& e) {
+            openEntry(e);
+            activateWindow();
+        });
+    }
+    return searchWindow_;
 }
 
 void MainWindow::showDayPageStatus() {

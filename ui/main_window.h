@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <string>
 
+#include "ledger/entry.h"
 #include "ledger/window_port.h"
 #include "ui/window_hooks.h"
 
@@ -24,6 +25,7 @@ namespace ui {
 
 class DayPageWidget;
 class QueryPageWidget;
+class SearchWindow;
 class SettingsPageWidget;
 class StatusBar;
 
@@ -67,6 +69,12 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     // the empty slot do nothing.
     void onToolbarClick(ToolbarSlot slot);
 
+    // Opens the day page on an entry found elsewhere: presses the toolbar's button of its kind
+    // and shows its day with its row selected (none when it is gone meanwhile).
+    void openEntry(const ledger::Entry& e);
+    // The search window (Ctrl+F), made on first use; hidden until shown.
+    SearchWindow* searchWindow();
+
     // Sets status bar part `index`; outside 0 to 6 nothing changes.
     void setStatusText(int index, const QString& text);
     QString statusText(int index) const;
@@ -109,6 +117,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     QueryPageWidget* queryPage_ = nullptr;        // 查
     SettingsPageWidget* settingsPage_ = nullptr;  // 设
     StatusBar* statusBar_ = nullptr;              // 状态条1
+    SearchWindow* searchWindow_ = nullptr;
 };
 
 }  // namespace ui

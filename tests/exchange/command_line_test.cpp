@@ -151,8 +151,11 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
          2,
          "早于"},
         {"encoding", {"--export", folder.file("o.csv"), "--encoding", "latin1"}, 2, "utf-8 或 gbk"},
-        {"no command", {}, 2, "需要 --export FILE 或 --import FILE"},
+        {"no command", {}, 2, "需要 --export FILE、--import FILE 或 --search TEXT"},
         {"both commands", {"--export", "a.csv", "--import", "b.csv"}, 2, "不能同时使用"},
+        {"search and export", {"--search", "饭", "--export", "a.csv"}, 2, "不能同时使用"},
+        {"search with a date", {"--search", "饭", "--from", "2026-01-01"}, 2, "只用于 --export"},
+        {"search for a text without GBK form", {"--search", "饭😀"}, 2, "GBK"},
         {"unknown option", {"--frm", "2026-01-01"}, 2, "frm"},
         {"dry run of an export", {"--export", folder.file("o.csv"), "--dry-run"}, 2, "--dry-run"},
     };
@@ -169,6 +172,44 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
     EXPECT_TRUE(fileBytes(folder.file("o.csv")).empty());
     const ProgramRun noLedger = run({"--data", scratch_.path(), "--export", folder.file("o.csv")});
     EXPECT_EQ(noLedger.exitCode, 1);
+    EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
+}
+
+// The matches newest first under a header line, one tab-separated UTF-8 line each; a tab or line
+// break inside a text would break a line into wrong columns, so it prints as a space.
+TEST_F(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
+    std::vector<ledger::Entry> entries = {entry("早饭", 6.5f, 1), entry("工资", 8000, 1, true),
+                                          entry("午饭", 20, 3), entry("Taxi", 35.25f, 2),
+                                          entry("晚饭", 30, 2)};
+    entries[1].category = exchangetest::gbk("工资收入");
+    entries[1].note = exchangetest::gbk("十二月\tABC 公司");
+    entries[2].category = exchangetest::gbk("生活开支");
+    entries[3].note = exchangetest::gbk("去ａｂｃ大厦");
+    LedgerFolder folder(entries);
+    const std::string before = fileBytes(folder.ledgerPath());
+    struct Case {
+        const char* text;
+        std::string out;
+    };
+    const std::string header = "日期\t收支\t项目\t金额\t类别\t备注\n";
+    const Case cases[] = {
+        {"饭", header + "2026-12-03\t开支\t午饭\t20.00\t生活开支\t\n" +
+                   "2026-12-02\t开支\t晚饭\t30.00\t\t\n" + "2026-12-01\t开支\t早饭\t6.50\t\t\n"},
+        {"abc", header + "2026-12-02\t开支\tTaxi\t35.25\t\t去ａｂｃ大厦\n" +
+                    "2026-12-01\t收入\t工资\t8000.00\t工资收入\t十二月 ABC 公司\n"},
+        {"收入", header + "2026-12-01\t收入\t工资\t8000.00\t工资收入\t十二月 ABC 公司\n"},
+        {"冰箱", header},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run({"--search", c.text, "--data", folder.path()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.text;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
+    const ProgramRun noLedger = run({"--data", scratch_.path(), "--search", "饭"});
+    EXPECT_EQ(noLedger.exitCode, 1);
+    EXPECT_TRUE(noLedger.out.empty());
     EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
 }
 

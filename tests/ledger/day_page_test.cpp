@@ -717,5 +717,18 @@ TEST_F(DayPageTest, AnEntryOpenedFromElsewhereShowsSelectedInItsModeAndDay) {
     EXPECT_EQ(page->dayList().selected(), -1);
 }
 
+// The window's date box tells of showEntry's date change after showEntry has returned; the
+// refresh that notification asks for keeps the opened entry selected, and a later one does not.
+TEST_F(DayPageTest, TheDateBoxNotificationAfterAnOpenedEntryKeepsItSelected) {
+    storeEntry(false, {2024, 6, 1}, "b", 2);
+    storeEntry(false, {2024, 6, 1}, "c", 3);
+    page->showEntry(false, {2024, 6, 1}, kFirstSerial + 1);
+    ASSERT_EQ(page->dayList().selected(), 1);
+    page->onDayDateChanged();
+    EXPECT_EQ(page->dayList().selected(), 1);
+    page->onDayDateChanged();
+    EXPECT_EQ(page->dayList().selected(), -1);
+}
+
 }  // namespace
 }  // namespace ledger::testing

@@ -1,0 +1,330 @@
+#include "ui/search_window.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ledger/day_page.h"
+#include "ledger/ledger_mode.h"
+#include "ledger/session.h"
+#include "ledger/value_texts.h"
+#include "ledger/work_queue.h"
+#include "ui/controls.h"
+#include "ui/gbk_text.h"
+#include "ui/lunar_date_box.h"
+
+namespace ui {
+namespace {
+
+constexpr int kColumns = 6;
+constexpr int kAmountColumn = 3;
+const int kWidths[kColumns] = {110, 44, 190, 100, 100, 150};
+const QString kHeaders[kColumns] = {QStringLiteral("日期"), QStringLiteral("收支"),
+                                    QStringLiteral("项目"), QStringLiteral("金额"),
+                                    QStringLiteral("类别"), QStringLiteral("备注")};
+
+// The kinds the mode box offers, in its order.
+const ledger::SearchKind kKinds[] = {ledger::SearchKind::All, ledger::SearchKind::Income,
+                                     ledger::SearchKind::Expense};
+
+QString amountShown(double x) { return fromGbk(ledger::amountText(x)); }
+
+// What the user typed, with full-width digits and signs as their ASCII forms: a Chinese input
+// method often types １２.５ for 12.5.
+QString typed(const QLineEdit* input) {
+    return input->text().normalized(QString::NormalizationForm_KC).trimmed();
+}
+
+QLineEdit* makeInput(QWidget* parent, const char* name, const QString& accessible,
+                     const QString& placeholder) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromUtf8(name));
+    e->setAccessibleName(accessible);
+    e->setPlaceholderText(placeholder);
+    return e;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+void repolish(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+}  // namespace
+
+// ---- the result list ----
+
+void SearchResultModel::setEntries(std::vector<ledger::Entry> entries) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+int SearchResultModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int SearchResultModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::TextAlignmentRole) {
+        return index.column() == kAmountColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    const ledger::Entry& e = entry(index.row());
+    switch (index.column()) {
+        case 0:
+            return fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day));
+        case 1:
+            return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
+        case 2:
+            return fromGbk(e.item);
+        case kAmountColumn:
+            return fromGbk(ledger::amountCellText(e.amount));
+        case 4:
+            return fromGbk(e.category);
+        default:
+            return fromGbk(e.note);
+    }
+}
+
+QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kColumns) {
+        return {};
+    }
+    return kHeaders[section];
+}
+
+// ---- the window ----
+
+SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), model_(this) {
+    setObjectName(QStringLiteral("搜索窗口"));
+    setWindowTitle(QStringLiteral("搜索账目"));
+    setAccessibleName(QStringLiteral("搜索账目"));
+    setModal(false);
+
+    text_ = makeInput(this, "搜索_文字", QStringLiteral("搜索文字"),
+                      QStringLiteral("项目、备注或类别中的文字"));
+    searchButton_ = new QPushButton(QStringLiteral("搜索"), this);
+    searchButton_->setObjectName(QStringLiteral("搜索_按钮"));
+    searchButton_->setAutoDefault(false);
+    searchButton_->setDefault(false);
+    searchButton_->setAccessibleName(QStringLiteral("搜索"));
+    searchButton_->setMinimumWidth(72);
+    minAmount_ = makeInput(this, "搜索_金额从", QStringLiteral("金额从"), QStringLiteral("不限"));
+    maxAmount_ = makeInput(this, "搜索_金额到", QStringLiteral("金额到"), QStringLiteral("不限"));
+    firstDay_ = makeInput(this, "搜索_日期从", QStringLiteral("日期从"), QStringLiteral("不限"));
+    lastDay_ = makeInput(this, "搜索_日期到", QStringLiteral("日期到"), QStringLiteral("不限"));
+    for (QLineEdit* day : {firstDay_, lastDay_}) day->setToolTip(kTypedDateForms);
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("搜索_收支"));
+    kind_->setAccessibleName(QStringLiteral("收支"));
+    kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支")});
+    kind_->setMinimumWidth(72);
+
+    list_ = makeList(this, "搜索_结果", &model_, kWidths, kColumns, 20);
+    list_->setAccessibleName(QStringLiteral("搜索结果"));
+    list_->setAccessibleDescription(QStringLiteral("双击一条账目，在记账页打开它"));
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("搜索_合计"));
+    summary_->setAccessibleName(QStringLiteral("搜索结果合计"));
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    auto* limits = new QGridLayout;
+    limits->addWidget(caption(this, QStringLiteral("查找(&F)："), text_), 0, 0);
+    limits->addWidget(text_, 0, 1, 1, 5);
+    limits->addWidget(searchButton_, 0, 6);
+    limits->addWidget(caption(this, QStringLiteral("金额(&A)："), minAmount_), 1, 0);
+    limits->addWidget(minAmount_, 1, 1);
+    limits->addWidget(new QLabel(QStringLiteral("至"), this), 1, 2);
+    limits->addWidget(maxAmount_, 1, 3);
+    limits->addWidget(caption(this, QStringLiteral("收支(&K)："), kind_), 1, 4);
+    limits->addWidget(kind_, 1, 5);
+    limits->addWidget(caption(this, QStringLiteral("日期(&D)："), firstDay_), 2, 0);
+    limits->addWidget(firstDay_, 2, 1);
+    limits->addWidget(new QLabel(QStringLiteral("至"), this), 2, 2);
+    limits->addWidget(lastDay_, 2, 3);
+    limits->setColumnStretch(1, 1);
+    limits->setColumnStretch(3, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(limits);
+    layout->addWidget(list_, 1);
+    layout->addWidget(summary_);
+    resize(760, 460);
+
+    // Enter in any input searches; Enter or a double-click on a found entry opens it.
+    for (QLineEdit* input : {text_, minAmount_, maxAmount_, firstDay_, lastDay_}) {
+        connect(input, &QLineEdit::returnPressed, this, &SearchWindow::runSearch);
+    }
+    connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::runSearch);
+    connect(kind_, &QComboBox::activated, this, &SearchWindow::runSearch);
+    connect(list_, &QTableView::activated, this,
+            [this](const QModelIndex& at) { chooseRow(at.row()); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &SearchWindow::showAndFocus);
+
+    session_.entryChanges().subscribe(this);
+}
+
+SearchWindow::~SearchWindow() { session_.entryChanges().unsubscribe(this); }
+
+void SearchWindow::showAndFocus() {
+    const bool wasHidden = !isVisible();
+    show();
+    if (wasHidden && stale_) changed();
+    raise();
+    activateWindow();
+    text_->setFocus(Qt::ShortcutFocusReason);
+    text_->selectAll();
+}
+
+void SearchWindow::searchFor(const QString& text) {
+    text_->setText(text);
+    stale_ = false;  // searched below, with the new text
+    showAndFocus();
+    runSearch();
+}
+
+void SearchWindow::runSearch() {
+    std::optional<ledger::SearchQuery> query = readInputs();
+    if (!query) return;
+    shown_ = query;
+    changed();
+}
+
+void SearchWindow::changed() {
+    if (!shown_ || batchDepth_ > 0) return;
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    // Through the one queue: a walk never runs inside another piece of work's walk; told of a
+    // change while the change's own work runs, the search waits until it has finished.
+    QPointer<SearchWindow> self(this);
+    session_.workQueue().run(ledger::WorkQueue::Work::Search, [self] {
+        if (!self || !self->shown_) return;
+        self->showResult(ledger::searchEntries(self->session_.entrySource(), *self->shown_));
+    });
+}
+
+std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
+    clearMarks();
+    ledger::SearchQuery q;
+    // Spaces around the text are the typing's, not the text's: the store keeps no trailing ones.
+    const auto text = ledger::utf8ToGbk(text_->text().trimmed().toStdString());
+    if (!text) {
+        showProblem(text_, QStringLiteral("搜索文字含有账本无法记录的字符，没有账目会含有它"));
+        return std::nullopt;
+    }
+    q.text = *text;
+    struct AmountInput {
+        QLineEdit* input;
+        std::optional<float>& bound;
+    };
+    for (const AmountInput& a :
+         {AmountInput{minAmount_, q.minAmount}, AmountInput{maxAmount_, q.maxAmount}}) {
+        const QString t = typed(a.input);
+        if (t.isEmpty()) continue;
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        const auto f = static_cast<float>(v);
+        if (!ok || !std::isfinite(f)) {
+            showProblem(a.input, QStringLiteral("金额应为数字：%1").arg(a.input->text()));
+            return std::nullopt;
+        }
+        // Read as the ledger reads amounts, so a bound of 0.1 takes a stored 0.1.
+        a.bound = f;
+    }
+    if (q.minAmount && q.maxAmount && *q.minAmount > *q.maxAmount) {
+        showProblem(maxAmount_, QStringLiteral("金额范围的终点小于起点"));
+        return std::nullopt;
+    }
+    struct DayInput {
+        QLineEdit* input;
+        std::optional<ledger::Date>& bound;
+    };
+    for (const DayInput& d : {DayInput{firstDay_, q.days.first}, DayInput{lastDay_, q.days.last}}) {
+        const QString t = typed(d.input);
+        if (t.isEmpty()) continue;
+        const QDate day = LunarDateBox::typedDate(t);
+        if (!day.isValid()) {
+            showProblem(
+                d.input,
+                QStringLiteral("日期无法识别：%1。%2").arg(d.input->text(), kTypedDateForms));
+            return std::nullopt;
+        }
+        d.bound = ledger::Date{day.year(), day.month(), day.day()};
+    }
+    if (q.days.first && q.days.last &&
+        ledger::dayKey(*q.days.first) > ledger::dayKey(*q.days.last)) {
+        showProblem(lastDay_, QStringLiteral("结束日期早于开始日期"));
+        return std::nullopt;
+    }
+    q.kind = kKinds[std::max(0, kind_->currentIndex())];
+    return q;
+}
+
+void SearchWindow::showResult(const ledger::SearchResult& result) {
+    const int count = static_cast<int>(result.entries.size());
+    model_.setEntries(result.entries);
+    QString text = QStringLiteral("共 %1 条，收入 %2，开支 %3")
+                       .arg(count)
+                       .arg(amountShown(result.income), amountShown(result.expense));
+    summary_->setProperty("warning", !result.complete);
+    if (!result.complete) {
+        text = QStringLiteral("读取账本时出错，只列出了出错前找到的账目。") + text;
+    }
+    summary_->setText(text);
+    summary_->setAccessibleDescription(text);
+    repolish(summary_);
+    if (count > 0) list_->selectRow(0);
+}
+
+void SearchWindow::showProblem(QWidget* input, const QString& text) {
+    input->setProperty("missing", true);
+    input->setToolTip(text);
+    repolish(input);
+    summary_->setProperty("warning", true);
+    summary_->setText(text);
+    summary_->setAccessibleDescription(text);
+    repolish(summary_);
+    input->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchWindow::clearMarks() {
+    for (QLineEdit* input : {text_, minAmount_, maxAmount_, firstDay_, lastDay_}) {
+        if (!input->property("missing").toBool()) continue;
+        input->setProperty("missing", false);
+        input->setToolTip(input == firstDay_ || input == lastDay_ ? kTypedDateForms : QString());
+        repolish(input);
+    }
+}
+
+void SearchWindow::chooseRow(int row) {
+    if (row < 0 || row >= model_.rowCount()) return;
+    emit entryChosen(model_.entry(row));
+}
+
+}  // namespace ui

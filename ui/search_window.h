@@ -1,0 +1,109 @@
+#pragma once
+
+// The search window (Ctrl+F on any page): finds entries anywhere in the ledger by a text in their
+// item, note or category, optionally within an amount range, a date range and one kind, and lists
+// them newest first with the number found and their income and expense totals. A double-click
+// on a found entry asks the main window to open the day page on it. Non-modal: the day page stays
+// usable beside it, and the list is searched again after this window's own changes to entries.
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <optional>
+#include <vector>
+
+#include "ledger/entry_changes.h"
+#include "ledger/search.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace ledger {
+class Session;
+}
+
+namespace ui {
+
+// The found entries, six columns: 日期, 收支, 项目, 金额, 类别, 备注.
+class SearchResultModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setEntries(std::vector<ledger::Entry> entries);
+    const ledger::Entry& entry(int row) const { return entries_[static_cast<size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    std::vector<ledger::Entry> entries_;
+};
+
+class SearchWindow : public QDialog, private ledger::EntryChangeListener {
+    Q_OBJECT
+  public:
+    SearchWindow(ledger::Session& session, QWidget* parent);
+    ~SearchWindow() override;
+
+    // Fills the text input with `text`, runs the search with the other limits as they stand, and
+    // shows the window in front.
+    void searchFor(const QString& text);
+    // Runs the search the inputs describe. An input that cannot be read (an amount or a date, a
+    // range the wrong way round, a text with no GBK form) is marked and named in the summary
+    // line, and the list keeps what it showed.
+    void runSearch();
+    // Shows the window in front with the text input focused and its text selected.
+    void showAndFocus();
+
+    SearchResultModel& results() { return model_; }
+
+  signals:
+    // A found entry was double-clicked (or Enter pressed on it).
+    void entryChosen(const ledger::Entry& e);
+
+  private:
+    // The query the inputs describe; nothing, with the input marked and the summary saying why,
+    // when one of them cannot be read.
+    std::optional<ledger::SearchQuery> readInputs();
+    void showResult(const ledger::SearchResult& result);
+    void showProblem(QWidget* input, const QString& text);
+    void clearMarks();
+    void chooseRow(int row);
+
+    // After this session's own changes the list is searched again, so what it shows is what the
+    // ledger holds; an import's many changes are one search at their end, and a closed window
+    // searches once when it is shown again.
+    void entryAdded(const ledger::Entry&) override { changed(); }
+    void entryChanged(const ledger::Entry&, const ledger::Entry&) override { changed(); }
+    void entryDeleted(const ledger::Entry&) override { changed(); }
+    void batchBegun(const std::string&) override { ++batchDepth_; }
+    void batchEnded() override {
+        --batchDepth_;
+        changed();
+    }
+    void changed();
+
+    ledger::Session& session_;
+    SearchResultModel model_;
+    // The query the list shows the result of; nothing before the first search.
+    std::optional<ledger::SearchQuery> shown_;
+    int batchDepth_ = 0;
+    // A change came while the window was closed: the list is searched again when it is shown.
+    bool stale_ = false;
+
+    QLineEdit* text_ = nullptr;
+    QLineEdit* minAmount_ = nullptr;
+    QLineEdit* maxAmount_ = nullptr;
+    QLineEdit* firstDay_ = nullptr;
+    QLineEdit* lastDay_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QTableView* list_ = nullptr;
+    QLabel* summary_ = nullptr;
+};
+
+}  // namespace ui
