@@ -32,8 +32,8 @@ std::string shareText(double percent) { return formatNumber(percent, 1) + kPerce
 std::string kindText(bool income) { return income ? kIncomeWord : kExpenseWord; }
 
 std::vector<std::string> categoryRowTexts(const CategoryTotal& row) {
-    return {kindText(row.income), row.category, integerText(row.count),
-            formatNumber(row.amount, 2), shareText(row.share)};
+    return {kindText(row.income), row.category, integerText(row.count), formatNumber(row.amount, 2),
+            shareText(row.share)};
 }
 
 std::vector<std::string> monthRowTexts(const MonthTotal& row) {
@@ -56,8 +56,8 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
         if (last >= categories.size() || categories[last].income != e.income ||
             categories[last].category != category) {
             last = 0;
-            while (last < categories.size() && (categories[last].income != e.income ||
-                                                categories[last].category != category)) {
+            while (last < categories.size() &&
+                   (categories[last].income != e.income || categories[last].category != category)) {
                 ++last;
             }
             if (last == categories.size()) {

@@ -14,15 +14,23 @@ namespace {
 using testing::EntryListSource;
 
 // GBK texts of the fixture.
-const std::string kWages = "\xb9\xa4\xd7\xca\xca\xd5\xc8\xeb";     // 工资收入
-const std::string kLiving = "\xc9\xfa\xbb\xee\xbf\xaa\xd6\xa7";    // 生活开支
+const std::string kWages = "\xb9\xa4\xd7\xca\xca\xd5\xc8\xeb";      // 工资收入
+const std::string kLiving = "\xc9\xfa\xbb\xee\xbf\xaa\xd6\xa7";     // 生活开支
 const std::string kHousehold = "\xbc\xd2\xcd\xa5\xcc\xed\xd6\xc3";  // 家庭添置
-const std::string kIncome = "\xca\xd5\xc8\xeb";                    // 收入
-const std::string kExpense = "\xbf\xaa\xd6\xa7";                   // 开支
+const std::string kIncome = "\xca\xd5\xc8\xeb";                     // 收入
+const std::string kExpense = "\xbf\xaa\xd6\xa7";                    // 开支
 const std::string kUnsorted(kUncategorized);
 
 Entry entry(bool income, Date d, float amount, const std::string& category, int32_t serial) {
-    return {income, d, "08\xca\xb1" "00\xb7\xd6", "x", amount, category, "", serial};
+    return {income,
+            d,
+            "08\xca\xb1"
+            "00\xb7\xd6",
+            "x",
+            amount,
+            category,
+            "",
+            serial};
 }
 
 // Two months of a household, with an entry on either side of the range, one without a
@@ -70,8 +78,12 @@ TEST(StatisticsTest, ByMonthEveryCell) {
     EntryListSource source = fixture();
     const Statistics s = computeStatistics(source, kNovDec);
     const std::vector<std::vector<std::string>> expected = {
-        {"2026\xc4\xea" "11\xd4\xc2", "5000.00", "300.00", "4700.00", "4700.00"},
-        {"2026\xc4\xea" "12\xd4\xc2", "5200.50", "950.25", "4250.25", "8950.25"},
+        {"2026\xc4\xea"
+         "11\xd4\xc2",
+         "5000.00", "300.00", "4700.00", "4700.00"},
+        {"2026\xc4\xea"
+         "12\xd4\xc2",
+         "5200.50", "950.25", "4250.25", "8950.25"},
     };
     std::vector<std::vector<std::string>> got;
     for (const MonthTotal& row : s.byMonth) got.push_back(monthRowTexts(row));
@@ -96,7 +108,9 @@ TEST(StatisticsTest, MonthsSpanTheRangeAndTheEntries) {
          {Date{2026, 1, 1}, Date{2026, 4, 30}},
          {{2026, 1}, {2026, 2}, {2026, 3}, {2026, 4}},
          {0, 40, 40, 40}},
-        {"open end", {Date{2025, 12, 1}, std::nullopt}, {{2025, 12}, {2026, 1}, {2026, 2}},
+        {"open end",
+         {Date{2025, 12, 1}, std::nullopt},
+         {{2025, 12}, {2026, 1}, {2026, 2}},
          {0, 0, 40}},
         {"nothing in it", {Date{2030, 1, 1}, Date{2030, 1, 31}}, {{2030, 1}}, {0}},
     };
@@ -116,10 +130,9 @@ TEST(StatisticsTest, MonthsSpanTheRangeAndTheEntries) {
 
 TEST(StatisticsTest, HandEditedDatesAreCountedWithoutBreakingTheMonths) {
     EntryListSource source;
-    source.entries = {entry(false, {2026, 13, 1}, 7, kLiving, 1),
-                      entry(false, {2026, 5, 0}, 3, kLiving, 2),
-                      entry(false, {9999, 1, 1}, 1, kLiving, 3),
-                      entry(false, {2026, 5, 9}, 2, kLiving, 4)};
+    source.entries = {
+        entry(false, {2026, 13, 1}, 7, kLiving, 1), entry(false, {2026, 5, 0}, 3, kLiving, 2),
+        entry(false, {9999, 1, 1}, 1, kLiving, 3), entry(false, {2026, 5, 9}, 2, kLiving, 4)};
     const Statistics s = computeStatistics(source, {});
     ASSERT_EQ(s.byCategory.size(), 1u);
     EXPECT_EQ(s.byCategory[0].count, 4);
