@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <string>
 
+#include "ledger/entry.h"
 #include "ledger/window_port.h"
 #include "ui/window_hooks.h"
 
@@ -25,6 +26,7 @@ namespace ui {
 class DayPageWidget;
 class QueryPageWidget;
 class SettingsPageWidget;
+class StatisticsPageWidget;
 class StatusBar;
 
 // The toolbar's slots from the left, separators counted, as onToolbarClick receives them.
@@ -33,7 +35,7 @@ enum class ToolbarSlot {
     Income = 1,
     Expense = 2,
     Query = 3,
-    EmptySlot = 4,  // disabled, between 查询 and 设置
+    Statistics = 4,
     Settings = 5,
     QuitSeparator = 6,
     Quit = 7,
@@ -66,6 +68,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     // day page), query and settings show their pages, quit ends the program; the separators and
     // the empty slot do nothing.
     void onToolbarClick(ToolbarSlot slot);
+
+    // Opens an entry found elsewhere: presses the toolbar's button for the entry's kind, shows
+    // the day page on the entry's date and selects its row.
+    void openEntry(const ledger::Entry& e);
 
     // Sets status bar part `index`; outside 0 to 6 nothing changes.
     void setStatusText(int index, const QString& text);
@@ -108,6 +114,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     DayPageWidget* dayPage_ = nullptr;            // 收支
     QueryPageWidget* queryPage_ = nullptr;        // 查
     SettingsPageWidget* settingsPage_ = nullptr;  // 设
+    StatisticsPageWidget* statisticsPage_ = nullptr;  // 统
     StatusBar* statusBar_ = nullptr;              // 状态条1
 };
 
