@@ -1,6 +1,7 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
-// its three pages: day.png (income mode), query.png (a report of the sample week) and
-// settings.png, and of the day box's drop-down calendar, calendar.png.
+// its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
+// statistics.png and statistics_months.png (the sample month), and of the day box's drop-down
+// calendar, calendar.png.
 // Usage: screenshot <output directory>.
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <cstdio>
 
@@ -78,6 +82,17 @@ int main(int argc, char** argv) {
 
     click(w, ui::ToolbarSlot::Settings);
     ok = save(w, out.filePath(QStringLiteral("settings.png"))) && ok;
+
+    // The statistics page on the sample month, its expense category clicked; then its months.
+    click(w, ui::ToolbarSlot::Statistics);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_本月"))->click();
+    settle();
+    auto* categories = w.findChild<QTableView*>(QStringLiteral("超级列表框_类别"));
+    categories->selectRow(2);
+    emit categories->clicked(categories->model()->index(2, 1));
+    ok = save(w, out.filePath(QStringLiteral("statistics.png"))) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(1);
+    ok = save(w, out.filePath(QStringLiteral("statistics_months.png"))) && ok;
 
     // The day box's drop-down calendar.
     click(w, ui::ToolbarSlot::Income);

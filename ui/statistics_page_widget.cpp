@@ -376,6 +376,7 @@ void StatisticsPageWidget::showMonths() {
     x->setLabelsFont(pixelFont(QString(), 10));
     auto* y = new QValueAxis;
     y->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(pixelFont(QString(), 10));
     chart->addAxis(x, Qt::AlignBottom);
