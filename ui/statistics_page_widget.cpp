@@ -38,6 +38,8 @@ enum QuickRange { kThisMonth, kLastMonth, kThisYear, kLastYear, kAll };
 constexpr int kCategoryWidths[] = {44, 130, 50, 100, 60};
 constexpr int kMonthWidths[] = {100, 80, 80, 80, 80};
 constexpr int kEntryWidths[] = {110, 44, 170, 90, 120, 200};
+// A budget past this is a typing slip; a 32-bit float still holds it to the fen.
+constexpr double kLargestBudget = 1e8;
 
 // Amounts as the tables show them: two decimals, no unit.
 QString money(double x) { return fromGbk(ledger::formatNumber(x, 2)); }
@@ -83,6 +85,8 @@ StatisticsPageWidget::StatisticsPageWidget(ledger::EntrySource& source, ledger::
       today_(std::move(today)) {
     setUpPage(this, "统");
     buildControls();
+    // The page opens on this month, the question asked most.
+    chooseQuickRange(kThisMonth);
 }
 
 void StatisticsPageWidget::buildControls() {
@@ -288,7 +292,8 @@ void StatisticsPageWidget::scheduleRefresh() {
     refreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         refreshPending_ = false;
-        refresh();
+        // A hidden page is computed when it is shown.
+        if (isVisible()) refresh();
     });
 }
 
@@ -454,11 +459,14 @@ void StatisticsPageWidget::setBudget(bool remove) {
     const QString name = budgetCategory_->currentText();
     std::optional<double> amount;
     if (!remove) {
+        // Full-width digits, as a Chinese input method types them, read as ASCII ones.
         bool ok = false;
-        const double typed = budgetAmount_->text().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(typed) || typed <= 0 || typed >= 1e9) {
+        const double typed =
+            fromGbk(ledger::foldFullWidth(toGbk(budgetAmount_->text()))).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(typed) || typed <= 0 || typed >= kLargestBudget) {
             budgetMessage_->setProperty("warning", true);
-            budgetMessage_->setText(QStringLiteral("预算金额应为大于 0 的数字，如 800 或 1200.50"));
+            budgetMessage_->setText(
+                QStringLiteral("预算金额应为大于 0、小于 1 亿的数字，如 800 或 1200.50"));
             budgetMessage_->setAccessibleName(budgetMessage_->text());
             repolish(budgetMessage_);
             budgetAmount_->setFocus();

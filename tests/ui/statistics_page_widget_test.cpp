@@ -57,6 +57,10 @@ class StatisticsPage : public StatisticsPageTest {
 };
 
 TEST_F(StatisticsPage, QuickChoicesFillBothTablesCellByCell) {
+    // The page opens on this month.
+    EXPECT_EQ(find<LunarDateBox>("农历日期框_统计起")->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(table("超级列表框_类别")->model()->rowCount(), 4);
+    clickButton("按钮_去年");
     clickButton("按钮_本月");
     EXPECT_EQ(find<LunarDateBox>("农历日期框_统计起")->date(), QDate(2024, 3, 1));
     EXPECT_EQ(find<LunarDateBox>("农历日期框_统计止")->date(), QDate(2024, 3, 31));
@@ -139,17 +143,19 @@ TEST_F(StatisticsPage, BudgetsAreSetAndTakenAwayKeepingTheCategoriesByteForByte)
     auto* amount = find<QLineEdit>("编辑框_预算");
 
     // A wrong amount is refused with the reason; nothing is written.
-    for (const char* wrong : {"abc", "0", "-5", "1e99"}) {
+    for (const char* wrong : {"abc", "0", "-5", "1e99", "12abc"}) {
         SCOPED_TRACE(wrong);
         amount->clear();
         QTest::keyClicks(amount, wrong);
         clickButton("按钮_设定预算");
-        EXPECT_EQ(u8(labelText("标签_预算提示")), "预算金额应为大于 0 的数字，如 800 或 1200.50");
+        EXPECT_EQ(u8(labelText("标签_预算提示")),
+                  "预算金额应为大于 0、小于 1 亿的数字，如 800 或 1200.50");
         EXPECT_EQ(fileBytes(path("pz.ini")), categories);
     }
 
     amount->clear();
-    QTest::keyClicks(amount, "50");
+    amount->setFocus();
+    typeText(amount, QStringLiteral("５０"));  // full-width, as an input method may give it
     QTest::keyClick(amount, Qt::Key_Return);
     settle();
     EXPECT_EQ(u8(labelText("标签_预算提示")), "“生活开支”的每月预算已设为 50.00元。");
