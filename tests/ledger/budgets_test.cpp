@@ -178,9 +178,9 @@ class BudgetWatchTest : public BudgetsTest {
 const std::string kLivingOver =
     "\xb1\xbe\xd4\xc2" + kLiving +
     "\xd2\xd1\xb3\xac\xb3\xf6\xd4\xa4\xcb\xe3 ";  // 本月生活开支已超出预算
-const std::string
-    kTotalOver = "\xb1\xbe\xd4\xc2\xd7\xdc\xbf\xaa\xd6\xa7\xd2\xd1\xb3\xac\xb3\xf6\xd4\xa4\xcb\xe3"
-                 " ";                  // 本月总开支已超出预算
+const std::string kTotalOver =
+    "\xb1\xbe\xd4\xc2\xd7\xdc\xbf\xaa\xd6\xa7\xd2\xd1\xb3\xac\xb3\xf6\xd4\xa4\xcb\xe3"
+    " ";                               // 本月总开支已超出预算
 const std::string kYuan = "\xd4\xaa";  // 元
 
 TEST_F(BudgetWatchTest, TheCrossingIsToldOnce) {
@@ -191,6 +191,14 @@ TEST_F(BudgetWatchTest, TheCrossingIsToldOnce) {
     EXPECT_EQ(watch_->takeNotice(), "");  // taken
     add({2026, 12, 5}, 10, kLiving);      // already over: nothing new to say
     EXPECT_EQ(watch_->takeNotice(), "");
+}
+
+// Another instance's entries are never told to this one; they count all the same, since the
+// month is walked at each change.
+TEST_F(BudgetWatchTest, AnotherInstancesEntriesCount) {
+    source_.entries.push_back({false, {2026, 12, 6}, "", "x", 45, kLiving, "", 99});
+    add({2026, 12, 7}, 10, kLiving);  // 450 + 45 + 10
+    EXPECT_EQ(watch_->takeNotice(), kLivingOver + "5.00" + kYuan);
 }
 
 TEST_F(BudgetWatchTest, WhatIsAndIsNotACrossing) {

@@ -170,6 +170,17 @@ TEST_F(StatisticsPage, BudgetsAreSetAndTakenAwayKeepingTheCategoriesByteForByte)
     EXPECT_EQ(u8(budgets->cellWidget(0, 4)->accessibleDescription()),
               "生活开支：预算 50.00元，已用 72.80元，超出 22.80");
 
+    // A settings file that cannot be replaced is named as the reason, and left as it is.
+    const QByteArray withBudget = fileBytes(path("pz.ini"));
+    QFile::setPermissions(path("pz.ini"), QFile::ReadOwner | QFile::ReadGroup);
+    amount->clear();
+    QTest::keyClicks(amount, "60");
+    clickButton("按钮_设定预算");
+    EXPECT_TRUE(labelText("标签_预算提示").startsWith(QStringLiteral("预算未能写入设置文件（")))
+        << u8(labelText("标签_预算提示"));
+    EXPECT_EQ(fileBytes(path("pz.ini")), withBudget);
+    QFile::setPermissions(path("pz.ini"), QFile::ReadOwner | QFile::WriteOwner);
+
     clickButton("按钮_取消预算");
     EXPECT_EQ(fileBytes(path("pz.ini")),
               categories + QByteArray::fromStdString(sample::gbk("[预算]\r\n")));
