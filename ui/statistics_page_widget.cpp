@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
@@ -229,22 +230,48 @@ void StatisticsPageWidget::buildControls() {
     entryView_->setAccessibleDescription(QStringLiteral("双击一条记录，在收支页打开它"));
     entryView_->setGeometry(1, 354, 838, 142);
 
-    connect(categoryView_, &QTableView::clicked, this, [this](const QModelIndex& at) {
-        const ledger::CategoryTotal& row = statistics_.byCategory[static_cast<size_t>(at.row())];
+    connect(categoryView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
+    connect(monthView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
+    connect(entryView_, &QTableView::doubleClicked, this, &StatisticsPageWidget::openListed);
+    // Enter does from the keyboard what the mouse does: lists a row's entries, opens an entry.
+    for (QTableView* v : {categoryView_, monthView_, entryView_}) v->installEventFilter(this);
+}
+
+bool StatisticsPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        auto* view = qobject_cast<QTableView*>(watched);
+        if (view && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            view->currentIndex().isValid()) {
+            if (view == entryView_) {
+                openListed(view->currentIndex());
+            } else {
+                listRowEntries(view->currentIndex());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void StatisticsPageWidget::listRowEntries(const QModelIndex& at) {
+    const size_t r = static_cast<size_t>(at.row());
+    if (at.model() == categoryModel_ && r < statistics_.byCategory.size()) {
+        const ledger::CategoryTotal& row = statistics_.byCategory[r];
         listEntries(
             {ledger::EntryPick::Kind::Category, row.income, row.category},
             fromGbk(ledger::kindText(row.income)) + QStringLiteral("·") + fromGbk(row.category));
-    });
-    connect(monthView_, &QTableView::clicked, this, [this](const QModelIndex& at) {
-        const ledger::MonthTotal& row = statistics_.byMonth[static_cast<size_t>(at.row())];
+    } else if (at.model() == monthModel_ && r < statistics_.byMonth.size()) {
+        const ledger::MonthTotal& row = statistics_.byMonth[r];
         listEntries({ledger::EntryPick::Kind::Month, false, {}, row.year, row.month},
                     fromGbk(ledger::monthText(row.year, row.month)));
-    });
-    connect(entryView_, &QTableView::doubleClicked, this, [this](const QModelIndex& at) {
-        if (at.row() >= 0 && static_cast<size_t>(at.row()) < listed_.size()) {
-            emit entryOpened(listed_[static_cast<size_t>(at.row())]);
-        }
-    });
+    }
+}
+
+void StatisticsPageWidget::openListed(const QModelIndex& at) {
+    if (at.row() >= 0 && static_cast<size_t>(at.row()) < listed_.size()) {
+        emit entryOpened(listed_[static_cast<size_t>(at.row())]);
+    }
 }
 
 ledger::DayRange StatisticsPageWidget::range() const {

@@ -59,6 +59,7 @@ class StatisticsPageWidget : public QWidget {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void buildControls();
@@ -73,6 +74,10 @@ class StatisticsPageWidget : public QWidget {
     void showBudgetForm();
     void setBudget(bool remove);
     void listEntries(const ledger::EntryPick& pick, const QString& what);
+    // A table row clicked or entered: lists its category's or month's entries.
+    void listRowEntries(const QModelIndex& at);
+    // A listed entry double-clicked or entered: asks the window to open it.
+    void openListed(const QModelIndex& at);
 
     ledger::EntrySource& source_;
     ledger::WorkQueue& queue_;

@@ -132,6 +132,28 @@ TEST_F(StatisticsPage, AClickedRowListsItsEntriesAndADoubleClickOpensTheDay) {
     EXPECT_EQ(u8(labelText("标签_记录")), "2024年3月：9 条记录（双击打开）");
 }
 
+// Without a mouse: Tab to a table, arrows to a row, Enter lists it; Enter on an entry opens it.
+TEST_F(StatisticsPage, TheKeyboardAloneListsAndOpensEntries) {
+    QTableView* months = table("超级列表框_月份");
+    showTab(1);
+    months->setFocus();
+    QTest::keyClick(months, Qt::Key_Home);
+    QTest::keyClick(months, Qt::Key_Return);
+    settle();
+    QTableView* entries = table("超级列表框_记录");
+    ASSERT_EQ(entries->model()->rowCount(), 9);
+    entries->setFocus();
+    QTest::keyClick(entries, Qt::Key_Home);  // the first entry: 2024-03-01 工资
+    QTest::keyClick(entries, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(find<QStackedWidget>("选择夹_主")->currentIndex(), 0);
+    EXPECT_EQ(session->dayPage().ledgerMode(), ledger::LedgerMode::Income);
+    EXPECT_EQ(find<LunarDateBox>("农历日期框1")->date(), QDate(2024, 3, 1));
+    const int selected = session->dayPage().dayList().selected();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(u8(dayCell(selected, 2)), "工资");
+}
+
 TEST_F(StatisticsPage, BudgetsAreSetAndTakenAwayKeepingTheCategoriesByteForByte) {
     const QByteArray categories = fileBytes(path("pz.ini"));
     showTab(2);
