@@ -28,10 +28,15 @@ void BudgetWatch::entryAdded(const Entry& added) { look(nullptr, &added); }
 
 void BudgetWatch::entryChanged(const Entry& before, const Entry& after) { look(&before, &after); }
 
+void BudgetWatch::batchBegun(const std::string&) { ++batches_; }
+
+void BudgetWatch::batchEnded() { --batches_; }
+
 std::string BudgetWatch::takeNotice() { return std::exchange(notice_, std::string()); }
 
 void BudgetWatch::look(const Entry* removed, const Entry* added) {
     notice_.clear();
+    if (batches_ > 0) return;
     const Date today = today_();
     auto counts = [&](const Entry* e) { return e && !e->income && sameMonth(e->date, today); };
     if (!counts(added)) return;

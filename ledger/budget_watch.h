@@ -24,6 +24,9 @@ class BudgetWatch final : public EntryChangeListener {
 
     void entryAdded(const Entry& added) override;
     void entryChanged(const Entry& before, const Entry& after) override;
+    // An import's entries are no add on the day page: they raise no notice and cost no walk each.
+    void batchBegun(const std::string& what) override;
+    void batchEnded() override;
 
     // The notice the last add or save raised, GBK ("本月生活开支已超出预算 123.45元", the total's
     // "本月总开支已超出预算 ..."; both joined by "，" when one change crossed both); empty when
@@ -39,6 +42,7 @@ class BudgetWatch final : public EntryChangeListener {
     std::string settingsPath_;
     std::function<Date()> today_;
     std::string notice_;
+    int batches_ = 0;
 };
 
 }  // namespace ledger

@@ -193,6 +193,25 @@ TEST_F(BudgetWatchTest, TheCrossingIsToldOnce) {
     EXPECT_EQ(watch_->takeNotice(), "");
 }
 
+// An import's many entries are one batch: none of them walks the month or raises a notice.
+TEST_F(BudgetWatchTest, AnImportRaisesNoNoticeAndWalksNothing) {
+    EntryChanges feed;
+    feed.subscribe(watch_.get());
+    {
+        EntryChanges::Batch batch(&feed, "import");
+        for (int i = 0; i < 3; ++i) {
+            Entry e{false, {2026, 12, 8}, "", "x", 100, kLiving, "", next_++};
+            source_.entries.push_back(e);
+            feed.added(e);
+        }
+    }
+    EXPECT_EQ(source_.walks, 0);
+    EXPECT_EQ(watch_->takeNotice(), "");
+    add({2026, 12, 9}, 1, kLiving);  // the next add on the day page is looked at again
+    EXPECT_EQ(source_.walks, 1);
+    feed.unsubscribe(watch_.get());
+}
+
 // Another instance's entries are never told to this one; they count all the same, since the
 // month is walked at each change.
 TEST_F(BudgetWatchTest, AnotherInstancesEntriesCount) {
