@@ -1,6 +1,6 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
 // its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
-// statistics.png and statistics_months.png (the sample month), and of the day box's drop-down
+// statistics.png, statistics_months.png and statistics_budgets.png (the sample month), and of the day box's drop-down
 // calendar, calendar.png.
 // Usage: screenshot <output directory>.
 
@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "ledger/budgets.h"
 #include "ledger/session.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
@@ -55,8 +56,12 @@ int main(int argc, char** argv) {
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
     QTemporaryDir dir;
-    sample::writeCategories(QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString(),
-                            sample::weekCategories());
+    const std::string settings = QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
+    sample::writeCategories(settings, sample::weekCategories());
+    // Two budgets for the statistics page: one kept, one gone past.
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("生活开支"), 300);
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("总预算"), 2500);
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
     {
         // The first start writes the empty database; the sample goes in through the store.
@@ -93,6 +98,8 @@ int main(int argc, char** argv) {
     ok = save(w, out.filePath(QStringLiteral("statistics.png"))) && ok;
     w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(1);
     ok = save(w, out.filePath(QStringLiteral("statistics_months.png"))) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(2);
+    ok = save(w, out.filePath(QStringLiteral("statistics_budgets.png"))) && ok;
 
     // The day box's drop-down calendar.
     click(w, ui::ToolbarSlot::Income);

@@ -39,6 +39,10 @@ enum QuickRange { kThisMonth, kLastMonth, kThisYear, kLastYear, kAll };
 constexpr int kCategoryWidths[] = {44, 130, 50, 100, 60};
 constexpr int kMonthWidths[] = {100, 80, 80, 80, 80};
 constexpr int kEntryWidths[] = {110, 44, 170, 90, 120, 200};
+const QString kOverBudgetBar = QStringLiteral(
+    "QProgressBar { border: 1px solid rgb(140,140,140); background: white; text-align: center; }"
+    "QProgressBar::chunk { background: rgb(210,60,50); }");
+
 // A budget past this is a typing slip; a 32-bit float still holds it to the fen.
 constexpr double kLargestBudget = 1e8;
 
@@ -447,9 +451,9 @@ void StatisticsPageWidget::refreshBudgets() {
         bar->setAccessibleName(QStringLiteral("%1 本月已用").arg(name));
         bar->setAccessibleDescription(QStringLiteral("%1：预算 %2，已用 %3，%4")
                                           .arg(name, yuan(line.budget), yuan(line.spent), left));
-        if (line.over())
-            bar->setStyleSheet(
-                QStringLiteral("QProgressBar::chunk { background: rgb(210,60,50); }"));
+        bar->setAlignment(Qt::AlignCenter);
+        // Past its budget the bar is drawn in red, the rest of it as the others are.
+        if (line.over()) bar->setStyleSheet(kOverBudgetBar);
         budgetView_->setCellWidget(r, 4, bar);
     }
 
