@@ -20,6 +20,7 @@
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/search.h"
+#include "ledger/statistics.h"
 #include "ledger/value_texts.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
@@ -180,13 +181,76 @@ int runImport(const QCommandLineParser& p, const Paths& paths) {
     return 0;
 }
 
-// A text as one cell of a tab-separated line: a tab or line break inside it becomes a space.
-std::string tsvCell(const std::string& gbk) {
+// A tab, CR or LF in a stored text (a file edited by hand) would split the line or the cell.
+std::string cell(const std::string& gbk) {
     std::string utf8 = ledger::gbkToUtf8(gbk);
     for (char& c : utf8) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     }
     return utf8;
+}
+
+void printLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (const std::string& c : cells) line += (line.empty() ? "" : "\t") + c;
+    std::printf("%s\n", line.c_str());
+}
+
+int runSummary(const QCommandLineParser& p, const Paths& paths) {
+    const QString by = p.value(QStringLiteral("by"));
+    if (by != QLatin1String("category") && by != QLatin1String("month")) {
+        return usage(QStringLiteral("--summary 需要 --by category 或 --by month"));
+    }
+    ledger::DayRange days;
+    for (const char* name : {"from", "to"}) {
+        if (!p.isSet(QString::fromLatin1(name))) continue;
+        const QString text = p.value(QString::fromLatin1(name));
+        const auto day = readDay(text);
+        if (!day) {
+            return usage(QStringLiteral("--%1 的日期应写作 YYYY-MM-DD：%2")
+                             .arg(QString::fromLatin1(name), text));
+        }
+        (std::strcmp(name, "from") == 0 ? days.first : days.last) = day;
+    }
+    if (days.first && days.last && ledger::dayKey(*days.first) > ledger::dayKey(*days.last)) {
+        return usage(QStringLiteral("--to 的日期早于 --from 的日期"));
+    }
+    if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
+        return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
+    }
+    store::RecordStore store;
+    if (!openLedgerFor(store, paths.ledger)) {
+        return fail("无法打开账本 " + paths.ledger + "：" +
+                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+    }
+    ledger::StoreEntrySource source(store);
+    const ledger::Statistics s = ledger::computeStatistics(source, days);
+    if (!s.complete) {
+        return fail("无法读取账本 " + paths.ledger + "：" +
+                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+    }
+    // Everything is built before the first line goes out, so a failure prints no half table.
+    if (by == QLatin1String("category")) {
+        printLine({"收支", "类别", "笔数", "金额"});
+        for (const ledger::CategoryTotal& row : s.byCategory) {
+            std::vector<std::string> cells = ledger::categoryRowTexts(row);
+            cells.pop_back();  // the share is the page's
+            for (std::string& c : cells) c = cell(c);
+            printLine(cells);
+        }
+    } else {
+        printLine({"月份", "收入", "开支", "净收入"});
+        for (const ledger::MonthTotal& row : s.byMonth) {
+            std::vector<std::string> cells = ledger::monthRowTexts(row);
+            cells.pop_back();  // the running balance is the page's
+            cells[0] = QStringLiteral("%1-%2")
+                           .arg(row.year, 4, 10, QLatin1Char('0'))
+                           .arg(row.month, 2, 10, QLatin1Char('0'))
+                           .toStdString();
+            printLine(cells);
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : fail("无法写出结果");
 }
 
 // Every entry whose item, note or category holds the text, newest first, as tab-separated UTF-8
@@ -217,8 +281,8 @@ int runSearch(const QCommandLineParser& p, const Paths& paths) {
         const std::string amount = ledger::isUsableAmount(e.amount)
                                        ? ledger::formatNumber(static_cast<double>(e.amount), 2)
                                        : ledger::kInvalidAmountText;
-        out += std::string(date) + '\t' + (e.income ? "收入" : "开支") + '\t' + tsvCell(e.item) +
-               '\t' + tsvCell(amount) + '\t' + tsvCell(e.category) + '\t' + tsvCell(e.note) + '\n';
+        out += std::string(date) + '\t' + (e.income ? "收入" : "开支") + '\t' + cell(e.item) +
+               '\t' + cell(amount) + '\t' + cell(e.category) + '\t' + cell(e.note) + '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kFailed;
@@ -250,9 +314,9 @@ int runCommand(int argc, char** argv) {
         {QStringLiteral("export"),
          QStringLiteral("把账目导出到 FILE，格式按扩展名（.csv 或 .xlsx）。"),
          QStringLiteral("FILE")},
-        {QStringLiteral("from"), QStringLiteral("导出从这一天起的账目。"),
+        {QStringLiteral("from"), QStringLiteral("导出或统计从这一天起的账目。"),
          QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("to"), QStringLiteral("导出到这一天为止的账目。"),
+        {QStringLiteral("to"), QStringLiteral("导出或统计到这一天为止的账目。"),
          QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("category"), QStringLiteral("只导出这个类别的账目。"),
          QStringLiteral("NAME")},
@@ -266,6 +330,11 @@ int runCommand(int argc, char** argv) {
          QStringLiteral("列出项目、备注或类别含有 TEXT 的账目，新的在前，以制表符分隔，"
                         "第一行为列名。"),
          QStringLiteral("TEXT")},
+        {QStringLiteral("summary"),
+         QStringLiteral("按类别或按月份列出收支合计（制表符分隔），范围见 --from 和 --to。")},
+        {QStringLiteral("by"),
+         QStringLiteral("--summary 的分组：category（类别）或 month（月份）。"),
+         QStringLiteral("category|month")},
         {QStringLiteral("data"), QStringLiteral("账本所在的文件夹（默认为程序所在文件夹）。"),
          QStringLiteral("DIR")},
     });
@@ -277,16 +346,27 @@ int runCommand(int argc, char** argv) {
     }
     const bool exporting = p.isSet(QStringLiteral("export"));
     const bool importing = p.isSet(QStringLiteral("import"));
+    const bool summing = p.isSet(QStringLiteral("summary"));
     const bool searching = p.isSet(QStringLiteral("search"));
-    if (int{exporting} + int{importing} + int{searching} != 1) {
-        return usage(exporting || importing || searching
-                         ? QStringLiteral("--export、--import 和 --search 不能同时使用")
-                         : QStringLiteral("需要 --export FILE、--import FILE 或 --search TEXT"));
+    const int commands = int{exporting} + int{importing} + int{summing} + int{searching};
+    if (commands != 1) {
+        return usage(commands > 1
+                         ? QStringLiteral("--export、--import、--summary 和 --search 不能同时使用")
+                         : QStringLiteral(
+                               "需要 --export FILE、--import FILE、--summary 或 --search TEXT"));
+    }
+    for (const char* name : {"category", "encoding", "dry-run"}) {
+        if (summing && p.isSet(QString::fromLatin1(name))) {
+            return usage(QStringLiteral("--%1 不用于 --summary").arg(QString::fromLatin1(name)));
+        }
     }
     for (const char* name : {"from", "to", "category", "encoding"}) {
-        if (!exporting && p.isSet(QString::fromLatin1(name))) {
+        if ((importing || searching) && p.isSet(QString::fromLatin1(name))) {
             return usage(QStringLiteral("--%1 只用于 --export").arg(QString::fromLatin1(name)));
         }
+    }
+    if (!summing && p.isSet(QStringLiteral("by"))) {
+        return usage(QStringLiteral("--by 只用于 --summary"));
     }
     if (!importing && p.isSet(QStringLiteral("dry-run"))) {
         return usage(QStringLiteral("--dry-run 只用于 --import"));
@@ -296,6 +376,7 @@ int runCommand(int argc, char** argv) {
     if (!dir.exists()) return fail("找不到文件夹：" + dir.path().toStdString());
     const Paths paths{native(dir.absoluteFilePath(QStringLiteral("Database.edb"))),
                       native(dir.absoluteFilePath(QStringLiteral("pz.ini")))};
+    if (summing) return runSummary(p, paths);
     if (searching) return runSearch(p, paths);
     return exporting ? runExport(p, paths) : runImport(p, paths);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program without its window: `--export`, `--import` and `--search` on the ledger beside the
-// program (or in the folder --data names), for scripts and for users who keep their bills in
-// folders.
+// The program without its window: `--export`, `--import`, `--summary` and `--search` on the ledger
+// beside the program (or in the folder --data names), for scripts and for users who keep their
+// bills in folders.
 
 namespace app {
 
@@ -11,7 +11,7 @@ namespace app {
 bool wantsCommand(int argc, char** argv);
 
 // Runs the command under a QCoreApplication, so that no display is needed. Prints one summary line
-// (a search: a header line and one line per match) to standard output and returns 0; on a failure
+// (a summary or a search: a header line and one line per row) to standard output and returns 0; on a failure
 // prints the reason to standard error and returns 1 with nothing changed, on a wrong command line
 // returns 2.
 int runCommand(int argc, char** argv);

@@ -130,6 +130,10 @@ void DayPage::refreshNow() {
     updateTotalTexts();
     rebuildCategoryChoices();
     notifyTexts();
+    const Reselect reselect = std::exchange(reselect_, Reselect{});
+    if (reselect.serial != 0 && reselect.day == day && reselect.mode == mode_) {
+        dayList_.select(dayList_.findSerial(reselect.serial));
+    }
 }
 
 void DayPage::rebuildCategoryChoices() {
@@ -330,16 +334,7 @@ void DayPage::stepNextDay() { stepTo(nextDate(splitDateText(dateTimeText(window_
 
 void DayPage::stepToday() { stepTo(window_.now().date); }
 
-void DayPage::onDayDateChanged() {
-    refreshDayView();
-    // The date box tells of showEntry's date change only after showEntry returned; the view this
-    // refresh builds must still show the opened entry selected.
-    if (shownEntry_ && shownEntry_->day == chosenDay(window_.dayDate())) {
-        const int32_t serial = shownEntry_->serial;
-        queue_.run(Work::Edit, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
-    }
-    shownEntry_.reset();
-}
+void DayPage::onDayDateChanged() { refreshDayView(); }
 
 void DayPage::showEntry(bool income, const Date& day, int32_t serial) {
     const LedgerMode mode = income ? LedgerMode::Income : LedgerMode::Expense;
@@ -348,8 +343,10 @@ void DayPage::showEntry(bool income, const Date& day, int32_t serial) {
     refreshDayView();
     // Queued as an edit, which is never dropped or merged, so it runs after the refresh it
     // follows and selects in the view that refresh built.
-    queue_.run(Work::Edit, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
-    shownEntry_ = ShownEntry{day, serial};
+    queue_.run(Work::Edit, [this, serial, day, mode] {
+        dayList_.select(dayList_.findSerial(serial));
+        reselect_ = {serial, day, mode};
+    });
 }
 
 }  // namespace ledger

@@ -16,7 +16,6 @@
 // - Records marked deleted are skipped by every walk.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "ledger/categories.h"
@@ -207,13 +206,14 @@ class DayPage {
     LedgerMode mode_ = LedgerMode::Income;
     ScanAction scanAction_ = ScanAction::Modify;
     PendingModify pending_;
-    // The entry showEntry selected, until the date box's notification of showEntry's own date
-    // change arrives: the refresh that notification asks for selects it again.
-    struct ShownEntry {
-        Date day;
+    // The entry showEntry selected, selected again by the next refresh of its day and mode: the
+    // date box tells its date change after showEntry has run, and that refresh rebuilds the rows.
+    struct Reselect {
         int32_t serial = 0;
+        Date day;
+        LedgerMode mode = LedgerMode::Income;
     };
-    std::optional<ShownEntry> shownEntry_;
+    Reselect reselect_;
 
     std::string dayTotalText_;
     std::string netIncomeText_;

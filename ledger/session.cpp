@@ -36,6 +36,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
 }
 
 Session::~Session() {
+    detachBudgetWatch();
     report_.reset();
     dayPage_.reset();
     store_.close(ledgerPath_);
@@ -45,9 +46,19 @@ void Session::attachWindow(WindowPort& window) {
     dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
     dayPage_->setEntryChanges(&changes_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
+    budgetWatch_ = std::make_unique<BudgetWatch>(*source_, *files_, settingsPath_,
+                                                 [&window] { return window.now().date; });
+    changes_.subscribe(budgetWatch_.get());
+}
+
+void Session::detachBudgetWatch() {
+    if (!budgetWatch_) return;
+    changes_.unsubscribe(budgetWatch_.get());
+    budgetWatch_.reset();
 }
 
 void Session::detachWindow() {
+    detachBudgetWatch();
     report_.reset();
     dayPage_.reset();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ledger/budget_watch.h"
 #include "ledger/categories.h"
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
@@ -79,8 +80,13 @@ class Session {
     // The day page and the range report exist while a window is attached.
     DayPage& dayPage() { return *dayPage_; }
     RangeReport& rangeReport() { return *report_; }
+    // Told of the day page's adds and saves; keeps the over-budget notice. Exists while a window
+    // is attached (this month is the window's clock's).
+    BudgetWatch& budgetWatch() { return *budgetWatch_; }
 
   private:
+    void detachBudgetWatch();
+
     std::string runDirectory_;
     std::string ledgerPath_;
     std::string settingsPath_;
@@ -97,6 +103,7 @@ class Session {
     ReportList reportList_;
     std::unique_ptr<DayPage> dayPage_;
     std::unique_ptr<RangeReport> report_;
+    std::unique_ptr<BudgetWatch> budgetWatch_;
 };
 
 }  // namespace ledger

@@ -1,6 +1,7 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
-// its three pages: day.png (income mode), query.png (a report of the sample week) and
-// settings.png, of the day box's drop-down calendar, calendar.png, and of a search, search.png.
+// its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
+// statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
+// day box's drop-down calendar, calendar.png, and of a search, search.png.
 // Usage: screenshot <output directory>.
 
 #include <QApplication>
@@ -9,9 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <cstdio>
 
+#include "ledger/budgets.h"
 #include "ledger/session.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
@@ -52,8 +57,12 @@ int main(int argc, char** argv) {
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
     QTemporaryDir dir;
-    sample::writeCategories(QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString(),
-                            sample::weekCategories());
+    const std::string settings = QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
+    sample::writeCategories(settings, sample::weekCategories());
+    // Two budgets for the statistics page: one kept, one gone past.
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("生活开支"), 300);
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
+    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("总预算"), 2500);
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
     {
         // The first start writes the empty database; the sample goes in through the store.
@@ -79,6 +88,19 @@ int main(int argc, char** argv) {
 
     click(w, ui::ToolbarSlot::Settings);
     ok = save(w, out.filePath(QStringLiteral("settings.png"))) && ok;
+
+    // The statistics page on the sample month, its expense category clicked; then its months.
+    click(w, ui::ToolbarSlot::Statistics);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_本月"))->click();
+    settle();
+    auto* categories = w.findChild<QTableView*>(QStringLiteral("超级列表框_类别"));
+    categories->selectRow(2);
+    emit categories->clicked(categories->model()->index(2, 1));
+    ok = save(w, out.filePath(QStringLiteral("statistics.png"))) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(1);
+    ok = save(w, out.filePath(QStringLiteral("statistics_months.png"))) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(2);
+    ok = save(w, out.filePath(QStringLiteral("statistics_budgets.png"))) && ok;
 
     // The day box's drop-down calendar.
     click(w, ui::ToolbarSlot::Income);

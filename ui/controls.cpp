@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include "ui/lunar_date_box.h"
@@ -113,6 +114,12 @@ LunarDateBox* makeDateBox(QWidget* parent, const char* name, const QString& acce
     b->setFont(f);
     b->setDate({2010, 2, 19});
     return b;
+}
+
+void repolish(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
 }
 
 }  // namespace ui

@@ -40,6 +40,9 @@ QComboBox* makeCombo(QWidget* parent, const char* name, bool editable, QRect pla
 // the view's width), rows `rowHeight` high.
 QTableView* makeList(QWidget* parent, const char* name, QAbstractItemModel* model,
                      const int* widths, int columns, int rowHeight);
+// Applies the skin's rules again after a property they depend on changed.
+void repolish(QWidget* w);
+
 // A lunar date box in `windowFont` with half a pixel less between the glyphs, showing its first
 // date, 2010-02-19.
 LunarDateBox* makeDateBox(QWidget* parent, const char* name, const QString& accessible, QRect place,

@@ -38,13 +38,6 @@ const QString kMissingItemHint = QStringLiteral("请输入项目");
 const QString kMissingAmountHint = QStringLiteral("请输入金额");
 const QString kNoRowToDeleteHint = QStringLiteral("请先选择要删除的记录");
 
-// Applies the skin's rules again after a property they depend on changed.
-void repolish(QWidget* w) {
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
-
 // Shows `hint` just below `w`, where the user is looking.
 void showHintAt(QWidget* w, const QString& hint) {
     QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), hint, w);
@@ -294,6 +287,15 @@ void DayPageWidget::textsChanged() {
         amountCaption_->setAccessibleName(amountCaption_->text());
     }
     emit statusTextsChanged();
+}
+
+void DayPageWidget::showBudgetNotice(const QString& notice) {
+    const bool over = !notice.isEmpty();
+    if (!over && !dayTotal_->property("overBudget").toBool()) return;
+    dayTotal_->setToolTip(notice);
+    dayTotal_->setAccessibleDescription(over ? notice : dayTotal_->text());
+    dayTotal_->setProperty("overBudget", over);
+    repolish(dayTotal_);
 }
 
 void DayPageWidget::inputsChanged() {

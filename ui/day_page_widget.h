@@ -56,6 +56,11 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // otherwise the ledger asks and deletes.
     void requestDelete();
 
+    // The over-budget notice an add or save raised: the day total turns red and its tooltip and
+    // accessible description say `notice`. An empty notice takes a shown one away, so each
+    // notice is seen until the page's texts change next.
+    void showBudgetNotice(const QString& notice);
+
   signals:
     // The DayPage's progress or net income text may have changed; the window's status bar
     // shows both.

@@ -27,6 +27,7 @@
 #include "ui/search_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
+#include "ui/statistics_page_widget.h"
 #include "ui/status_bar.h"
 
 namespace ui {
@@ -46,7 +47,7 @@ const QString kIncomeModeDescription = QStringLiteral("收入模式：记录收�
 const QString kExpenseModeDescription = QStringLiteral("开支模式：记录开支");
 
 // The page container's pages, in the order the toolbar chooses them.
-enum PageIndex { kDayPage = 0, kQueryPage = 1, kSettingsPage = 2 };
+enum PageIndex { kDayPage = 0, kQueryPage = 1, kSettingsPage = 2, kStatisticsPage = 3 };
 
 ledger::DateTime endOfDay(const QDate& d) { return {{d.year(), d.month(), d.day()}, 23, 59, 59}; }
 
@@ -131,20 +132,20 @@ void MainWindow::buildToolbar() {
     radio(1, QStringLiteral("  收入  "))->setChecked(true);  // notepad with a pencil
     radio(3, QStringLiteral("开支"));                        // table sheet, writing hand
     radio(5, QStringLiteral("查询"));                        // note sheet with a sum
-    radio(-1, QString())->setEnabled(false);
+    radio(6, QStringLiteral("统计"));  // donut beside bars
     radio(4, QStringLiteral("设置"));  // monitor with a person
     toolbar_->addSeparator();
     toolbar_->addAction(toolbarPicture(0), QStringLiteral("退出"));  // bust
     const QList<QAction*> actions = toolbar_->actions();
-    // Alt+1 to Alt+5 choose the buttons from the left, the empty slot counted (a disabled action
-    // ignores its key), and Ctrl+Q quits; each button's tooltip names its key.
+    // Alt+1 to Alt+5 choose the buttons from the left, and Ctrl+Q quits; each button's tooltip
+    // names its key.
     const struct {
         ToolbarSlot slot;
         QKeySequence keys;
     } kKeys[] = {{ToolbarSlot::Income, QKeySequence(Qt::ALT | Qt::Key_1)},
                  {ToolbarSlot::Expense, QKeySequence(Qt::ALT | Qt::Key_2)},
                  {ToolbarSlot::Query, QKeySequence(Qt::ALT | Qt::Key_3)},
-                 {ToolbarSlot::EmptySlot, QKeySequence(Qt::ALT | Qt::Key_4)},
+                 {ToolbarSlot::Statistics, QKeySequence(Qt::ALT | Qt::Key_4)},
                  {ToolbarSlot::Settings, QKeySequence(Qt::ALT | Qt::Key_5)},
                  {ToolbarSlot::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
     for (const auto& k : kKeys) {
@@ -161,7 +162,6 @@ void MainWindow::buildToolbar() {
         if (!w) continue;
         w->setObjectName(QStringLiteral("工具条1_%1").arg(i));
         w->setAccessibleName(actions[i]->text().trimmed());
-        if (i == static_cast<int>(ToolbarSlot::EmptySlot)) w->setMinimumWidth(36);
         w->setMinimumHeight(kToolbarHeight - 4);
     }
     connect(toolbar_, &QToolBar::actionTriggered, this, [this](QAction* a) {
@@ -188,11 +188,13 @@ void MainWindow::buildPages() {
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
-    // A fourth page without controls, which the toolbar never chooses.
-    auto* blank = new QWidget(pages_);
-    setUpPage(blank, "");
+    statisticsPage_ = new StatisticsPageWidget(
+        session_.entrySource(), session_.workQueue(), session_.categories(),
+        [this] { return hooks_.clock().date(); }, pages_);
+    connect(statisticsPage_, &StatisticsPageWidget::entryOpened, this, &MainWindow::openEntry);
     for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-                          static_cast<QWidget*>(settingsPage_), blank}) {
+                          static_cast<QWidget*>(settingsPage_),
+                          static_cast<QWidget*>(statisticsPage_)}) {
         pages_->addWidget(page);
     }
     pages_->setCurrentIndex(kDayPage);
@@ -323,11 +325,14 @@ void MainWindow::onToolbarClick(ToolbarSlot slot) {
             pages_->setCurrentIndex(kSettingsPage);
             setStatusText(kProgressPart, QStringLiteral("设置"));
             break;
+        case ToolbarSlot::Statistics:
+            pages_->setCurrentIndex(kStatisticsPage);
+            setStatusText(kProgressPart, QStringLiteral("统计"));
+            break;
         case ToolbarSlot::Quit:
             hooks_.quit();
             break;
         case ToolbarSlot::LeadingSeparator:
-        case ToolbarSlot::EmptySlot:
         case ToolbarSlot::QuitSeparator:
             break;
     }
@@ -354,6 +359,8 @@ SearchWindow* MainWindow::searchWindow() {
 
 void MainWindow::showDayPageStatus() {
     const ledger::DayPage& day = session_.dayPage();
+    // Each over-budget notice is shown once: the texts' next change takes it away.
+    dayPage_->showBudgetNotice(fromGbk(session_.budgetWatch().takeNotice()));
     // The mode is read out with the window, not only seen on the pressed button.
     setAccessibleDescription(day.ledgerMode() == ledger::LedgerMode::Income
                                  ? kIncomeModeDescription

@@ -27,6 +27,7 @@ class DayPageWidget;
 class QueryPageWidget;
 class SearchWindow;
 class SettingsPageWidget;
+class StatisticsPageWidget;
 class StatusBar;
 
 // The toolbar's slots from the left, separators counted, as onToolbarClick receives them.
@@ -35,7 +36,7 @@ enum class ToolbarSlot {
     Income = 1,
     Expense = 2,
     Query = 3,
-    EmptySlot = 4,  // disabled, between 查询 and 设置
+    Statistics = 4,
     Settings = 5,
     QuitSeparator = 6,
     Quit = 7,
@@ -116,6 +117,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     DayPageWidget* dayPage_ = nullptr;            // 收支
     QueryPageWidget* queryPage_ = nullptr;        // 查
     SettingsPageWidget* settingsPage_ = nullptr;  // 设
+    StatisticsPageWidget* statisticsPage_ = nullptr;  // 统
     StatusBar* statusBar_ = nullptr;              // 状态条1
     SearchWindow* searchWindow_ = nullptr;
 };

@@ -45,6 +45,7 @@ QLabel[shallowSunken="true"] { border: 1px solid; border-color: rgb(128,160,200)
 QLabel[warning="true"] { color: rgb(255,0,0); }
 QLabel[mode="income"] { color: rgb(0,128,0); }
 QLabel[mode="expense"] { color: rgb(200,0,0); }
+QLabel[overBudget="true"] { color: rgb(255,0,0); font-weight: bold; }
 QLabel[link="true"] { color: rgb(0,0,255); }
 QPushButton { color: black; border: 1px solid rgb(0,60,116); border-radius: 3px;
               background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff,
@@ -110,7 +111,8 @@ QIcon toolbarPicture(int index) {
     ensureResources();
     static const char* const kFiles[kToolbarPictures] = {
         ":/icons/bust.svg",       ":/icons/notepad.svg",        ":/icons/sheet_pencil.svg",
-        ":/icons/table_hand.svg", ":/icons/monitor_person.svg", ":/icons/note_sum.svg"};
+        ":/icons/table_hand.svg", ":/icons/monitor_person.svg", ":/icons/note_sum.svg",
+        ":/icons/chart_pie_bars.svg"};
     if (index < 0 || index >= kToolbarPictures) return {};
     return QIcon(render(QString::fromLatin1(kFiles[index]), 32));
 }

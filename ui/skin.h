@@ -9,9 +9,10 @@ namespace ui {
 QString blueSkin();
 
 // The toolbar's picture list in its order: bust, notepad, paper sheet with pencil, table sheet
-// with writing hand, monitor with a person, note sheet with a sum. 32 x 32 each.
+// with writing hand, monitor with a person, note sheet with a sum, a donut beside bars. 32 x 32
+// each.
 QIcon toolbarPicture(int index);
-inline constexpr int kToolbarPictures = 6;
+inline constexpr int kToolbarPictures = 7;
 
 // The window icon, rendered at 128, 96, 64, 48, 40, 32, 24 and 16 pixels.
 QIcon windowIcon();

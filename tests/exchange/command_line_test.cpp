@@ -151,7 +151,7 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
          2,
          "早于"},
         {"encoding", {"--export", folder.file("o.csv"), "--encoding", "latin1"}, 2, "utf-8 或 gbk"},
-        {"no command", {}, 2, "需要 --export FILE、--import FILE 或 --search TEXT"},
+        {"no command", {}, 2, "需要 --export FILE"},
         {"both commands", {"--export", "a.csv", "--import", "b.csv"}, 2, "不能同时使用"},
         {"search and export", {"--search", "饭", "--export", "a.csv"}, 2, "不能同时使用"},
         {"search with a date", {"--search", "饭", "--from", "2026-01-01"}, 2, "只用于 --export"},
@@ -221,6 +221,97 @@ TEST_F(CommandLine, HelpAndVersionNeedNoDisplay) {
     const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tamvelo 1.0\n");
+}
+
+}  // namespace
+
+namespace {
+
+ledger::Entry inCategory(ledger::Entry e, const std::string& categoryUtf8, int month = 12) {
+    e.category = exchangetest::gbk(categoryUtf8);
+    e.date.month = month;
+    return e;
+}
+
+// The two summaries of a small ledger, every line; an entry outside --from/--to is left out.
+TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
+    LedgerFolder folder({
+        inCategory(entry("工资", 5000, 3, true), "工资收入", 11),
+        inCategory(entry("买菜", 300, 10), "生活开支", 11),
+        inCategory(entry("工资", 5000, 1, true), "工资收入"),
+        inCategory(entry("买菜", 120.25f, 2), "生活开支"),
+        entry("红包", 200.5f, 15, true),
+        inCategory(entry("冰箱", 800, 20), "家庭添置"),
+        inCategory(entry("早饭", 7, 30), "生活开支", 10),
+    });
+    const std::vector<std::string> range = {"--data", folder.path(), "--summary", "--from",
+                                            "2026-11-01", "--to", "2026-12-31"};
+    std::vector<std::string> args = range;
+    args.insert(args.end(), {"--by", "category"});
+    ProgramRun r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "收支\t类别\t笔数\t金额\n"
+              "收入\t工资收入\t2\t10000.00\n"
+              "收入\t（未分类）\t1\t200.50\n"
+              "开支\t家庭添置\t1\t800.00\n"
+              "开支\t生活开支\t2\t420.25\n");
+    args = range;
+    args.insert(args.end(), {"--by", "month"});
+    r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "月份\t收入\t开支\t净收入\n"
+              "2026-11\t5000.00\t300.00\t4700.00\n"
+              "2026-12\t5200.50\t920.25\t4280.25\n");
+    // Without a range, every entry: October's breakfast too.
+    r = run({"--summary", "--by", "month", "--data", folder.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
+              "月份\t收入\t开支\t净收入\n2026-10\t0.00\t7.00\t-7.00\n");
+}
+
+TEST_F(CommandLine, SummaryRefusesAWrongCommandLine) {
+    LedgerFolder folder({entry("早饭", 5)});
+    const std::string before = fileBytes(folder.ledgerPath());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no grouping", {"--summary"}, 2, "--by category"},
+        {"unknown grouping", {"--summary", "--by", "week"}, 2, "--by category"},
+        {"bad date", {"--summary", "--by", "month", "--to", "2026-13-01"}, 2, "YYYY-MM-DD"},
+        {"reversed range",
+         {"--summary", "--by", "month", "--from", "2026-12-02", "--to", "2026-12-01"},
+         2,
+         "早于"},
+        {"export's option", {"--summary", "--by", "month", "--encoding", "gbk"}, 2, "--encoding"},
+        {"grouping without summary", {"--export", folder.file("o.csv"), "--by", "month"}, 2,
+         "--by"},
+        {"two commands", {"--summary", "--by", "month", "--import", "b.csv"}, 2, "不能同时使用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--data", folder.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
+    const ProgramRun noLedger = run({"--data", scratch_.path(), "--summary", "--by", "month"});
+    EXPECT_EQ(noLedger.exitCode, 1);
+    EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
+    exchangetest::putFile(folder.ledgerPath(), "not a ledger");
+    const ProgramRun notALedger = run({"--data", folder.path(), "--summary", "--by", "month"});
+    EXPECT_EQ(notALedger.exitCode, 1);
+    EXPECT_TRUE(notALedger.out.empty());
+    EXPECT_NE(notALedger.err.find("无法打开账本"), std::string::npos) << notALedger.err;
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), "not a ledger");
 }
 
 }  // namespace

@@ -707,6 +707,9 @@ TEST_F(DayPageTest, AnEntryOpenedFromElsewhereShowsSelectedInItsModeAndDay) {
     EXPECT_EQ(window.day, (Date{2024, 6, 1}));
     EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(page->dayList().selected(), 1);
+    // The date box's notification arrives afterwards; its refresh keeps the entry selected.
+    page->onDayDateChanged();
+    EXPECT_EQ(page->dayList().selected(), 1);
 
     queue.run(WorkQueue::Work::Report, [&] { page->showEntry(true, {2024, 3, 5}, kFirstSerial); });
     EXPECT_EQ(page->ledgerMode(), LedgerMode::Income);

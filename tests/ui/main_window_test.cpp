@@ -65,7 +65,7 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(u8(find<LunarDateBox>("农历日期框1")->displayText()), "甲辰年(龙)正月廿五 2024-3-5");
     EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("组合框1"));
     EXPECT_TRUE(find<QToolButton>("工具条1_1")->isChecked());
-    EXPECT_FALSE(find<QToolButton>("工具条1_4")->isEnabled());
+    EXPECT_TRUE(find<QToolButton>("工具条1_4")->isEnabled());
     EXPECT_EQ(u8(find<QComboBox>("组合框3")->currentText()), "全部数据");
     EXPECT_EQ(find<QComboBox>("组合框3")->count(), 4);
     EXPECT_TRUE(messages.empty());
@@ -133,9 +133,9 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         EXPECT_EQ(u8(text), c.text);
     }
 
-    const char* toolbar[] = {"", "  收入  ", "开支", "查询", "", "设置", "", "退出"};
+    const char* toolbar[] = {"", "  收入  ", "开支", "查询", "统计", "设置", "", "退出"};
     const char* tips[] = {
-        "", "收入（Alt+1）", "开支（Alt+2）", "查询（Alt+3）", "Alt+4", "设置（Alt+5）",
+        "", "收入（Alt+1）", "开支（Alt+2）", "查询（Alt+3）", "统计（Alt+4）", "设置（Alt+5）",
         "", "退出（Ctrl+Q）"};
     for (int i = 0; i < 8; ++i) {
         auto* b = window->findChild<QToolButton*>(QStringLiteral("工具条1_%1").arg(i));
@@ -147,7 +147,7 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         EXPECT_EQ(u8(b->text()), toolbar[i]);
         EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_EQ(b->isCheckable(), i != 7);
-        EXPECT_EQ(b->icon().isNull(), i == 4);
+        EXPECT_FALSE(b->icon().isNull());
         EXPECT_EQ(u8(b->toolTip()), tips[i]);
         if (!b->isEnabled()) continue;
         QToolTip::hideText();
@@ -425,12 +425,10 @@ TEST_F(WindowTest, TheLinkOpensTheReadmeBesideTheProgramAndQuitEnds) {
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("README.md")));
     clickToolbar(ToolbarSlot::Quit);
     EXPECT_EQ(quits, 1);
-    clickToolbar(ToolbarSlot::EmptySlot);  // the disabled slot does nothing
-    EXPECT_EQ(find<QStackedWidget>("选择夹_主")->currentIndex(), 0);
 }
 
-// Alt+1 to Alt+5 press the toolbar's buttons from the left wherever the focus is, the disabled
-// fourth slot staying inert; Ctrl+Q quits like 退出.
+// Alt+1 to Alt+5 press the toolbar's buttons from the left wherever the focus is; Ctrl+Q quits
+// like 退出.
 TEST_F(WindowTest, ToolbarKeysChooseTheButtonsInOrderAndCtrlQQuits) {
     start();
     auto* pages = find<QStackedWidget>("选择夹_主");
@@ -453,9 +451,10 @@ TEST_F(WindowTest, ToolbarKeysChooseTheButtonsInOrderAndCtrlQQuits) {
     press(Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_EQ(u8(window->statusText(4)), "查询");
-    press(Qt::Key_4, Qt::AltModifier);  // disabled: stays on the query page
-    EXPECT_EQ(pages->currentIndex(), 1);
-    EXPECT_TRUE(checked(ToolbarSlot::Query));
+    press(Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("统"));
+    EXPECT_TRUE(checked(ToolbarSlot::Statistics));
+    EXPECT_EQ(u8(window->statusText(4)), "统计");
     press(Qt::Key_5, Qt::AltModifier);
     EXPECT_EQ(pages->currentIndex(), 2);
     press(Qt::Key_1, Qt::AltModifier);

@@ -1,0 +1,114 @@
+#pragma once
+
+// The statistics page ("统"): a range of days (two date boxes and the quick choices 本月, 上月,
+// 今年, 去年, 全部), where the money went in that range by category and by month, as tables and
+// as charts, this month's spending against the budgets and the form that sets them, the entries
+// of a clicked category or month, and a search box over the whole ledger.
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "ledger/categories.h"
+#include "ledger/entry.h"
+#include "ledger/entry_source.h"
+#include "ledger/statistics.h"
+#include "ledger/work_queue.h"
+
+class QBarSeries;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPieSeries;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace ui {
+
+class LunarDateBox;
+class TextTableModel;
+
+class StatisticsPageWidget : public QWidget {
+    Q_OBJECT
+  public:
+    // Sums through `source` on the window's one `queue`, reads and writes the budgets in the
+    // settings file `categories` names, and takes this month from `today`. All outlive the page.
+    StatisticsPageWidget(ledger::EntrySource& source, ledger::WorkQueue& queue,
+                         ledger::Categories& categories, std::function<QDate()> today,
+                         QWidget* parent);
+
+    // The range the boxes hold; a box on its earliest or latest date leaves that end open.
+    ledger::DayRange range() const;
+    // Writes `start` and `end` into the boxes; the page shows that range once both are in.
+    void setDates(const QDate& start, const QDate& end);
+    // Computes the tables, the charts and the budgets again for the range the boxes hold.
+    void refresh();
+
+    // What the page shows, for the window's tests and the screen reader's descriptions.
+    const ledger::Statistics& statistics() const { return statistics_; }
+    const std::vector<ledger::Entry>& listedEntries() const { return listed_; }
+
+  signals:
+    // Enter in the search box.
+    void searchRequested(const QString& text);
+    // A double-click on a listed entry: the window opens its day with its row selected.
+    void entryOpened(const ledger::Entry& e);
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void buildControls();
+    void chooseQuickRange(int which);
+    // A date box changed: the page is computed again once the event loop is idle, so that a
+    // quick choice's two dates make one computation.
+    void scheduleRefresh();
+    void refreshNow();
+    void showCategories();
+    void showMonths();
+    void refreshBudgets();
+    void showBudgetForm();
+    void setBudget(bool remove);
+    void listEntries(const ledger::EntryPick& pick, const QString& what);
+    // A table row clicked or entered: lists its category's or month's entries.
+    void listRowEntries(const QModelIndex& at);
+    // A listed entry double-clicked or entered: asks the window to open it.
+    void openListed(const QModelIndex& at);
+
+    ledger::EntrySource& source_;
+    ledger::WorkQueue& queue_;
+    ledger::Categories& categories_;
+    std::function<QDate()> today_;
+    bool refreshPending_ = false;
+
+    ledger::Statistics statistics_;
+    ledger::DayRange shownRange_;
+    std::vector<ledger::Entry> listed_;
+
+    LunarDateBox* startBox_ = nullptr;    // 农历日期框_统计起
+    LunarDateBox* endBox_ = nullptr;      // 农历日期框_统计止
+    QLineEdit* searchBox_ = nullptr;      // 编辑框_搜索
+    QTabWidget* tabs_ = nullptr;          // 选择夹_统计
+    QTableView* categoryView_ = nullptr;  // 超级列表框_类别
+    QTableView* monthView_ = nullptr;     // 超级列表框_月份
+    QTableWidget* budgetView_ = nullptr;  // 超级列表框_预算
+    QTableView* entryView_ = nullptr;     // 超级列表框_记录
+    TextTableModel* categoryModel_ = nullptr;
+    TextTableModel* monthModel_ = nullptr;
+    TextTableModel* entryModel_ = nullptr;
+    QChartView* donutView_ = nullptr;  // 图表_类别
+    QChartView* barsView_ = nullptr;   // 图表_月份
+    QPieSeries* donut_ = nullptr;
+    QBarSeries* bars_ = nullptr;
+    QLabel* entriesCaption_ = nullptr;     // 标签_记录
+    QLabel* totalsCaption_ = nullptr;      // 标签_合计
+    QComboBox* budgetCategory_ = nullptr;  // 组合框_预算类别
+    QLineEdit* budgetAmount_ = nullptr;    // 编辑框_预算
+    QLabel* budgetMessage_ = nullptr;      // 标签_预算提示
+};
+
+}  // namespace ui
