@@ -60,11 +60,6 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
     return l;
 }
 
-void repolish(QWidget* w) {
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-}
-
 }  // namespace
 
 // ---- the result list ----
