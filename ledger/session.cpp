@@ -33,12 +33,14 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
     filterList_.select(0);
+    changes_.subscribe(&learned_);
 }
 
 Session::~Session() {
     report_.reset();
     dayPage_.reset();
     store_.close(ledgerPath_);
+    changes_.unsubscribe(&learned_);
 }
 
 void Session::attachWindow(WindowPort& window) {
@@ -67,6 +69,7 @@ void Session::fillPages() {
     dayPage_->setLedgerMode(LedgerMode::Income);
     dayPage_->refreshDayView();
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
+    learned_.rebuild(*source_);
 }
 
 }  // namespace ledger
