@@ -27,8 +27,8 @@ struct ItemSuggestion {
 
 // What the ledger last did with an item in one mode.
 struct ItemUse {
-    int32_t count = 0;  // entries of the mode that hold the item
-    float amount = 0;   // the latest of them (by date, time, then serial): its amount
+    int32_t count = 0;     // entries of the mode that hold the item
+    float amount = 0;      // the latest of them (by date, time, then serial): its amount
     std::string category;  // and its category, GBK
 };
 

@@ -68,15 +68,11 @@ class LearnedItemsTest : public ::testing::Test {
 TEST_F(LearnedItemsTest, OffersBeginningsFirstThenMostUsedThenMostRecent) {
     learned.setPresets({g("买菜"), g("买米"), g("买油"), g("工资"), g("路上捡钱")});
     learnFrom({
-        spent(1, "买油", 1, 9, 50),
-        spent(2, "早饭买油条", 2, 9, 8),
-        spent(3, "早饭买油条", 3, 9, 8),
-        spent(4, "早饭买油条", 4, 9, 8),
-        spent(5, "买水果", 1, 9, 20),
-        spent(6, "买水果", 2, 9, 20),
+        spent(1, "买油", 1, 9, 50), spent(2, "早饭买油条", 2, 9, 8),
+        spent(3, "早饭买油条", 3, 9, 8), spent(4, "早饭买油条", 4, 9, 8),
+        spent(5, "买水果", 1, 9, 20), spent(6, "买水果", 2, 9, 20),
         spent(7, "买菜", 5, 9, 12),  // one use each: the later one first
-        spent(8, "买米", 4, 9, 60),
-        spent(9, "买菜", 1, 8, 12),  // a second use, of an earlier day
+        spent(8, "买米", 4, 9, 60), spent(9, "买菜", 1, 8, 12),  // a second use, of an earlier day
     });
     struct Case {
         const char* typed;
@@ -109,8 +105,8 @@ TEST_F(LearnedItemsTest, EachModeLearnsItsOwnItems) {
 }
 
 TEST_F(LearnedItemsTest, LettersMatchInEitherCaseAndAsReadingInitials) {
-    learnFrom({spent(1, "KFC午餐", 1, 9, 35), spent(2, "买菜", 2, 9, 12),
-               spent(3, "青菜", 3, 9, 5)});
+    learnFrom(
+        {spent(1, "KFC午餐", 1, 9, 35), spent(2, "买菜", 2, 9, 12), spent(3, "青菜", 3, 9, 5)});
     EXPECT_EQ(complete("kfc"), std::vector<std::string>{"KFC午餐"});
     if (!haveReadingInitials()) GTEST_SKIP() << "built without the reading table";
     EXPECT_EQ(readingInitials(g("买菜A1，")), "mca1 ");
