@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDate>
 #include <QFile>
 #include <QKeyEvent>
@@ -22,6 +21,7 @@
 #include "ledger/learned_items.h"
 #include "ledger/session.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/ui/completion_list.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -132,7 +132,7 @@ void BM_ItemBoxKeystroke(benchmark::State& state) {
     w.onToolbarClick(ui::ToolbarSlot::Expense);
     settle();
     auto* box = w.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    QAbstractItemView* list = box->lineEdit()->completer()->popup();
+    QAbstractItemView* list = ui::itemCompletionList();
     box->setFocus();
     settle();
     const QString typed = QString::fromUtf8(kTyped[state.range(0)]);

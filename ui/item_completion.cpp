@@ -17,6 +17,9 @@ namespace {
 // How many of the learned items the list offers at most; the matching presets follow them.
 constexpr size_t kLearnedShown = 50;
 
+// A role the list's lines have no data for.
+constexpr int kNoMatchRole = Qt::UserRole + 1;
+
 }  // namespace
 
 ItemCompletion::ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learned,
@@ -34,9 +37,17 @@ ItemCompletion::ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learn
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setWrapAround(false);
-    // Set on the line edit itself: the box would otherwise look the taken text up among its own
-    // fixed items and drop what it does not find there.
-    itemInput_->lineEdit()->setCompleter(completer_);
+    // No line is marked before the user moves onto one: the completer would mark the first line
+    // the typed text begins, and Enter would then seem to take it. The lines are matched on a role
+    // they do not have, so the completer finds none to mark.
+    completer_->setCompletionRole(kNoMatchRole);
+    // The completer serves the line edit without the line edit knowing it: the box would look a
+    // taken text up among its own fixed items (and drop what it does not find there), and the
+    // line edit would write the completer's idea of a highlighted line over this one's.
+    // The box's own completion from its fixed items is off: this list offers them too.
+    itemInput_->setCompleter(nullptr);
+    QLineEdit* edit = itemInput_->lineEdit();
+    completer_->setWidget(edit);
     QAbstractItemView* popup = completer_->popup();
     popup->setObjectName(QStringLiteral("项目候选"));
     popup->setAccessibleName(QStringLiteral("项目候选"));
@@ -45,13 +56,14 @@ ItemCompletion::ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learn
     // Seen before the completer's own filter, so Enter and Tab are this page's.
     popup->installEventFilter(this);
 
-    connect(itemInput_->lineEdit(), &QLineEdit::textEdited, this, &ItemCompletion::offer);
-    // Moving onto a line shows that whole item in the box (the completer would keep the typed
-    // part and add the rest, which makes no sense for an item matched in its middle).
-    connect(completer_, qOverload<const QString&>(&QCompleter::highlighted), this,
-            [this](const QString& item) { itemInput_->lineEdit()->setText(item); });
-    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
-            &ItemCompletion::take);
+    connect(edit, &QLineEdit::textEdited, this, &ItemCompletion::offer);
+    // Moving onto a line shows that whole item in the box.
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::highlighted), this,
+            [this](const QModelIndex& line) {
+                itemInput_->lineEdit()->setText(line.data(Qt::EditRole).toString());
+            });
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& line) { take(line.data(Qt::EditRole).toString()); });
 }
 
 bool ItemCompletion::isShowing() const { return completer_->popup()->isVisible(); }
@@ -67,8 +79,13 @@ void ItemCompletion::offer(const QString& typed) {
          learned_.complete(incomeMode_(), toGbk(typed), kLearnedShown)) {
         lines.append(fromGbk(s.item));
     }
-    // The line edit opens or closes the list itself after this, on the new lines.
     model_->setStringList(lines);
+    if (lines.isEmpty()) {
+        completer_->popup()->hide();
+        return;
+    }
+    completer_->setCompletionPrefix(typed);
+    completer_->complete();
 }
 
 void ItemCompletion::take(const QString& item) {

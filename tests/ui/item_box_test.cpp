@@ -6,10 +6,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QLineEdit>
 
 #include "ledger/pinyin_initials.h"
+#include "tests/ui/completion_list.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {
@@ -28,7 +28,11 @@ class ItemBoxTest : public WindowTest {
 
     QComboBox* item() const { return find<QComboBox>("组合框1"); }
     QLineEdit* amount() const { return find<QLineEdit>("编辑框1"); }
-    QAbstractItemView* list() const { return item()->lineEdit()->completer()->popup(); }
+    static QAbstractItemView* list() {
+        QAbstractItemView* l = itemCompletionList();
+        if (!l) ADD_FAILURE() << "no completion list";
+        return l;
+    }
 
     // Where a key the user presses goes: the open list, or else the focused input.
     static QWidget* keyTarget() {
@@ -121,6 +125,7 @@ TEST_F(ItemBoxTest, EnterWithoutMovingOntoALineKeepsWhatWasTyped) {
     startOnTheWeek();
     type(QStringLiteral("买"));
     ASSERT_TRUE(list()->isVisible());
+    EXPECT_FALSE(list()->currentIndex().isValid());  // no line looks taken before a move
     press(Qt::Key_Return);
     EXPECT_FALSE(list()->isVisible());
     EXPECT_EQ(u8(item()->currentText()), "买");
