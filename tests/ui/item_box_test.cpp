@@ -176,6 +176,29 @@ TEST_F(ItemBoxTest, ANewItemIsAddedLikeAnyOtherAndOfferedFromThenOn) {
     EXPECT_TRUE(offered().empty());
 }
 
+TEST_F(ItemBoxTest, ASavedChangeMovesTheUseToTheNewItem) {
+    startOnTheWeek();
+    doubleClickDayRow(0);  // 买菜 12.50 of 2024-03-05, the latest of the two
+    item()->setFocus();
+    item()->lineEdit()->selectAll();
+    type(QStringLiteral("买鱼"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_EQ(storedEntry(6).item, sample::gbk("买鱼"));
+
+    // 买菜 is left with its use of 2024-03-01 (36.50), and 买鱼 is offered with 12.50.
+    item()->setFocus();
+    type(QStringLiteral("买菜"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(u8(amount()->text()), "36.5");
+    item()->setEditText(QString());
+    amount()->clear();
+    item()->setFocus();
+    type(QStringLiteral("鱼"));
+    EXPECT_EQ(offered(), std::vector<std::string>{"买鱼"});
+}
+
 TEST_F(ItemBoxTest, AClickOnALineTakesIt) {
     startOnTheWeek();
     type(QStringLiteral("衣"));
