@@ -142,6 +142,17 @@ TEST_F(ItemBoxTest, EnterWithoutMovingOntoALineKeepsWhatWasTyped) {
     EXPECT_EQ(QApplication::focusWidget(), amount());
     // A whole item the mode has used, typed out, fills its last use into the empty amount.
     EXPECT_EQ(u8(amount()->text()), "12.5");
+
+    // A plain Tab closes the list and follows the tab order, with what was typed.
+    item()->setEditText(QString());
+    item()->setFocus();
+    settle();
+    type(QStringLiteral("买"));
+    ASSERT_TRUE(list()->isVisible());
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_EQ(u8(item()->currentText()), "买");
+    EXPECT_EQ(QApplication::focusWidget(), amount());
 }
 
 TEST_F(ItemBoxTest, ANewItemIsAddedLikeAnyOtherAndOfferedFromThenOn) {
