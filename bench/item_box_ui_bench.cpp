@@ -120,8 +120,8 @@ void BM_RankLearnedItems(benchmark::State& state) {
 }
 BENCHMARK(BM_RankLearnedItems)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One character typed into the item box of the real window, until the list shows the items it
-// offers; then a Backspace, not timed, empties the box again.
+// The last character of a text typed into the item box of the real window, until the list shows
+// the items it offers; the box is emptied again untimed.
 void BM_ItemBoxKeystroke(benchmark::State& state) {
     app();
     ledger::Session session(bigLedger().path());
@@ -137,14 +137,19 @@ void BM_ItemBoxKeystroke(benchmark::State& state) {
     settle();
     const QString typed = QString::fromUtf8(kTyped[state.range(0)]);
     int offered = 0;
-    for (auto _ : state) {
-        for (QChar c : typed) {
-            QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                                : box->lineEdit();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+    auto key = [&](QChar c) {
+        QWidget* target =
+            QApplication::activePopupWidget() ? QApplication::activePopupWidget() : box->lineEdit();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
         QCoreApplication::processEvents();
+    };
+    for (auto _ : state) {
+        // The characters before the last are typed untimed: the figure is one keystroke's.
+        state.PauseTiming();
+        for (qsizetype i = 0; i + 1 < typed.size(); ++i) key(typed[i]);
+        state.ResumeTiming();
+        key(typed.back());
         offered = list->isVisible() ? list->model()->rowCount() : 0;
         state.PauseTiming();
         box->lineEdit()->clear();
