@@ -43,8 +43,8 @@ ItemCompletion::ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learn
     completer_->setCompletionRole(kNoMatchRole);
     // The completer serves the line edit without the line edit knowing it: the box would look a
     // taken text up among its own fixed items (and drop what it does not find there), and the
-    // line edit would write the completer's idea of a highlighted line over this one's.
-    // The box's own completion from its fixed items is off: this list offers them too.
+    // line edit would write the completer's idea of a highlighted line over this one's. The
+    // box's own completion from its fixed items is off: this list offers them too.
     itemInput_->setCompleter(nullptr);
     QLineEdit* edit = itemInput_->lineEdit();
     completer_->setWidget(edit);
@@ -65,8 +65,6 @@ ItemCompletion::ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learn
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             [this](const QModelIndex& line) { take(line.data(Qt::EditRole).toString()); });
 }
-
-bool ItemCompletion::isShowing() const { return completer_->popup()->isVisible(); }
 
 void ItemCompletion::close() {
     completer_->popup()->hide();

@@ -26,8 +26,6 @@ class ItemCompletion : public QObject {
     ItemCompletion(QComboBox* itemInput, ledger::LearnedItems& learned,
                    std::function<bool()> incomeMode, const std::vector<std::string>& presets);
 
-    // Whether the list shows.
-    bool isShowing() const;
     // Closes the list, as when the box's text is set by the program.
     void close();
 
