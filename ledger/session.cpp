@@ -33,6 +33,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
     filterList_.select(0);
+    changes_.subscribe(&learned_);
 }
 
 Session::~Session() {
@@ -40,6 +41,7 @@ Session::~Session() {
     report_.reset();
     dayPage_.reset();
     store_.close(ledgerPath_);
+    changes_.unsubscribe(&learned_);
 }
 
 void Session::attachWindow(WindowPort& window) {
@@ -78,6 +80,7 @@ void Session::fillPages() {
     dayPage_->setLedgerMode(LedgerMode::Income);
     dayPage_->refreshDayView();
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
+    learned_.rebuild(*source_);
 }
 
 }  // namespace ledger

@@ -14,6 +14,7 @@
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
 #include "ledger/entry_source.h"
+#include "ledger/learned_items.h"
 #include "ledger/range_report.h"
 #include "ledger/report_list.h"
 #include "ledger/text_list.h"
@@ -77,6 +78,9 @@ class Session {
     EntrySource& entrySource() { return *source_; }
     // The feed of this session's own changes to entries (the day page's and an import's).
     EntryChanges& entryChanges() { return changes_; }
+    // The items the ledger has used, for the item box; learned by fillPages, then kept current
+    // through entryChanges().
+    LearnedItems& learnedItems() { return learned_; }
     // The day page and the range report exist while a window is attached.
     DayPage& dayPage() { return *dayPage_; }
     RangeReport& rangeReport() { return *report_; }
@@ -97,6 +101,7 @@ class Session {
     WorkQueue queue_;
     EntryChanges changes_;
     std::unique_ptr<EntrySource> source_;
+    LearnedItems learned_;
     Categories categories_;
     TextList filterList_;
     TextList categoryBoxList_;

@@ -11,6 +11,7 @@ packages=(
   liblunar-date-dev libglib2.0-dev
   xvfb xauth fonts-noto-cjk
   libxlsxwriter-dev
+  unicode-data bzip2
   clang libclang-rt-14-dev
 )
 

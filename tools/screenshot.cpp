@@ -1,11 +1,17 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
 // its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
 // statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
-// day box's drop-down calendar, calendar.png, and of a search, search.png.
+// day box's drop-down calendar, calendar.png, of the item box's completion list in expense mode,
+// item_box.png, and of a search, search.png.
 // Usage: screenshot <output directory>.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,11 +26,13 @@
 #include "ledger/session.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
+#include "tests/ui/completion_list.h"
 #include "ui/main_window.h"
 #include "ui/search_window.h"
 #include "ui/qt_translations.h"
 
 namespace {
+
 
 void settle() {
     for (int i = 0; i < 10; ++i) {
@@ -111,6 +119,28 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", shown ? "wrote" : "FAILED", qPrintable(out.filePath("calendar.png")));
     box->hidePopup();
     ok = shown && ok;
+
+    // The item box's completion list after typing 买 in expense mode: the window with the list
+    // painted where it drops down.
+    click(w, ui::ToolbarSlot::Expense);
+    settle();
+    auto* item = w.findChild<QComboBox*>(QStringLiteral("组合框1"));
+    item->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("买"));
+    QApplication::sendEvent(item->lineEdit(), &typed);
+    settle();
+    QAbstractItemView* list = ui::itemCompletionList();
+    bool listed = list && list->isVisible();
+    if (listed) {
+        QPixmap shot = w.grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(w.mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
+        }
+        listed = shot.save(out.filePath(QStringLiteral("item_box.png")));
+    }
+    std::printf("%s %s\n", listed ? "wrote" : "FAILED", qPrintable(out.filePath("item_box.png")));
+    ok = listed && ok;
 
     // A search of the whole ledger, as Ctrl+F opens it.
     ui::SearchWindow* search = w.searchWindow();

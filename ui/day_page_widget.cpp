@@ -17,6 +17,7 @@
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
+#include "ui/item_completion.h"
 #include "ui/list_models.h"
 #include "ui/lunar_date_box.h"
 
@@ -45,8 +46,9 @@ void showHintAt(QWidget* w, const QString& hint) {
 
 }  // namespace
 
-DayPageWidget::DayPageWidget(ledger::DayPage& dayPage, QWidget* parent)
-    : QWidget(parent), dayPage_(dayPage) {
+DayPageWidget::DayPageWidget(ledger::DayPage& dayPage, ledger::LearnedItems& learned,
+                             QWidget* parent)
+    : QWidget(parent), dayPage_(dayPage), learned_(learned) {
     setUpPage(this, "收支");
     buildControls();
     bindLedger();
@@ -80,6 +82,11 @@ void DayPageWidget::buildControls() {
     itemInput_->setFont(songti(19));
     itemInput_->setValidator(new GbkLimitValidator(kItemBytes, itemInput_));
     itemInput_->setAccessibleName(QStringLiteral("项目"));
+    std::vector<std::string> presets;
+    for (const char* item : kItemPresets) presets.push_back(toGbk(QString::fromUtf8(item)));
+    itemCompletion_ = new ItemCompletion(
+        itemInput_, learned_,
+        [this] { return dayPage_.ledgerMode() == ledger::LedgerMode::Income; }, presets);
 
     makeLabel(this, "标签5", QStringLiteral("类别"), {327, 48, 24, 24});
     categoryInput_ = makeCombo(this, "组合框2", false, {359, 48, 112, 20});
@@ -165,6 +172,9 @@ void DayPageWidget::bindLedger() {
         if (!syncing_) dayPage_.entryInputs().note = toGbk(t);
     });
     itemInput_->installEventFilter(this);
+    connect(itemCompletion_, &ItemCompletion::chosen, this, &DayPageWidget::takeItem);
+    connect(itemCompletion_, &ItemCompletion::leftWithoutChoice, this,
+            [this](bool ctrlTab) { onItemKey(ctrlTab ? EntryKey::Tab : EntryKey::Enter); });
     amountInput_->installEventFilter(this);
     noteInput_->installEventFilter(this);
 
@@ -198,7 +208,36 @@ void DayPageWidget::showLedgerSelection(int row) {
     syncing_ = was;
 }
 
-void DayPageWidget::onItemKey(EntryKey) { amountInput_->setFocus(Qt::TabFocusReason); }
+void DayPageWidget::onItemKey(EntryKey) {
+    fillLastUse(itemInput_->currentText(), true);
+    amountInput_->setFocus(Qt::TabFocusReason);
+}
+
+void DayPageWidget::takeItem(const QString& item) {
+    fillLastUse(item, false);
+    amountInput_->setFocus(Qt::TabFocusReason);
+    amountInput_->selectAll();
+}
+
+bool DayPageWidget::fillLastUse(const QString& item, bool intoEmpty) {
+    const bool income = dayPage_.ledgerMode() == ledger::LedgerMode::Income;
+    std::optional<ledger::ItemUse> use = learned_.lastUse(income, toGbk(item));
+    if (!use) return false;
+    if (intoEmpty && !amountInput_->text().isEmpty()) return true;
+    // A stored amount that does not count (infinity, NaN) is not offered again.
+    if (ledger::isUsableAmount(use->amount)) {
+        amountInput_->setText(QString::fromStdString(ledger::floatText(use->amount)));
+    }
+    // A category since removed from the settings stays unchosen rather than chosen wrongly.
+    ledger::TextList& categories = dayPage_.entryCategoryChoices();
+    for (int i = 0; i < categories.size(); ++i) {
+        if (categories.at(i) == use->category) {
+            categories.select(i);
+            break;
+        }
+    }
+    return true;
+}
 
 void DayPageWidget::onAmountKey(EntryKey) { noteInput_->setFocus(Qt::TabFocusReason); }
 
@@ -299,6 +338,8 @@ void DayPageWidget::showBudgetNotice(const QString& notice) {
 }
 
 void DayPageWidget::inputsChanged() {
+    // The program set the texts (an add, a mode switch, a row copied in): nothing was typed.
+    itemCompletion_->close();
     bool was = syncing_;
     syncing_ = true;
     const ledger::EntryInputs& in = dayPage_.entryInputs();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ledger/day_page.h"
+#include "ledger/learned_items.h"
 
 class QComboBox;
 class QLabel;
@@ -19,6 +20,7 @@ namespace ui {
 
 class AmountEdit;
 class DayListModel;
+class ItemCompletion;
 class LunarDateBox;
 
 // The keys the entry inputs act on, by the codes they arrive with; no other key does anything.
@@ -28,8 +30,9 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     Q_OBJECT
   public:
     // Builds every control of the page in its first state on `dayPage`'s models, in the font
-    // `parent` passes down, and observes `dayPage` until destroyed. `dayPage` outlives the page.
-    DayPageWidget(ledger::DayPage& dayPage, QWidget* parent);
+    // `parent` passes down, and observes `dayPage` until destroyed. The item box completes from
+    // `learned`. Both outlive the page.
+    DayPageWidget(ledger::DayPage& dayPage, ledger::LearnedItems& learned, QWidget* parent);
     ~DayPageWidget() override;
 
     // Gives the day list its full place on the page, as startup sizes it.
@@ -44,7 +47,8 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
 
     // A key in the item, amount or note input. Enter (with any modifier) moves from the item to
     // the amount to the note input and there adds or saves; Ctrl+Tab moves the same way, from
-    // the note input to the add button.
+    // the note input to the add button. Leaving the item input with an item the mode has used,
+    // and the amount still empty, fills in that item's last amount and category.
     void onItemKey(EntryKey key);
     void onAmountKey(EntryKey key);
     void onNoteKey(EntryKey key);
@@ -75,12 +79,19 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     void showLedgerSelection(int row);
     // Marks `input` as missing with `hint` as its tooltip, or unmarks it when `hint` is empty.
     void setMissing(QWidget* input, const QString& hint);
+    // Fills the amount and category `item` had when the mode last used it; with `intoEmpty`
+    // only while the amount input is empty. False when the mode never used the item.
+    bool fillLastUse(const QString& item, bool intoEmpty);
+    // An item taken from the completion list: its last use filled in, on to the amount, whose
+    // text is selected so that typing replaces it.
+    void takeItem(const QString& item);
 
     // ledger::DayPageObserver
     void textsChanged() override;
     void inputsChanged() override;
 
     ledger::DayPage& dayPage_;
+    ledger::LearnedItems& learned_;
     // Set while the page writes the ledger's state into its controls, so that the controls'
     // change signals are not taken for the user's.
     bool syncing_ = false;
@@ -90,6 +101,7 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     QPushButton* today_ = nullptr;         // 按钮_今
     QPushButton* nextDay_ = nullptr;       // 按钮_后
     QComboBox* itemInput_ = nullptr;       // 组合框1
+    ItemCompletion* itemCompletion_ = nullptr;
     QComboBox* categoryInput_ = nullptr;   // 组合框2
     AmountEdit* amountInput_ = nullptr;    // 编辑框1
     QLineEdit* noteInput_ = nullptr;       // 编辑框3

@@ -175,7 +175,7 @@ void MainWindow::buildPages() {
     pages_->setGeometry(1, 56, 839, 504);
     pages_->setAccessibleName(QStringLiteral("页面"));
 
-    dayPage_ = new DayPageWidget(session_.dayPage(), pages_);
+    dayPage_ = new DayPageWidget(session_.dayPage(), session_.learnedItems(), pages_);
     connect(dayPage_, &DayPageWidget::statusTextsChanged, this, &MainWindow::showDayPageStatus);
     queryPage_ = new QueryPageWidget(session_.rangeReport(), session_.reportList(),
                                      session_.filterList(), pages_);

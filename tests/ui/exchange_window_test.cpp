@@ -167,6 +167,13 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     const auto again = stored();
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[2].item, sample::gbk("水果"));
+
+    // The imported items are learned for the item box, with the categories chosen.
+    std::optional<ledger::ItemUse> noodles =
+        session->learnedItems().lastUse(false, sample::gbk("牛肉面"));
+    ASSERT_TRUE(noodles);
+    EXPECT_EQ(noodles->category, sample::gbk("家庭添置开支"));
+    EXPECT_TRUE(session->learnedItems().lastUse(true, sample::gbk("奖金")));
 }
 
 TEST_F(ExchangeWindowTest, NothingIsAddedWithoutConfirmOrFromABadFile) {

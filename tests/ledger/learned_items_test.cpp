@@ -1,0 +1,173 @@
+// The item box's learned items: what a completion offers and in which order, what choosing an
+// item fills in, and how this session's own adds, saves and deletes keep it current.
+
+#include "ledger/learned_items.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledger/gbk.h"
+#include "ledger/pinyin_initials.h"
+
+namespace ledger {
+namespace {
+
+std::string g(const char* utf8) { return utf8ToGbk(utf8).value(); }
+
+// The entries a ledger holds, handed out in the order given, as the store's walk would.
+class ListSource final : public EntrySource {
+  public:
+    explicit ListSource(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+    bool forEachEntry(const DayRange& days,
+                      const std::function<bool(const EntryRef&)>& visit) override {
+        for (const Entry& e : entries_) {
+            if (!days.holds(e.date)) continue;
+            if (!visit({e.serial, e.income, e.date, e.amount, e.time, e.item, e.category, e.note}))
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    std::vector<Entry> entries_;
+};
+
+// An expense entry of 2024-03-`day` at `hour`:00.
+Entry spent(int32_t serial, const char* item, int day, int hour, float amount,
+            const char* category = "生活开支") {
+    Entry e;
+    e.serial = serial;
+    e.date = {2024, 3, day};
+    e.time = (hour < 10 ? "0" : "") + std::to_string(hour) + g("时") + "00" + g("分");
+    e.item = g(item);
+    e.amount = amount;
+    e.category = g(category);
+    return e;
+}
+
+std::vector<std::string> texts(const std::vector<ItemSuggestion>& s) {
+    std::vector<std::string> out;
+    for (const auto& x : s) out.push_back(gbkToUtf8(x.item) + (x.learned ? "" : "*"));
+    return out;
+}
+
+class LearnedItemsTest : public ::testing::Test {
+  protected:
+    void learnFrom(std::vector<Entry> entries) {
+        ListSource source(std::move(entries));
+        ASSERT_TRUE(learned.rebuild(source));
+    }
+    std::vector<std::string> complete(const char* typed, bool income = false, size_t limit = 50) {
+        return texts(learned.complete(income, g(typed), limit));
+    }
+    LearnedItems learned;
+};
+
+TEST_F(LearnedItemsTest, OffersBeginningsFirstThenMostUsedThenMostRecent) {
+    learned.setPresets({g("买菜"), g("买米"), g("买油"), g("工资"), g("路上捡钱")});
+    learnFrom({
+        spent(1, "买油", 1, 9, 50), spent(2, "早饭买油条", 2, 9, 8),
+        spent(3, "早饭买油条", 3, 9, 8), spent(4, "早饭买油条", 4, 9, 8),
+        spent(5, "买水果", 1, 9, 20), spent(6, "买水果", 2, 9, 20),
+        spent(7, "买菜", 5, 9, 12),  // one use each: the later one first
+        spent(8, "买米", 4, 9, 60), spent(9, "买菜", 1, 8, 12),  // a second use, of an earlier day
+    });
+    struct Case {
+        const char* typed;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        // Items it begins, most used first, the later of equals first; then those it is only
+        // found in; then the presets the mode has not used yet, those it begins first.
+        {"买", {"买菜", "买水果", "买米", "买油", "早饭买油条"}},
+        {"买油", {"买油", "早饭买油条"}},
+        {"油", {"早饭买油条", "买油"}},
+        {"钱", {"路上捡钱*"}},
+        {"工", {"工资*"}},
+        // Whole characters only: the trail byte of 买 and the lead byte of 菜 together read 虿.
+        {"虿", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(complete(c.typed), c.offered) << c.typed;
+    // The limit counts learned items; matching presets follow.
+    EXPECT_EQ(complete("买", false, 2), (std::vector<std::string>{"买菜", "买水果"}));
+}
+
+TEST_F(LearnedItemsTest, EachModeLearnsItsOwnItems) {
+    Entry wage = spent(1, "工资", 1, 9, 6800, "工资收入");
+    wage.income = true;
+    learnFrom({wage, spent(2, "工具", 1, 9, 30)});
+    EXPECT_EQ(complete("工", true), std::vector<std::string>{"工资"});
+    EXPECT_EQ(complete("工", false), std::vector<std::string>{"工具"});
+    EXPECT_FALSE(learned.lastUse(false, g("工资")));
+}
+
+TEST_F(LearnedItemsTest, LettersMatchInEitherCaseAndAsReadingInitials) {
+    learnFrom(
+        {spent(1, "KFC午餐", 1, 9, 35), spent(2, "买菜", 2, 9, 12), spent(3, "青菜", 3, 9, 5)});
+    EXPECT_EQ(complete("kfc"), std::vector<std::string>{"KFC午餐"});
+    if (!haveReadingInitials()) GTEST_SKIP() << "built without the reading table";
+    EXPECT_EQ(readingInitials(g("买菜A1，")), "mca1 ");
+    EXPECT_EQ(complete("mc"), std::vector<std::string>{"买菜"});
+    EXPECT_EQ(complete("c"), (std::vector<std::string>{"青菜", "买菜", "KFC午餐"}));
+    EXPECT_EQ(complete("kfcwc"), std::vector<std::string>{"KFC午餐"});
+}
+
+TEST_F(LearnedItemsTest, TheLatestUseGivesTheAmountAndCategory) {
+    learnFrom({
+        spent(1, "买菜", 5, 9, 12, "生活开支"),
+        spent(2, "买菜", 3, 9, 30, "其它开支"),  // written later, but of an earlier day
+        spent(3, "买菜", 5, 7, 40, "其它开支"),  // the same day, earlier in it
+    });
+    std::optional<ItemUse> use = learned.lastUse(false, g("买菜"));
+    ASSERT_TRUE(use);
+    EXPECT_EQ(use->count, 3);
+    EXPECT_EQ(use->amount, 12);
+    EXPECT_EQ(use->category, g("生活开支"));
+    EXPECT_FALSE(learned.lastUse(false, g("买")));
+}
+
+TEST_F(LearnedItemsTest, AddsSavesAndDeletesKeepItCurrent) {
+    learnFrom({spent(1, "买菜", 1, 9, 12), spent(2, "买菜", 2, 9, 15)});
+    EntryChanges feed;
+    feed.subscribe(&learned);
+
+    Entry later = spent(3, "买菜", 4, 9, 18, "其它开支");
+    feed.added(later);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->count, 3);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 18);
+
+    // A save that renames the latest use moves it to the new item.
+    Entry renamed = later;
+    renamed.item = g("买水果");
+    renamed.amount = 25;
+    feed.changed(later, renamed);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->count, 2);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 15);
+    EXPECT_EQ(learned.lastUse(false, g("买水果"))->amount, 25);
+
+    // Deleting the latest use falls back to the one before; the last one gone, nothing is offered.
+    feed.deleted(spent(2, "买菜", 2, 9, 15));
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 12);
+    feed.deleted(spent(1, "买菜", 1, 9, 12));
+    EXPECT_FALSE(learned.lastUse(false, g("买菜")));
+    EXPECT_EQ(complete("买"), std::vector<std::string>{"买水果"});
+
+    // An entry whose item the store keeps without its trailing spaces is the same item.
+    feed.added(spent(9, "买菜  ", 6, 9, 7));
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 7);
+    feed.deleted(spent(9, "买菜", 6, 9, 7));
+    EXPECT_FALSE(learned.lastUse(false, g("买菜")));
+    feed.unsubscribe(&learned);
+}
+
+TEST_F(LearnedItemsTest, ARebuildForgetsWhatWasLearnedBefore) {
+    learnFrom({spent(1, "买菜", 1, 9, 12)});
+    learnFrom({spent(1, "买米", 1, 9, 60)});
+    EXPECT_EQ(complete("买"), std::vector<std::string>{"买米"});
+}
+
+}  // namespace
+}  // namespace ledger
