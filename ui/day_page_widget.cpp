@@ -211,6 +211,9 @@ void DayPageWidget::showLedgerSelection(int row) {
 void DayPageWidget::onItemKey(EntryKey) {
     fillLastUse(itemInput_->currentText(), true);
     amountInput_->setFocus(Qt::TabFocusReason);
+    // Selected whether or not the window is active (a search window may hold the activation), so
+    // that typing replaces an amount filled in from the item's last use.
+    amountInput_->selectAll();
 }
 
 void DayPageWidget::takeItem(const QString& item) {
