@@ -14,8 +14,10 @@
 #include "ledger/entry_changes.h"
 #include "ledger/entry_source.h"
 #include "ledger/range_report.h"
+#include "ledger/recycle_bin.h"
 #include "ledger/report_list.h"
 #include "ledger/text_list.h"
+#include "ledger/undo_history.h"
 #include "ledger/window_port.h"
 #include "ledger/work_queue.h"
 #include "store/file_access.h"
@@ -79,6 +81,11 @@ class Session {
     // The day page and the range report exist while a window is attached.
     DayPage& dayPage() { return *dayPage_; }
     RangeReport& rangeReport() { return *report_; }
+    // Recycle.edb beside the ledger, where every deleted entry is kept; openLedger resolves a
+    // move between the two files that a crash cut short.
+    RecycleBin& recycleBin() { return bin_; }
+    // The undo and redo history of this run, fed by entryChanges() and the categories.
+    UndoHistory& undoHistory() { return history_; }
 
   private:
     std::string runDirectory_;
@@ -97,6 +104,8 @@ class Session {
     ReportList reportList_;
     std::unique_ptr<DayPage> dayPage_;
     std::unique_ptr<RangeReport> report_;
+    RecycleBin bin_;
+    UndoHistory history_;
 };
 
 }  // namespace ledger
