@@ -99,6 +99,18 @@ void UndoHistory::batchEnded() {
     if (--batchDepth_ == 0 && !undo_.empty() && undo_.back().changes.empty()) undo_.pop_back();
 }
 
+void UndoHistory::renumber(int32_t from, int32_t to) {
+    // An entry put back gets a new serial; every step that names the entry follows it.
+    for (std::vector<Step>* steps : {&undo_, &redo_}) {
+        for (Step& step : *steps) {
+            for (Change& c : step.changes) {
+                if (c.before.serial == from) c.before.serial = to;
+                if (c.after.serial == from) c.after.serial = to;
+            }
+        }
+    }
+}
+
 // ---- texts ----
 
 std::string UndoHistory::stepText(const char* verb, const Step& step) const {
@@ -198,7 +210,7 @@ UndoHistory::Outcome UndoHistory::apply(
                     failure =
                         restoreFromBin(ledger_, &bin_, e, bin_.findCopy(e), deletedAt, serial);
                     if (failure != Status::Ok) break;
-                    e.serial = serial;
+                    renumber(e.serial, serial);
                     feed_.added(e);
                     out.entry = e;
                 } else {

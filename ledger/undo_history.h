@@ -111,6 +111,7 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     };
 
     void record(Change c);
+    void renumber(int32_t from, int32_t to);
     std::string stepText(const char* verb, const Step& step) const;
     Outcome apply(std::vector<Step>& from, std::vector<Step>& to, bool undo,
                   const std::string& deletedAt,
