@@ -306,12 +306,8 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
             // The entry goes to the recycle bin first and leaves the ledger only once kept
             // there; a bin that cannot be written is named and the user decides.
             const Entry removed = dayList_.entry(r);
-            auto withoutCopy = [this] {
-                const store::Status why = bin_ ? bin_->open() : store::Status::NotOpen;
-                return window_.askYesNo(
-                    binUnusableQuestion(bin_ ? bin_->path() : std::string(),
-                                        why == store::Status::Ok ? store::Status::Unknown : why),
-                    kPromptTitle);
+            auto withoutCopy = [this](store::Status why) {
+                return window_.askYesNo(binUnusableQuestion(bin_->path(), why), kPromptTitle);
             };
             const BinFailure f =
                 moveToBin(store_, bin_, removed, deletedAtText(window_.now()), withoutCopy);

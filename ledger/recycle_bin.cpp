@@ -195,11 +195,12 @@ Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string
 }
 
 BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e,
-                     const std::string& deletedAt, const std::function<bool()>& withoutCopy) {
+                     const std::string& deletedAt,
+                     const std::function<bool(store::Status why)>& withoutCopy) {
     int32_t binSerial = 0;
     if (bin) {
         const Status kept = bin->keep(e, binSerial);
-        if (kept != Status::Ok && !(withoutCopy && withoutCopy())) return {kept, true};
+        if (kept != Status::Ok && !(withoutCopy && withoutCopy(kept))) return {kept, true};
     }
     const int32_t index = findExact(ledger, e);
     // Another instance may purge between the walk and the mark and move the records; the mark

@@ -89,16 +89,17 @@ std::string deletedAtText(const DateTime& t);
 
 // Moves the live ledger record that holds `e` exactly (serial and fields) into the bin: keep,
 // mark the ledger record deleted and purge, stamp. When the bin cannot be written, `withoutCopy`
-// decides (asked only then): true deletes without keeping a copy; without a bin nothing is kept
-// and nothing asked. Returns Ok once the entry is out of the ledger; on any failure the ledger
-// keeps the entry and no bin copy is left behind. A record that is gone or holds other fields
-// now: NoCurrentRecord.
+// decides, told why (asked only then): true deletes without keeping a copy; without a bin nothing
+// is kept and nothing asked. Returns Ok once the entry is out of the ledger; on any failure the
+// ledger keeps the entry and no bin copy is left behind. A record that is gone or holds other
+// fields now: NoCurrentRecord.
 struct BinFailure {
     store::Status status = store::Status::Ok;
     bool inBin = false;  // the failure was the bin's, not the ledger's
 };
 BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e,
-                     const std::string& deletedAt, const std::function<bool()>& withoutCopy);
+                     const std::string& deletedAt,
+                     const std::function<bool(store::Status why)>& withoutCopy);
 
 // Puts the bin record `binSerial` holding `e` back into the ledger (a new serial, returned in
 // `serial`) and removes it from the bin. With `binSerial` 0 only the append is done. When the

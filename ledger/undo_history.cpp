@@ -214,11 +214,9 @@ UndoHistory::Outcome UndoHistory::apply(
                     feed_.added(e);
                     out.entry = e;
                 } else {
-                    auto ask = [&] {
-                        Status why = bin_.open();
+                    auto ask = [&](Status why) {
                         return askWithoutCopy &&
-                               askWithoutCopy(binUnusableQuestion(
-                                   bin_.path(), why == Status::Ok ? Status::Unknown : why));
+                               askWithoutCopy(binUnusableQuestion(bin_.path(), why));
                     };
                     const BinFailure f = moveToBin(ledger_, &bin_, e, deletedAt, ask);
                     failure = f.status;

@@ -72,6 +72,21 @@ inline void inOtherProcess(const std::function<bool()>& work) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A fake window that answers its questions in turn (Yes once they run out) and keeps them.
+class AnsweringWindow : public FakeWindow {
+  public:
+    std::vector<bool> answers;
+    std::vector<std::string> asked;
+    bool askYesNo(const std::string& text, const std::string& title) override {
+        FakeWindow::askYesNo(text, title);
+        asked.push_back(text);
+        if (answers.empty()) return true;
+        const bool a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
 class UndoSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -132,7 +147,7 @@ class UndoSessionTest : public ::testing::Test {
     std::filesystem::path dir;
     std::shared_ptr<testsupport::FaultFileAccess> files =
         std::make_shared<testsupport::FaultFileAccess>();
-    FakeWindow window;
+    AnsweringWindow window;
     std::unique_ptr<Session> session;
 };
 
