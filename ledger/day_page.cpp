@@ -127,7 +127,11 @@ void DayPage::refreshNow() {
         totals = {};
     }
 
+    // A row still shown after the rebuild stays selected (an entry just opened by showEntry
+    // stays so through the date box's own refresh that follows).
+    const int32_t keptSerial = selectedSerial();
     dayList_.assign(std::move(rows));
+    if (keptSerial > 0) dayList_.select(dayList_.findSerial(keptSerial));
     totals_ = totals;
     updateTotalTexts();
     rebuildCategoryChoices();
