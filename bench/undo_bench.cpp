@@ -122,18 +122,6 @@ void BM_OneWalkOfTheLedger(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UndoOfADelete)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DeleteIntoTheBin)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_OneWalkOfTheLedger)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_UndoOfADelete)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteIntoTheBin)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneWalkOfTheLedger)->Arg(100000)->Unit(benchmark::kMillisecond);
