@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QPushButton>
 #include <QToolButton>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
+#include "ui/recycle_bin_window.h"
 #include "ui/qt_translations.h"
 
 namespace {
@@ -88,5 +90,19 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", shown ? "wrote" : "FAILED", qPrintable(out.filePath("calendar.png")));
     box->hidePopup();
     ok = shown && ok;
+
+    // The recycle bin's window after two deletes of the day.
+    for (int i = 0; i < 2 && session.dayPage().dayList().rowCount() > 0; ++i) {
+        session.dayPage().dayList().select(0);
+        session.dayPage().deleteEntry();
+    }
+    click(w, ui::ToolbarSlot::Settings);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_回收站"))->click();
+    settle();
+    auto* bin = w.findChild<ui::RecycleBinWindow*>();
+    const QString binPng = out.filePath(QStringLiteral("recycle-bin.png"));
+    const bool binShown = bin && bin->grab().save(binPng);
+    std::printf("%s %s\n", binShown ? "wrote" : "FAILED", qPrintable(binPng));
+    ok = binShown && ok;
     return ok ? 0 : 1;
 }

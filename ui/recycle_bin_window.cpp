@@ -62,6 +62,7 @@ RecycleBinWindow::RecycleBinWindow(ledger::Session& session, const WindowHooks& 
         b->setObjectName(QString::fromUtf8(name));
         b->setAccessibleDescription(description);
         b->setAutoDefault(false);
+        b->setMinimumSize(88, 26);
         return b;
     };
     restore_ =
