@@ -7,9 +7,9 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QPushButton>
 #include <QToolButton>
 #include <cstdio>
 
@@ -17,8 +17,8 @@
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
-#include "ui/recycle_bin_window.h"
 #include "ui/qt_translations.h"
+#include "ui/recycle_bin_window.h"
 
 namespace {
 

@@ -211,8 +211,9 @@ void MainWindow::bindUndo() {
     auto* keys = new UndoKeys(this);
     connect(keys, &UndoKeys::undoRequested, this, undo);
     connect(keys, &UndoKeys::redoRequested, this, redo);
-    auto* menu = new DayListMenu(dayPage_->findChild<QTableView*>(QStringLiteral("超级列表框_收支")),
-                                 dayPage_, session_.dayPage(), session_.undoHistory());
+    auto* menu =
+        new DayListMenu(dayPage_->findChild<QTableView*>(QStringLiteral("超级列表框_收支")),
+                        dayPage_, session_.dayPage(), session_.undoHistory());
     connect(menu, &DayListMenu::undoRequested, this, undo);
     connect(menu, &DayListMenu::redoRequested, this, redo);
 }
