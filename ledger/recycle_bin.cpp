@@ -82,6 +82,8 @@ Status RecycleBin::keep(const Entry& e, int32_t& binSerial) {
 }
 
 Status RecycleBin::goToSerial(int32_t binSerial) {
+    // A stamp right after its keep finds the cursor on the record already.
+    if (store_.currentSerial() == binSerial) return Status::Ok;
     int32_t index = -1;
     if (!readEntries(store_, [&](const EntryView& r) {
             if (r.serial() != binSerial) return true;
