@@ -120,7 +120,7 @@ TEST_F(UndoKeysTest, TheDayListMenuNamesWhatUndoAndRedoWouldDo) {
     EXPECT_TRUE(view->selectionModel()->isRowSelected(0, {}));
 }
 
-TEST_F(UndoKeysTest, TheBinWindowListsRestoresAndEmptiesAfterAskingEachTime) {
+TEST_F(UndoKeysTest, TheBinWindowListsRestoresRemovesAndEmptiesAfterAskingEachTime) {
     start();
     addByKeys(QStringLiteral("买菜"), QStringLiteral("12.5"));
     addByKeys(QStringLiteral("大米"), QStringLiteral("30"));
@@ -160,14 +160,30 @@ TEST_F(UndoKeysTest, TheBinWindowListsRestoresAndEmptiesAfterAskingEachTime) {
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(binItems(nativePath("Recycle.edb")), std::vector<std::string>{"大米"});
 
-    const size_t asked = messages.size();
+    // 彻底删除 asks and removes the chosen row from the bin for good; 清空 asks and empties it.
+    list->selectRow(0);
+    size_t asked = messages.size();
+    QTest::mouseClick(bin->findChild<QPushButton*>(QStringLiteral("按钮_彻底删除")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(messages.size(), asked + 1);
+    EXPECT_TRUE(messages.back().yesNo);
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(binItems(nativePath("Recycle.edb")), std::vector<std::string>{});
+
+    clickToolbar(ToolbarSlot::Income);
+    selectDayRow(0);
+    clickButton("按钮_删");
+    bin->reload();
+    ASSERT_EQ(rows->rowCount(), 1);
+    asked = messages.size();
     QTest::mouseClick(bin->findChild<QPushButton*>(QStringLiteral("按钮_清空")), Qt::LeftButton);
     settle();
     EXPECT_EQ(messages.size(), asked + 1);
     EXPECT_TRUE(messages.back().yesNo);
     EXPECT_EQ(rows->rowCount(), 0);
     EXPECT_EQ(binItems(nativePath("Recycle.edb")), std::vector<std::string>{});
-    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(storedCount(), 0);
 }
 
 }  // namespace
