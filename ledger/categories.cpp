@@ -118,6 +118,7 @@ AddResult addCategory(Categories& c, TextList& box, const std::string& boxText) 
     if (why == store::Status::Ok) why = lastProfileWriteError();
     c.lastWriteError = why;
     box.append(boxText);
+    if (written && c.changes) c.changes->categoryAdded(boxText);
     return written ? AddResult::Added : AddResult::WriteFailed;
 }
 
@@ -169,6 +170,7 @@ RemoveResult removeCategory(Categories& c, TextList& box, const std::string& box
             break;
         }
     }
+    if (c.changes) c.changes->categoryRemoved(boxText);
     return RemoveResult::Removed;
 }
 

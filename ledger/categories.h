@@ -32,6 +32,15 @@ inline constexpr std::array<std::string_view, 4> kFixedFilterItems = {
 };
 inline constexpr std::string_view kAllCategories = kFixedFilterItems[0];
 
+// Told of every category this instance added or removed (the undo history listens), after the
+// settings file was written; a failed write is not told.
+class CategoryChangeListener {
+  public:
+    virtual ~CategoryChangeListener() = default;
+    virtual void categoryAdded(const std::string& /*name*/) {}
+    virtual void categoryRemoved(const std::string& /*name*/) {}
+};
+
 // The process-wide category state: where the settings file is, the file access it is read and
 // written through, and the count last read from it (by loadCategoryLists or a day view refresh)
 // plus the categories added since.
@@ -41,6 +50,8 @@ struct Categories {
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
     // Why the last add or remove could not write the file; Ok after success.
     store::Status lastWriteError = store::Status::Ok;
+    // Where addCategory and removeCategory tell their successes; none when not set.
+    CategoryChangeListener* changes = nullptr;
 };
 
 // The count in the file: parseInteger of section "总" key "1"; 0 when missing or not a number.

@@ -6,6 +6,8 @@
 #include "ledger/day_texts.h"
 #include "ledger/entry.h"
 #include "ledger/ledger_open.h"
+#include "ledger/recycle_bin.h"
+#include "ledger/undo_history.h"
 #include "ledger/value_texts.h"
 #include "store/record_store.h"
 
@@ -125,7 +127,11 @@ void DayPage::refreshNow() {
         totals = {};
     }
 
+    // A row still shown after the rebuild stays selected (an entry just opened by showEntry
+    // stays so through the date box's own refresh that follows).
+    const int32_t keptSerial = selectedSerial();
     dayList_.assign(std::move(rows));
+    if (keptSerial > 0) dayList_.select(dayList_.findSerial(keptSerial));
     totals_ = totals;
     updateTotalTexts();
     rebuildCategoryChoices();
@@ -304,15 +310,21 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
                 }
                 notifyInputs();
             }
-        } else if (goToSerial(serial) && store_.markDeletedIf(serial)) {
-            // Once marked, the record is gone for every walk, even if the purge fails; the
-            // next open purges it.
-            store_.purgeDeleted();
-            const Entry removed = dayList_.entry(r);
-            dayList_.removeRow(r);
-            if (changes_) changes_->deleted(removed);
         } else {
-            showWriteFailure(texts::kActionDelete);
+            // The entry goes to the recycle bin first and leaves the ledger only once kept
+            // there; a bin that cannot be written is named and the user decides.
+            const Entry removed = dayList_.entry(r);
+            auto withoutCopy = [this](store::Status why) {
+                return window_.askYesNo(binUnusableQuestion(bin_->path(), why), kPromptTitle);
+            };
+            const BinFailure f =
+                moveToBin(store_, bin_, removed, deletedAtText(window_.now()), withoutCopy);
+            if (f.status == store::Status::Ok) {
+                dayList_.removeRow(r);
+                if (changes_) changes_->deleted(removed);
+            } else if (!f.inBin) {
+                showWriteFailure(texts::kActionDelete, f.status);
+            }
         }
     }
     recomputeDayTotals();

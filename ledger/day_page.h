@@ -34,6 +34,8 @@ class RecordStore;
 
 namespace ledger {
 
+class RecycleBin;
+
 // The day's income and expense sums. Each addition is made on the 64-bit widening of both
 // operands and rounded back to a 32-bit float.
 struct DayTotals {
@@ -111,6 +113,9 @@ class DayPage {
     void setObserver(DayPageObserver* observer) { observer_ = observer; }
     // Where the page tells its successful adds, saves and deletes; none when not set.
     void setEntryChanges(EntryChanges* changes) { changes_ = changes; }
+    // Where a delete keeps its copy first; without one (or when it cannot be written, after the
+    // user agreed) an entry is deleted without a copy.
+    void setRecycleBin(RecycleBin* bin) { bin_ = bin; }
 
     // ---- mode ----
     // Sets the mode alone (startup, before its first refresh).
@@ -199,6 +204,7 @@ class DayPage {
     Categories& categories_;
     DayPageObserver* observer_ = nullptr;
     EntryChanges* changes_ = nullptr;
+    RecycleBin* bin_ = nullptr;
 
     DayList dayList_;
     DayTotals totals_;

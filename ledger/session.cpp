@@ -1,5 +1,6 @@
 #include "ledger/session.h"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLedgerFile = "Database.edb";
 constexpr const char* kSettingsFile = "pz.ini";
+
+DateTime localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 std::string absoluteFolder(const std::string& folder) {
     std::error_code ec;
@@ -28,7 +36,9 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
       files_(std::move(files)),
       store_(files_),
-      source_(std::make_unique<StoreEntrySource>(store_)) {
+      source_(std::make_unique<StoreEntrySource>(store_)),
+      bin_(files_, (fs::path(runDirectory_) / kRecycleFile).string()),
+      history_(store_, bin_, changes_, categories_, categoryBoxList_) {
     categories_.settingsPath = settingsPath_;
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
@@ -47,6 +57,7 @@ Session::~Session() {
 void Session::attachWindow(WindowPort& window) {
     dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
     dayPage_->setEntryChanges(&changes_);
+    dayPage_->setRecycleBin(&bin_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
     budgetWatch_ = std::make_unique<BudgetWatch>(*source_, *files_, settingsPath_,
                                                  [&window] { return window.now().date; });
@@ -72,7 +83,11 @@ int32_t Session::openLedger() {
     const bool existed = files_->stat(ledgerPath_, info) == store::Status::Ok &&
                          info.kind != store::PathKind::Missing;
     if (!existed) writeEmptyDatabase(*files_, ledgerPath_);
-    if (!ledger::openLedger(store_, ledgerPath_) && existed) return store::RecordStore::lastError();
+    if (!ledger::openLedger(store_, ledgerPath_)) {
+        return existed ? store::RecordStore::lastError() : 0;
+    }
+    // A delete or restore cut short between the two files is settled before anything is shown.
+    bin_.resolveCutMoves(store_, deletedAtText(localNow()));
     return 0;
 }
 

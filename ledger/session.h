@@ -16,8 +16,10 @@
 #include "ledger/entry_source.h"
 #include "ledger/learned_items.h"
 #include "ledger/range_report.h"
+#include "ledger/recycle_bin.h"
 #include "ledger/report_list.h"
 #include "ledger/text_list.h"
+#include "ledger/undo_history.h"
 #include "ledger/window_port.h"
 #include "ledger/work_queue.h"
 #include "store/file_access.h"
@@ -87,6 +89,11 @@ class Session {
     // Told of the day page's adds and saves; keeps the over-budget notice. Exists while a window
     // is attached (this month is the window's clock's).
     BudgetWatch& budgetWatch() { return *budgetWatch_; }
+    // Recycle.edb beside the ledger, where every deleted entry is kept; openLedger resolves a
+    // move between the two files that a crash cut short.
+    RecycleBin& recycleBin() { return bin_; }
+    // The undo and redo history of this run, fed by entryChanges() and the categories.
+    UndoHistory& undoHistory() { return history_; }
 
   private:
     void detachBudgetWatch();
@@ -109,6 +116,8 @@ class Session {
     std::unique_ptr<DayPage> dayPage_;
     std::unique_ptr<RangeReport> report_;
     std::unique_ptr<BudgetWatch> budgetWatch_;
+    RecycleBin bin_;
+    UndoHistory history_;
 };
 
 }  // namespace ledger

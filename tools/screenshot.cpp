@@ -2,7 +2,7 @@
 // its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
 // statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
 // day box's drop-down calendar, calendar.png, of the item box's completion list in expense mode,
-// item_box.png, and of a search, search.png.
+// item_box.png, of a search, search.png, and of the recycle bin's window, recycle-bin.png.
 // Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
@@ -30,6 +30,7 @@
 #include "ui/main_window.h"
 #include "ui/search_window.h"
 #include "ui/qt_translations.h"
+#include "ui/recycle_bin_window.h"
 
 namespace {
 
@@ -149,5 +150,19 @@ int main(int argc, char** argv) {
     const bool searched = search->grab().save(out.filePath(QStringLiteral("search.png")));
     std::printf("%s %s\n", searched ? "wrote" : "FAILED", qPrintable(out.filePath("search.png")));
     ok = searched && ok;
+
+    // The recycle bin's window after two deletes of the day.
+    for (int i = 0; i < 2 && session.dayPage().dayList().rowCount() > 0; ++i) {
+        session.dayPage().dayList().select(0);
+        session.dayPage().deleteEntry();
+    }
+    click(w, ui::ToolbarSlot::Settings);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_回收站"))->click();
+    settle();
+    auto* bin = w.findChild<ui::RecycleBinWindow*>();
+    const QString binPng = out.filePath(QStringLiteral("recycle-bin.png"));
+    const bool binShown = bin && bin->grab().save(binPng);
+    std::printf("%s %s\n", binShown ? "wrote" : "FAILED", qPrintable(binPng));
+    ok = binShown && ok;
     return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -21,14 +22,17 @@
 #include "ledger/session.h"
 #include "ledger/settings_file.h"
 #include "ui/controls.h"
+#include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
 #include "ui/search_window.h"
+#include "ui/recycle_bin_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/statistics_page_widget.h"
 #include "ui/status_bar.h"
+#include "ui/undo_keys.h"
 
 namespace ui {
 namespace {
@@ -186,6 +190,9 @@ void MainWindow::buildPages() {
                                            hooks_, readme, pages_);
     connect(queryPage_, &QueryPageWidget::exportRequested, this, &MainWindow::exportClicked);
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
+    connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
+            &MainWindow::openRecycleBin);
+    bindUndo();
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
     statisticsPage_ = new StatisticsPageWidget(
@@ -201,6 +208,39 @@ void MainWindow::buildPages() {
 }
 
 // 导出... takes the range and the category the query page has chosen, as 查询 would show them.
+void MainWindow::bindUndo() {
+    auto undo = [this] {
+        session_.undoHistory().requestUndo(session_.workQueue(), *this, session_.dayPage());
+    };
+    auto redo = [this] {
+        session_.undoHistory().requestRedo(session_.workQueue(), *this, session_.dayPage());
+    };
+    auto* keys = new UndoKeys(this);
+    connect(keys, &UndoKeys::undoRequested, this, undo);
+    connect(keys, &UndoKeys::redoRequested, this, redo);
+    auto* menu =
+        new DayListMenu(dayPage_->findChild<QTableView*>(QStringLiteral("超级列表框_收支")),
+                        dayPage_, session_.dayPage(), session_.undoHistory());
+    connect(menu, &DayListMenu::undoRequested, this, undo);
+    connect(menu, &DayListMenu::redoRequested, this, redo);
+}
+
+void MainWindow::openRecycleBin() {
+    // One window of the bin at a time; asked again, it is brought to the front with fresh rows.
+    auto* bin = findChild<RecycleBinWindow*>();
+    if (!bin) {
+        bin = new RecycleBinWindow(session_, hooks_, this);
+        bin->setAttribute(Qt::WA_DeleteOnClose);
+        connect(bin, &RecycleBinWindow::entriesRestored, this,
+                [this] { session_.dayPage().refreshDayView(); });
+    } else {
+        bin->reload();
+    }
+    bin->show();
+    bin->raise();
+    bin->activateWindow();
+}
+
 void MainWindow::exportClicked() {
     const ledger::Date from = ledger::chosenDay(startDate());
     const ledger::Date to = ledger::chosenDay(endDate());

@@ -87,6 +87,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
 
   private:
     void exportClicked();
+    // Ctrl+Z, Ctrl+Y and the day list's menu: the ledger's undo and redo.
+    void bindUndo();
+    // 回收站 on the settings page.
+    void openRecycleBin();
     void importClicked();
     void tellOutcome(const QString& text, bool error);
     void buildToolbar();

@@ -52,6 +52,10 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     auto* importButton =
         makeButton(group, "按钮_导入", QStringLiteral("导入账单..."), {21, 112, 88, 24});
     connect(importButton, &QPushButton::clicked, this, &SettingsPageWidget::importRequested);
+    auto* binButton =
+        makeButton(group, "按钮_回收站", QStringLiteral("回收站"), {213, 112, 88, 24});
+    binButton->setAccessibleDescription(QStringLiteral("查看、恢复或彻底删除已删除的记录"));
+    connect(binButton, &QPushButton::clicked, this, &SettingsPageWidget::recycleBinRequested);
     add->setAccessibleName(QStringLiteral("添加类别"));
     remove->setAccessibleName(QStringLiteral("删除类别"));
     connect(add, &QPushButton::clicked, this, &SettingsPageWidget::addCategory);

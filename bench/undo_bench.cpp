@@ -1,0 +1,127 @@
+// An undo of a delete at 100k entries beside the delete itself (into the recycle bin) and one
+// plain walk of the ledger, in one run, so their ratio reads off directly. The ledger is written
+// byte by byte from the format's tables; the operations use the real file access, flushes
+// included, as the program does.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ledger/categories.h"
+#include "ledger/entry_changes.h"
+#include "ledger/recycle_bin.h"
+#include "ledger/text_list.h"
+#include "ledger/undo_history.h"
+#include "store/record_store.h"
+#include "tests/ledger/entry_file.h"
+
+namespace {
+
+constexpr char kDeletedAt[] = "2026-12-12 20:00";
+
+struct Ledger {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("undo_bench_" + std::to_string(getpid()));
+    store::RecordStore store;
+    std::unique_ptr<ledger::RecycleBin> bin;
+    ledger::EntryChanges feed;
+    ledger::Categories categories;
+    ledger::TextList box;
+    std::unique_ptr<ledger::UndoHistory> history;
+
+    explicit Ledger(int entries) {
+        std::filesystem::create_directories(dir);
+        std::vector<ledger::Entry> all(static_cast<size_t>(entries));
+        for (int i = 0; i < entries; ++i) {
+            ledger::Entry& e = all[static_cast<size_t>(i)];
+            e.income = i % 3 == 0;
+            e.date = {2024, i % 12 + 1, i % 28 + 1};
+            e.time = ledgertest::kFixtureTime;
+            e.item = "item" + std::to_string(i);
+            e.amount = 12.5f;
+            e.category = "cat";
+        }
+        const std::string path = (dir / "Database.edb").string();
+        std::ofstream(path, std::ios::binary) << ledgertest::ledgerFileBytes(all);
+        store.open(path);
+        bin = std::make_unique<ledger::RecycleBin>(store::posixFileAccess(),
+                                                   (dir / ledger::kRecycleFile).string());
+        categories.settingsPath = (dir / "pz.ini").string();
+        history = std::make_unique<ledger::UndoHistory>(store, *bin, feed, categories, box);
+    }
+    ~Ledger() {
+        history.reset();
+        bin.reset();
+        store.close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // The entry in the middle of the file, as a walk reads it.
+    ledger::Entry middle() {
+        const int32_t at = store.recordCount() / 2;
+        ledger::Entry found;
+        ledger::readEntries(store, [&](const ledger::EntryView& e) {
+            if (e.index() != at) return true;
+            found = e.entry();
+            return false;
+        });
+        return found;
+    }
+
+    bool deleteMiddle() {
+        const ledger::Entry e = middle();
+        if (ledger::moveToBin(store, bin.get(), e, kDeletedAt, {}).status != store::Status::Ok)
+            return false;
+        feed.deleted(e);
+        return true;
+    }
+};
+
+void BM_UndoOfADelete(benchmark::State& state) {
+    Ledger l(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!l.deleteMiddle()) state.SkipWithError("delete failed");
+        state.ResumeTiming();
+        if (!l.history->undoNow(kDeletedAt).done) state.SkipWithError("undo failed");
+    }
+}
+
+void BM_DeleteIntoTheBin(benchmark::State& state) {
+    Ledger l(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ledger::Entry e = l.middle();
+        state.ResumeTiming();
+        if (ledger::moveToBin(l.store, l.bin.get(), e, kDeletedAt, {}).status !=
+            store::Status::Ok) {
+            state.SkipWithError("delete failed");
+        }
+        state.PauseTiming();
+        l.feed.deleted(e);
+        l.history->undoNow(kDeletedAt);  // keeps the ledger at its size
+        state.ResumeTiming();
+    }
+}
+
+void BM_OneWalkOfTheLedger(benchmark::State& state) {
+    Ledger l(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int64_t n = 0;
+        ledger::readEntries(l.store, [&](const ledger::EntryView& e) {
+            n += e.serial() & 1;
+            return true;
+        });
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_UndoOfADelete)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteIntoTheBin)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneWalkOfTheLedger)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,216 @@
+// Undo and redo of every kind of change, with both files read back after each step.
+
+#include "ledger/undo_history.h"
+
+#include <gtest/gtest.h>
+
+#include "ledger/categories.h"
+#include "ledger/entry_match.h"
+#include "tests/ledger/undo_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+constexpr char kRice[] = "\xb4\xf3\xc3\xd7";  // 大米
+constexpr float kFood = 12.5f;
+using Outcome = UndoHistory::Outcome;
+
+TEST_F(UndoSessionTest, AddSaveAndDeleteUndoAndRedoWithBothFilesAfterEachStep) {
+    add(kBuyFood, "12.50");
+    ASSERT_EQ(ledger(), (std::vector<Held>{{kBuyFood, kFood}}));
+
+    // An undone add leaves the ledger through the bin; its redo takes it out again.
+    EXPECT_TRUE(undo().done);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    EXPECT_EQ(bin(), (std::vector<Held>{{kBuyFood, kFood}}));
+    EXPECT_TRUE(redo().done);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{kBuyFood, kFood}}));
+    EXPECT_EQ(bin(), std::vector<Held>{});
+
+    // The redone add has a serial of its own, which the save after it finds.
+    page().refreshDayView();
+    save(0, kRice, "30");
+    EXPECT_EQ(ledger(), (std::vector<Held>{{kRice, 30}}));
+    EXPECT_TRUE(undo().done);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{kBuyFood, kFood}}));
+    EXPECT_TRUE(redo().done);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{kRice, 30}}));
+
+    page().refreshDayView();
+    deleteRow(0);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    EXPECT_EQ(bin(), (std::vector<Held>{{kRice, 30}}));
+    const Outcome back = undo();
+    EXPECT_TRUE(back.done);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{kRice, 30}}));
+    EXPECT_EQ(bin(), std::vector<Held>{});
+    EXPECT_TRUE(redo().done);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    EXPECT_EQ(bin(), (std::vector<Held>{{kRice, 30}}));
+
+    // Walking the whole history back ends where the run began, and forward where it stood.
+    while (history().canUndo()) ASSERT_TRUE(undo().done);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    while (history().canRedo()) ASSERT_TRUE(redo().done);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    EXPECT_EQ(bin(), (std::vector<Held>{{kRice, 30}}));
+}
+
+TEST_F(UndoSessionTest, UndoOfADeletePutsBackAllNineFieldsWithANewSerialAndShowsItsDay) {
+    Entry e;
+    e.income = false;
+    e.date = {2023, 11, 30};
+    e.time =
+        "21\xca\xb1"
+        "47\xb7\xd6";  // 21时47分
+    e.item = kBuyFood;
+    e.amount = 12.5f;
+    e.note = "note";
+    e.category = kOtherExpense;
+    e.serial = appendEntry(session->recordStore(), e);
+    ASSERT_NE(e.serial, 0);
+    page().showEntry(false, e.date, e.serial);
+    ASSERT_EQ(page().dayList().selected(), 0);
+    page().deleteEntry();
+    ASSERT_EQ(ledger(), std::vector<Held>{});
+
+    window.day = {2024, 3, 5};
+    page().switchMode(LedgerMode::Income);
+    history().requestUndo(session->workQueue(), window, page());
+
+    // The day page shows the entry's own day and mode with its row chosen.
+    EXPECT_EQ(window.day, e.date);
+    EXPECT_EQ(page().ledgerMode(), LedgerMode::Expense);
+    ASSERT_EQ(page().dayList().rowCount(), 1);
+    EXPECT_EQ(page().dayList().selected(), 0);
+    const Entry back = page().dayList().entry(0);
+    EXPECT_GT(back.serial, e.serial);
+    Entry expected = e;
+    expected.serial = back.serial;
+    EXPECT_EQ(back, expected);
+}
+
+TEST_F(UndoSessionTest, MenuTextsNameWhatUndoAndRedoWouldDo) {
+    EXPECT_EQ(history().undoText(), "");
+    add(kBuyFood, "12.5");
+    EXPECT_EQ(history().undoText(), std::string("\xb3\xb7\xcf\xfa\xcc\xed\xbc\xd3\xa3\xba") +
+                                        kBuyFood + " 12.50" + kYuan);  // 撤销添加：买菜 12.50元
+    deleteRow(0);
+    EXPECT_EQ(history().undoText(), std::string("\xb3\xb7\xcf\xfa\xc9\xbe\xb3\xfd\xa3\xba") +
+                                        kBuyFood + " 12.50" + kYuan);  // 撤销删除：买菜 12.50元
+    undo();
+    EXPECT_EQ(history().redoText(), std::string("\xd6\xd8\xd7\xf6\xc9\xbe\xb3\xfd\xa3\xba") +
+                                        kBuyFood + " 12.50" + kYuan);  // 重做删除：买菜 12.50元
+    // A new change ends what could be redone.
+    add(kRice, "1");
+    EXPECT_FALSE(history().canRedo());
+}
+
+TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
+    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    {
+        EntryChanges::Batch batch(&session->entryChanges(), name);
+        for (const char* item : {"a", "b", "c"}) {
+            Entry e;
+            e.date = {2024, 3, 5};
+            e.item = item;
+            e.amount = 1;
+            e.serial = appendEntry(session->recordStore(), e);
+            session->entryChanges().added(e);
+        }
+    }
+    add(kBuyFood, "2");
+    ASSERT_EQ(ledger().size(), 4u);
+
+    undo();                                                                   // the add
+    EXPECT_EQ(history().undoText(), std::string("\xb3\xb7\xcf\xfa") + name);  // 撤销导入账单
+    EXPECT_TRUE(undo().done);
+    EXPECT_EQ(ledger(), std::vector<Held>{});
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_TRUE(redo().done);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{"a", 1}, {"b", 1}, {"c", 1}}));
+    // Only the undone add is in the bin; the import's entries came out again.
+    EXPECT_EQ(bin(), (std::vector<Held>{{kBuyFood, 2}}));
+}
+
+TEST_F(UndoSessionTest, CategoryAddAndRemoveUndoAndRedoInTheSettingsFile) {
+    Categories& c = session->categories();
+    TextList& box = session->categoryBoxList();
+    ASSERT_EQ(addNewCategory(c, box, kWages), AddResult::Added);
+    ASSERT_EQ(addNewCategory(c, box, kOtherExpense), AddResult::Added);
+    ASSERT_EQ(removeCategory(c, box, kWages), RemoveResult::Removed);
+    auto inFile = [&] { return readCategories(c, readCategoryCount(c)); };
+    ASSERT_EQ(inFile(), std::vector<std::string>{kOtherExpense});
+
+    EXPECT_TRUE(undo().done);  // the remove
+    EXPECT_EQ(inFile(), (std::vector<std::string>{kOtherExpense, kWages}));
+    EXPECT_TRUE(undo().done);  // the second add
+    EXPECT_EQ(inFile(), std::vector<std::string>{kWages});
+    EXPECT_EQ(box.items(), std::vector<std::string>{kWages});
+    EXPECT_TRUE(redo().done);
+    EXPECT_TRUE(redo().done);
+    EXPECT_EQ(inFile(), std::vector<std::string>{kOtherExpense});
+    EXPECT_FALSE(history().canRedo());
+}
+
+// Another instance changes, deletes or purges-and-moves the entry this window last touched; the
+// undo refuses and neither file changes.
+TEST_F(UndoSessionTest, UndoIsRefusedWhenAnotherInstanceChangedTheEntry) {
+    struct Case {
+        const char* what;
+        std::function<bool(store::RecordStore&)> otherInstance;
+    };
+    const std::vector<Case> cases = {
+        {"changed its amount",
+         [](store::RecordStore& s) {
+             return s.goTo(1) && s.writeField(entry_fields::kAmount, store::StoreValue::ofFloat(3));
+         }},
+        {"changed its note",
+         [](store::RecordStore& s) {
+             return s.goTo(1) && s.writeField(entry_fields::kNote, store::StoreValue::ofText("x"));
+         }},
+        {"deleted it",
+         [](store::RecordStore& s) { return s.goTo(1) && s.markDeleted() && s.purgeDeleted(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stopSession();
+        std::filesystem::remove(ledgerPath());
+        std::filesystem::remove(binPath());
+        startSession();
+        add(kBuyFood, "12.5");
+        const std::string path = ledgerPath();
+        inOtherProcess([&] {
+            store::RecordStore other;
+            return other.open(path) && c.otherInstance(other);
+        });
+        const std::string before = fileBytes(ledgerPath());
+        const Outcome o = undo();
+        EXPECT_FALSE(o.done);
+        EXPECT_EQ(o.message, undo_texts::kUndoRefused);
+        EXPECT_EQ(fileBytes(ledgerPath()), before);
+        EXPECT_EQ(bin(), std::vector<Held>{});
+        // The step stays, so that it can be tried again once the entry is back as it was.
+        EXPECT_TRUE(history().canUndo());
+    }
+}
+
+TEST_F(UndoSessionTest, UndoOfASaveIsRefusedAfterAnotherInstanceSavedOverIt) {
+    add(kBuyFood, "12.5");
+    page().refreshDayView();
+    save(0, kRice, "30");
+    const std::string path = ledgerPath();
+    inOtherProcess([&] {
+        store::RecordStore other;
+        return other.open(path) && other.goTo(1) &&
+               other.writeField(entry_fields::kItem, store::StoreValue::ofText("z"));
+    });
+    window.messages.clear();
+    history().requestUndo(session->workQueue(), window, page());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, undo_texts::kUndoRefused);
+    EXPECT_EQ(ledger(), (std::vector<Held>{{"z", 30}}));
+}
+
+}  // namespace
+}  // namespace ledger::testing
