@@ -136,10 +136,6 @@ void DayPage::refreshNow() {
     updateTotalTexts();
     rebuildCategoryChoices();
     notifyTexts();
-    const Reselect reselect = std::exchange(reselect_, Reselect{});
-    if (reselect.serial != 0 && reselect.day == day && reselect.mode == mode_) {
-        dayList_.select(dayList_.findSerial(reselect.serial));
-    }
 }
 
 void DayPage::rebuildCategoryChoices() {
@@ -355,10 +351,7 @@ void DayPage::showEntry(bool income, const Date& day, int32_t serial) {
     refreshDayView();
     // Queued as an edit, which is never dropped or merged, so it runs after the refresh it
     // follows and selects in the view that refresh built.
-    queue_.run(Work::Edit, [this, serial, day, mode] {
-        dayList_.select(dayList_.findSerial(serial));
-        reselect_ = {serial, day, mode};
-    });
+    queue_.run(Work::Edit, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
 }
 
 }  // namespace ledger

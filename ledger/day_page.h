@@ -212,14 +212,6 @@ class DayPage {
     LedgerMode mode_ = LedgerMode::Income;
     ScanAction scanAction_ = ScanAction::Modify;
     PendingModify pending_;
-    // The entry showEntry selected, selected again by the next refresh of its day and mode: the
-    // date box tells its date change after showEntry has run, and that refresh rebuilds the rows.
-    struct Reselect {
-        int32_t serial = 0;
-        Date day;
-        LedgerMode mode = LedgerMode::Income;
-    };
-    Reselect reselect_;
 
     std::string dayTotalText_;
     std::string netIncomeText_;

@@ -729,7 +729,9 @@ TEST_F(DayPageTest, TheDateBoxNotificationAfterAnOpenedEntryKeepsItSelected) {
     ASSERT_EQ(page->dayList().selected(), 1);
     page->onDayDateChanged();
     EXPECT_EQ(page->dayList().selected(), 1);
-    page->onDayDateChanged();
+    // Another day's view does not show it; coming back, nothing is selected.
+    page->stepNextDay();
+    page->stepPreviousDay();
     EXPECT_EQ(page->dayList().selected(), -1);
 }
 
