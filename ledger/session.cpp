@@ -75,6 +75,14 @@ int32_t Session::reloadLedger() {
     return openLedger();
 }
 
+void Session::reloadCategoryLists() {
+    filterList_.clear();
+    categoryBoxList_.clear();
+    for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
+    filterList_.select(0);
+    loadCategoryLists(categories_, filterList_, categoryBoxList_);
+}
+
 void Session::fillPages() {
     dayPage_->setLedgerMode(LedgerMode::Income);
     dayPage_->refreshDayView();

@@ -70,6 +70,9 @@ class Session {
     // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
     // another file there), taking the instance lock on that file; returns as openLedger().
     int32_t reloadLedger();
+    // Fills the filter and the category box again from the settings file (after a restore put
+    // another one in place): the filter's fixed items first, the first one chosen.
+    void reloadCategoryLists();
     // The pages' first fill: income mode, the day view for the date the day box holds (its first
     // date, not yet today), then the category count and the category filter and box from the
     // settings file. Needs an attached window.

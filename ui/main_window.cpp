@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "ledger/backups.h"
 #include "ledger/ledger_open.h"
 #include "ledger/session.h"
 #include "ledger/settings_file.h"
@@ -23,6 +24,7 @@
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
+#include "ui/restore_dialog.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/status_bar.h"
@@ -181,6 +183,8 @@ void MainWindow::buildPages() {
                                            hooks_, readme, pages_);
     connect(queryPage_, &QueryPageWidget::exportRequested, this, &MainWindow::exportClicked);
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
+    connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
+            &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
     // A fourth page without controls, which the toolbar never chooses.
@@ -208,6 +212,30 @@ void MainWindow::importClicked() {
         session_.entryChanges(), hooks_.exchange,
         [this](const QString& text, bool error) { tellOutcome(text, error); },
         [this] { session_.dayPage().refreshDayView(); });
+}
+
+void MainWindow::restoreClicked() {
+    auto* dialog = new RestoreDialog(session_, hooks_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &RestoreDialog::restored, this, [this] {
+        session_.reloadCategoryLists();
+        session_.workQueue().run(ledger::WorkQueue::Work::Refresh,
+                                 [this] { session_.dayPage().refreshDayView(); });
+    });
+    dialog->show();
+}
+
+// The program works without a backup; it only says, once, that none was made and why.
+void MainWindow::backUpToday() {
+    if (!session_.recordStore().isOpen()) return;
+    const QDate today = hooks_.clock().date();
+    store::Status why = session_.backUpToday({today.year(), today.month(), today.day()});
+    if (why == store::Status::Ok) return;
+    showMessageLater(QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
+                         .arg(shownPath(session_.backupFolder()),
+                              fromGbk(ledger::backupFailureReason(why))),
+                     ledger::MessageIcon::Warning);
 }
 
 void MainWindow::tellOutcome(const QString& text, bool error) {
@@ -240,6 +268,7 @@ void MainWindow::onWindowCreated() {
         reportRepair(session_.recordStore().lastRepair());
     }
     reportSettingsProblem();
+    backUpToday();
     session_.fillPages();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.

@@ -79,6 +79,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
   private:
     void exportClicked();
     void importClicked();
+    // 恢复备份... opens the window of the backups; a restore shows the restored ledger.
+    void restoreClicked();
+    // Today's backup at startup; a failure is said once the window is up.
+    void backUpToday();
     void tellOutcome(const QString& text, bool error);
     void buildToolbar();
     void buildPages();

@@ -52,6 +52,11 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     auto* importButton =
         makeButton(group, "按钮_导入", QStringLiteral("导入账单..."), {21, 112, 88, 24});
     connect(importButton, &QPushButton::clicked, this, &SettingsPageWidget::importRequested);
+    // Right-aligned with the list below, leaving the room beside 导入账单... free.
+    auto* restoreButton =
+        makeButton(group, "按钮_恢复备份", QStringLiteral("恢复备份..."), {221, 112, 88, 24});
+    restoreButton->setAccessibleDescription(QStringLiteral("从 backup 文件夹的每日备份恢复账本"));
+    connect(restoreButton, &QPushButton::clicked, this, &SettingsPageWidget::restoreRequested);
     add->setAccessibleName(QStringLiteral("添加类别"));
     remove->setAccessibleName(QStringLiteral("删除类别"));
     connect(add, &QPushButton::clicked, this, &SettingsPageWidget::addCategory);

@@ -28,6 +28,8 @@ class SettingsPageWidget : public QWidget {
   signals:
     // 导入账单...: the user asks to import a bill file.
     void importRequested();
+    // 恢复备份...: the user asks for the window of the backups.
+    void restoreRequested();
     // A text for status bar part 4: why a category could not be written.
     void progressTextRequested(const QString& text);
 
