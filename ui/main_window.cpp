@@ -232,10 +232,10 @@ void MainWindow::backUpToday() {
     const QDate today = hooks_.clock().date();
     store::Status why = session_.backUpToday({today.year(), today.month(), today.day()});
     if (why == store::Status::Ok) return;
-    showMessageLater(QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
-                         .arg(shownPath(session_.backupFolder()),
-                              fromGbk(ledger::backupFailureReason(why))),
-                     ledger::MessageIcon::Warning);
+    hooks_.messageBox(
+        {QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
+             .arg(shownPath(session_.backupFolder()), fromGbk(ledger::backupFailureReason(why))),
+         kPromptTitle, ledger::MessageIcon::Warning, false});
 }
 
 void MainWindow::tellOutcome(const QString& text, bool error) {
@@ -268,7 +268,13 @@ void MainWindow::onWindowCreated() {
         reportRepair(session_.recordStore().lastRepair());
     }
     reportSettingsProblem();
-    backUpToday();
+    // The copy of a large ledger takes tens of milliseconds: made once the window is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this] { backUpToday(); });
+        },
+        Qt::QueuedConnection);
     session_.fillPages();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.

@@ -81,7 +81,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void importClicked();
     // 恢复备份... opens the window of the backups; a restore shows the restored ledger.
     void restoreClicked();
-    // Today's backup at startup; a failure is said once the window is up.
+    // Today's backup, run once the window is up; a failure is said in a message.
     void backUpToday();
     void tellOutcome(const QString& text, bool error);
     void buildToolbar();
