@@ -1,12 +1,14 @@
 // Starts the window on a small sample ledger in a fresh directory and writes a PNG of each of
 // its three pages: day.png (income mode), query.png (a report of the sample week) and
-// settings.png, and of the day box's drop-down calendar, calendar.png.
+// settings.png, of the day box's drop-down calendar, calendar.png, and of the window of
+// 恢复备份..., restore.png.
 // Usage: screenshot <output directory>.
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -17,6 +19,7 @@
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
+#include "ui/restore_dialog.h"
 
 namespace {
 
@@ -88,5 +91,20 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", shown ? "wrote" : "FAILED", qPrintable(out.filePath("calendar.png")));
     box->hidePopup();
     ok = shown && ok;
+
+    // The window of 恢复备份... over the start's backup and a few earlier ones like it.
+    QDir backups(QFile::decodeName(QByteArray::fromStdString(session.backupFolder())));
+    for (const char* day : {"20240304", "20240301", "20240201"}) {
+        QFile::copy(backups.filePath(QStringLiteral("Database-20240305.edb")),
+                    backups.filePath(QStringLiteral("Database-%1.edb").arg(day)));
+    }
+    click(w, ui::ToolbarSlot::Settings);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_恢复备份"))->click();
+    settle();
+    auto* restore = w.findChild<ui::RestoreDialog*>();
+    bool listed = restore != nullptr &&
+                  restore->grab().save(out.filePath(QStringLiteral("restore.png")));
+    std::printf("%s %s\n", listed ? "wrote" : "FAILED", qPrintable(out.filePath("restore.png")));
+    ok = listed && ok;
     return ok ? 0 : 1;
 }

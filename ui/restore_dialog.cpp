@@ -85,6 +85,7 @@ RestoreDialog::RestoreDialog(ledger::Session& session, const WindowHooks& hooks,
     restore_->setAccessibleName(QStringLiteral("恢复选中的备份"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("按钮_关闭"));
+    for (QPushButton* b : {restore_, close}) b->setMinimumSize(80, 26);
     buttons->addStretch();
     buttons->addWidget(restore_);
     buttons->addWidget(close);
