@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -140,9 +141,17 @@ void RestoreDialog::restoreChosen() {
                                  now.time().hour(),
                                  now.time().minute(),
                                  now.time().second()};
-    ledger::RestoreOutcome outcome;
-    session_.workQueue().run(ledger::WorkQueue::Work::Edit,
-                             [&] { outcome = ledger::restoreBackup(session_, chosen, stamp); });
+    // A running report may let this window be used meanwhile: the restore then waits for it, and
+    // says how it went when it has run.
+    QPointer<RestoreDialog> self(this);
+    session_.workQueue().run(ledger::WorkQueue::Work::Edit, [self, chosen, stamp, when] {
+        if (!self) return;
+        self->showOutcome(ledger::restoreBackup(self->session_, chosen, stamp), chosen, when);
+    });
+}
+
+void RestoreDialog::showOutcome(const ledger::RestoreOutcome& outcome,
+                                const ledger::BackupInfo& chosen, const QString& when) {
     using Result = ledger::RestoreOutcome::Result;
     switch (outcome.result) {
         case Result::Restored: {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "ledger/backup_restore.h"
 #include "ledger/backups.h"
 
 class QPushButton;
@@ -36,6 +37,8 @@ class RestoreDialog : public QDialog {
     void fillList();
     // 恢复: after a Yes, restores the chosen backup and says how it went.
     void restoreChosen();
+    void showOutcome(const ledger::RestoreOutcome& outcome, const ledger::BackupInfo& chosen,
+                     const QString& when);
     void tell(const QString& text, bool error);
 
     ledger::Session& session_;

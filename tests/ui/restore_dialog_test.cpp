@@ -106,6 +106,31 @@ TEST_F(RestoreWindow, TheFirstStartOfADayCopiesTheLedgerAndTheRestoreBringsItBac
     EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("3"));
 }
 
+// A report lets the window be used while it runs; a restore asked for meanwhile runs after it
+// and only then says how it went.
+TEST_F(RestoreWindow, ARestoreAskedForDuringAReportRunsAfterIt) {
+    startWithBackup();
+    {
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(nativePath("Database.edb")));
+        ASSERT_TRUE(sample::append(s, {true, 2024, 3, 5, "09时00分", "奖金", 800, "", "工资收入"}));
+        s.close();
+    }
+    const QByteArray backedUp = fileBytes(path("backup/Database-20240305.edb"));
+    RestoreDialog* dialog = openRestore();
+    ASSERT_NE(dialog, nullptr);
+    messages.clear();
+    session->workQueue().run(ledger::WorkQueue::Work::Report, [&] {
+        clickRestore(dialog);
+        EXPECT_EQ(messages.size(), 1u);  // the question only
+        EXPECT_NE(fileBytes(path("Database.edb")), backedUp);
+    });
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("已恢复 2024-03-05 的备份。")))
+        << u8(messages[1].text);
+    EXPECT_EQ(fileBytes(path("Database.edb")), backedUp);
+}
+
 TEST_F(RestoreWindow, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     startWithBackup();
     // Another program's hold on the ledger, as its start takes it.
