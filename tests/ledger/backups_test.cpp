@@ -343,7 +343,9 @@ TEST(BackupNames, OnlyTheBackupsOwnNamesAreRead) {
         SCOPED_TRACE(c.name);
         auto parsed = ledger::parseBackupName(c.name);
         EXPECT_EQ(parsed.has_value(), c.backup);
-        if (parsed) EXPECT_EQ(parsed->beforeRestore, c.beforeRestore);
+        if (parsed) {
+            EXPECT_EQ(parsed->beforeRestore, c.beforeRestore);
+        }
     }
 }
 

@@ -190,12 +190,20 @@ TEST_F(Restore, AKillAtEveryStepLeavesTheOldLedgerOrTheRestoredOneWithTheOldKept
         }
         const std::string now = readAll(dir / "Database.edb");
         ASSERT_TRUE(now == current || now == backedUp);
-        if (now == backedUp) EXPECT_EQ(readAll(kept), current);
-        if (fs::exists(kept)) EXPECT_EQ(readAll(kept), current);
-        if (fs::exists(keptSettings)) EXPECT_EQ(readAll(keptSettings), newSettings);
+        if (now == backedUp) {
+            EXPECT_EQ(readAll(kept), current);
+        }
+        if (fs::exists(kept)) {
+            EXPECT_EQ(readAll(kept), current);
+        }
+        if (fs::exists(keptSettings)) {
+            EXPECT_EQ(readAll(keptSettings), newSettings);
+        }
         const std::string settings = readAll(dir / "pz.ini");
         EXPECT_TRUE(settings == newSettings || settings == oldSettings);
-        if (settings == oldSettings) EXPECT_EQ(now, backedUp);
+        if (settings == oldSettings) {
+            EXPECT_EQ(now, backedUp);
+        }
         if (!cut) {
             EXPECT_EQ(now, backedUp);
             EXPECT_EQ(settings, oldSettings);
