@@ -172,5 +172,20 @@ TEST_F(RestoreWindow, ABackupFolderThatCannotBeMadeIsSaidOnceAndTheWindowWorks) 
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("按钮_恢复"))->isEnabled());
 }
 
+// A ledger that cannot be opened is not copied: thirty starts with it would otherwise push every
+// good backup out of the folder.
+TEST_F(RestoreWindow, ALedgerThatCannotBeOpenedIsNotBackedUp) {
+    {
+        QFile damaged(path("Database.edb"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a ledger database");
+    }
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("无法打开数据库文件")))
+        << u8(messages[0].text);
+    EXPECT_FALSE(QFile::exists(path("backup/Database-20240305.edb")));
+}
+
 }  // namespace
 }  // namespace ui
