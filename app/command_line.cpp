@@ -17,6 +17,7 @@
 #include "exchange/ledger_export.h"
 #include "ledger/categories.h"
 #include "ledger/gbk.h"
+#include "ledger/instance_lock.h"
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/search.h"
@@ -65,6 +66,11 @@ struct Paths {
 // Opens the ledger as the window does: a file of another layout is refused and left as it is, and
 // a repair keeps its copy aside and is named on standard error with where the copy is.
 bool openLedgerFor(store::RecordStore& store, const std::string& path) {
+    // A command holds the ledger open as a window does, so that no restore replaces the file
+    // under it; the hold lasts until the process ends.
+    static const std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    static ledger::InstanceLock instance(*files);
+    instance.acquire(path);
     if (!ledger::openLedger(store, path)) return false;
     const std::vector<std::string> lines = ledger::repairLines(store.lastRepair());
     if (!lines.empty()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ledger/backups.h"
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 
@@ -34,6 +35,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     : runDirectory_(absoluteFolder(runDirectory)),
       ledgerPath_((fs::path(runDirectory_) / kLedgerFile).string()),
       settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
+      backupFolder_((fs::path(runDirectory_) / kBackupFolderName).string()),
       files_(std::move(files)),
       store_(files_),
       source_(std::make_unique<StoreEntrySource>(store_)),
@@ -83,12 +85,30 @@ int32_t Session::openLedger() {
     const bool existed = files_->stat(ledgerPath_, info) == store::Status::Ok &&
                          info.kind != store::PathKind::Missing;
     if (!existed) writeEmptyDatabase(*files_, ledgerPath_);
+    instanceLock_.acquire(ledgerPath_);
     if (!ledger::openLedger(store_, ledgerPath_)) {
         return existed ? store::RecordStore::lastError() : 0;
     }
     // A delete or restore cut short between the two files is settled before anything is shown.
     bin_.resolveCutMoves(store_, deletedAtText(localNow()));
     return 0;
+}
+
+store::Status Session::backUpToday(const Date& today) {
+    return makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today);
+}
+
+int32_t Session::reloadLedger() {
+    store_.close(ledgerPath_);
+    return openLedger();
+}
+
+void Session::reloadCategoryLists() {
+    filterList_.clear();
+    categoryBoxList_.clear();
+    for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
+    filterList_.select(0);
+    loadCategoryLists(categories_, filterList_, categoryBoxList_);
 }
 
 void Session::fillPages() {

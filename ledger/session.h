@@ -14,6 +14,7 @@
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
 #include "ledger/entry_source.h"
+#include "ledger/instance_lock.h"
 #include "ledger/learned_items.h"
 #include "ledger/range_report.h"
 #include "ledger/recycle_bin.h"
@@ -45,6 +46,10 @@ class Session {
     const std::string& runDirectory() const { return runDirectory_; }
     const std::string& ledgerPath() const { return ledgerPath_; }
     const std::string& settingsPath() const { return settingsPath_; }
+    // The folder `backup` beside the two files.
+    const std::string& backupFolder() const { return backupFolder_; }
+    // The file access every file of the run goes through.
+    store::FileAccess& files() { return *files_; }
 
     // ---- the window ----
     // Builds the day page and the range report on `window`, which answers their questions
@@ -59,8 +64,19 @@ class Session {
     // error code when a database that was already there could not be opened: it is left as it
     // was and the store stays closed, so every walk finds no entries. A failed first-start write
     // is not reported; the store then stays closed in the same way. The open checks the ledger's
-    // layout before any repair; what a repair changed is in recordStore().lastRepair().
+    // layout before any repair; what a repair changed is in recordStore().lastRepair(). Before
+    // the store opens, the instance lock is taken on the file (a failure to take it is not
+    // reported: the program works without it, and a restore then refuses).
     int32_t openLedger();
+    // Today's backup into backupFolder(), unless one was made at an earlier start today
+    // (backups.h). Needs the store open; returns why no backup could be made.
+    store::Status backUpToday(const Date& today);
+    // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
+    // another file there), taking the instance lock on that file; returns as openLedger().
+    int32_t reloadLedger();
+    // Fills the filter and the category box again from the settings file (after a restore put
+    // another one in place): the filter's fixed items first, the first one chosen.
+    void reloadCategoryLists();
     // The pages' first fill: income mode, the day view for the date the day box holds (its first
     // date, not yet today), then the category count and the category filter and box from the
     // settings file. Needs an attached window.
@@ -78,6 +94,8 @@ class Session {
     WorkQueue& workQueue() { return queue_; }
     // Every entry of the ledger, for the work that looks at many at once.
     EntrySource& entrySource() { return *source_; }
+    // This run's hold on the ledger file, which a restore turns exclusive.
+    InstanceLock& instanceLock() { return instanceLock_; }
     // The feed of this session's own changes to entries (the day page's and an import's).
     EntryChanges& entryChanges() { return changes_; }
     // The items the ledger has used, for the item box; learned by fillPages, then kept current
@@ -101,8 +119,10 @@ class Session {
     std::string runDirectory_;
     std::string ledgerPath_;
     std::string settingsPath_;
+    std::string backupFolder_;
 
     std::shared_ptr<store::FileAccess> files_;
+    InstanceLock instanceLock_{*files_};
     store::RecordStore store_;
     // The one queue of the work that uses the store: the day page's and the report's.
     WorkQueue queue_;

@@ -132,6 +132,10 @@ class PosixFile : public File {
         return setLock(writable_ ? F_WRLCK : F_RDLCK, offset, length);
     }
 
+    Status lockShared(int64_t offset, int64_t length) override {
+        return setLock(F_RDLCK, offset, length);
+    }
+
     Status unlock(int64_t offset, int64_t length) override {
         return setLock(F_UNLCK, offset, length);
     }

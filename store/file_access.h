@@ -42,6 +42,10 @@ class File {
     // Takes an exclusive lock of [offset, offset + length) without waiting: LockViolation when
     // another open of the file holds part of it. Locks belong to this open, not to the process.
     virtual Status lock(int64_t offset, int64_t length) = 0;
+    // Takes a shared lock of [offset, offset + length) without waiting: other opens may share it,
+    // none may hold it exclusively (LockViolation). Over a lock this open holds of the same range,
+    // it turns that one into a shared one; lock() turns it back, when no other open shares it.
+    virtual Status lockShared(int64_t offset, int64_t length) = 0;
     virtual Status unlock(int64_t offset, int64_t length) = 0;
     // Whether the file was opened for writing.
     virtual bool writable() const = 0;

@@ -98,6 +98,10 @@ inline constexpr double kMaxDateTime = 2958465;
 inline constexpr int64_t kWholeFileLockOffset = 0;
 inline constexpr int64_t kWholeFileLockLength = int64_t{0x7FFFFFFF} + 1;
 inline constexpr int64_t kByteLockLength = 1;
+// The instance lock: one byte past the whole-file range, held shared by every running program
+// that has the file open and taken exclusively by a restore; no lock of the store overlaps it.
+inline constexpr int64_t kInstanceLockOffset = kWholeFileLockOffset + kWholeFileLockLength;
+inline constexpr int64_t kInstanceLockLength = 1;
 inline constexpr int kLockRetryMs = 2000;
 inline constexpr int kLockPauseMinMs = 20;
 inline constexpr int kLockPauseMaxMs = 39;

@@ -694,6 +694,34 @@ bool RecordStore::purgeDeleted() {
     return done(code != Status::Ok ? code : u);
 }
 
+bool RecordStore::copyWholeFile(std::string& out, size_t limit) {
+    Impl& s = *impl_;
+    out.clear();
+    if (!s.isOpen()) return done(Status::NotOpen);
+    ScopedLock whole(s.locks, *s.file, fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+    if (whole.status() != Status::Ok) return done(whole.status());
+    IoResult size = s.file->size();
+    Status code = size.status;
+    if (code == Status::Ok && static_cast<uint64_t>(size.bytes) > limit) code = Status::NoMemory;
+    if (code == Status::Ok) {
+        try {
+            out.resize(static_cast<size_t>(size.bytes));
+        } catch (const std::bad_alloc&) {
+            code = Status::NoMemory;
+        }
+    }
+    if (code == Status::Ok) {
+        IoResult r = s.file->readAt(0, out.data(), out.size());
+        // Under the lock nothing shortens the file, so a short read is a failed one.
+        code = !r.ok() ? r.status
+                       : (r.bytes != size.bytes ? Status::ReadRecordFailed : Status::Ok);
+    }
+    Status u = whole.release();
+    if (code == Status::Ok) code = u;
+    if (code != Status::Ok) out.clear();
+    return done(code);
+}
+
 int32_t RecordStore::currentSerial() {
     Impl& s = *impl_;
     if (!s.isOpen()) return done(Status::NotOpen), 0;

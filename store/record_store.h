@@ -122,6 +122,12 @@ class RecordStore {
     bool readRecords(std::span<const int> fields,
                      const std::function<bool(const RecordView&)>& visit);
 
+    // Reads the whole file, header to last byte, into `out` under the whole-file lock, so that no
+    // other instance writes into the middle of it: a copy of one moment, for a backup. A file of
+    // more than `limit` bytes is refused with NoMemory before it is read. Moves no cursor and
+    // writes nothing. On failure returns false, sets lastError(), and `out` is empty.
+    bool copyWholeFile(std::string& out, size_t limit);
+
     // What was read at open (0 when closed).
     int32_t fieldCount() const;
     int32_t recordLength() const;

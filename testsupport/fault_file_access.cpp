@@ -106,6 +106,16 @@ class FaultFile : public store::File {
         return inner_->lock(offset, length);
     }
 
+    Status lockShared(int64_t offset, int64_t length) override {
+        {
+            std::lock_guard<std::mutex> g(state_->mutex);
+            if (state_->fails(state_->counts.locks, state_->plan.failLockAt)) {
+                return state_->plan.lockError;
+            }
+        }
+        return inner_->lockShared(offset, length);
+    }
+
     Status unlock(int64_t offset, int64_t length) override {
         return inner_->unlock(offset, length);
     }
@@ -129,6 +139,7 @@ class DroppedFile : public store::File {
     Status truncate(int64_t) override { return Status::Ok; }
     Status sync() override { return Status::Ok; }
     Status lock(int64_t, int64_t) override { return Status::Ok; }
+    Status lockShared(int64_t, int64_t) override { return Status::Ok; }
     Status unlock(int64_t, int64_t) override { return Status::Ok; }
     bool writable() const override { return true; }
 };

@@ -27,6 +27,9 @@ class ForwardingFile : public store::File {
     store::Status lock(int64_t offset, int64_t length) override {
         return inner_->lock(offset, length);
     }
+    store::Status lockShared(int64_t offset, int64_t length) override {
+        return inner_->lockShared(offset, length);
+    }
     store::Status unlock(int64_t offset, int64_t length) override {
         return inner_->unlock(offset, length);
     }

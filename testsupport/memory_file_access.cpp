@@ -45,6 +45,7 @@ class MemoryFile : public store::File {
     }
     Status sync() override { return Status::Ok; }
     Status lock(int64_t, int64_t) override { return Status::Ok; }
+    Status lockShared(int64_t, int64_t) override { return Status::Ok; }
     Status unlock(int64_t, int64_t) override { return Status::Ok; }
     bool writable() const override { return writable_; }
 

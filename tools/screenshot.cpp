@@ -2,7 +2,8 @@
 // its pages: day.png (income mode), query.png (a report of the sample week), settings.png,
 // statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
 // day box's drop-down calendar, calendar.png, of the item box's completion list in expense mode,
-// item_box.png, of a search, search.png, and of the recycle bin's window, recycle-bin.png.
+// item_box.png, of a search, search.png, of the recycle bin's window, recycle-bin.png, and of the
+// window of 恢复备份..., restore.png.
 // Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
@@ -31,6 +32,7 @@
 #include "ui/search_window.h"
 #include "ui/qt_translations.h"
 #include "ui/recycle_bin_window.h"
+#include "ui/restore_dialog.h"
 
 namespace {
 
@@ -164,5 +166,20 @@ int main(int argc, char** argv) {
     const bool binShown = bin && bin->grab().save(binPng);
     std::printf("%s %s\n", binShown ? "wrote" : "FAILED", qPrintable(binPng));
     ok = binShown && ok;
+
+    // The window of 恢复备份... over the start's backup and a few earlier ones like it.
+    QDir backups(QFile::decodeName(QByteArray::fromStdString(session.backupFolder())));
+    for (const char* day : {"20240304", "20240301", "20240201"}) {
+        QFile::copy(backups.filePath(QStringLiteral("Database-20240305.edb")),
+                    backups.filePath(QStringLiteral("Database-%1.edb").arg(day)));
+    }
+    click(w, ui::ToolbarSlot::Settings);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_恢复备份"))->click();
+    settle();
+    auto* restore = w.findChild<ui::RestoreDialog*>();
+    bool restoreShown = restore != nullptr &&
+                  restore->grab().save(out.filePath(QStringLiteral("restore.png")));
+    std::printf("%s %s\n", restoreShown ? "wrote" : "FAILED", qPrintable(out.filePath("restore.png")));
+    ok = restoreShown && ok;
     return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "ledger/backups.h"
 #include "ledger/ledger_open.h"
 #include "ledger/session.h"
 #include "ledger/settings_file.h"
@@ -28,6 +29,7 @@
 #include "ui/query_page_widget.h"
 #include "ui/search_window.h"
 #include "ui/recycle_bin_window.h"
+#include "ui/restore_dialog.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/statistics_page_widget.h"
@@ -193,6 +195,8 @@ void MainWindow::buildPages() {
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
     bindUndo();
+    connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
+            &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
     statisticsPage_ = new StatisticsPageWidget(
@@ -257,6 +261,30 @@ void MainWindow::importClicked() {
         [this] { session_.dayPage().refreshDayView(); });
 }
 
+void MainWindow::restoreClicked() {
+    auto* dialog = new RestoreDialog(session_, hooks_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &RestoreDialog::restored, this, [this] {
+        session_.reloadCategoryLists();
+        session_.workQueue().run(ledger::WorkQueue::Work::Refresh,
+                                 [this] { session_.dayPage().refreshDayView(); });
+    });
+    dialog->show();
+}
+
+// The program works without a backup; it only says, once, that none was made and why.
+void MainWindow::backUpToday() {
+    if (!session_.recordStore().isOpen()) return;
+    const QDate today = hooks_.clock().date();
+    store::Status why = session_.backUpToday({today.year(), today.month(), today.day()});
+    if (why == store::Status::Ok) return;
+    hooks_.messageBox(
+        {QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
+             .arg(shownPath(session_.backupFolder()), fromGbk(ledger::backupFailureReason(why))),
+         kPromptTitle, ledger::MessageIcon::Warning, false});
+}
+
 void MainWindow::tellOutcome(const QString& text, bool error) {
     hooks_.messageBox({text, kPromptTitle,
                        error ? ledger::MessageIcon::Error : ledger::MessageIcon::Information,
@@ -287,6 +315,13 @@ void MainWindow::onWindowCreated() {
         reportRepair(session_.recordStore().lastRepair());
     }
     reportSettingsProblem();
+    // The copy of a large ledger takes tens of milliseconds: made once the window is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this] { backUpToday(); });
+        },
+        Qt::QueuedConnection);
     session_.fillPages();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.

@@ -92,6 +92,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     // 回收站 on the settings page.
     void openRecycleBin();
     void importClicked();
+    // 恢复备份... opens the window of the backups; a restore shows the restored ledger.
+    void restoreClicked();
+    // Today's backup, run once the window is up; a failure is said in a message.
+    void backUpToday();
     void tellOutcome(const QString& text, bool error);
     void buildToolbar();
     void buildPages();

@@ -53,9 +53,14 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
         makeButton(group, "按钮_导入", QStringLiteral("导入账单..."), {21, 112, 88, 24});
     connect(importButton, &QPushButton::clicked, this, &SettingsPageWidget::importRequested);
     auto* binButton =
-        makeButton(group, "按钮_回收站", QStringLiteral("回收站"), {213, 112, 88, 24});
+        makeButton(group, "按钮_回收站", QStringLiteral("回收站"), {121, 112, 88, 24});
     binButton->setAccessibleDescription(QStringLiteral("查看、恢复或彻底删除已删除的记录"));
     connect(binButton, &QPushButton::clicked, this, &SettingsPageWidget::recycleBinRequested);
+    // Right-aligned with the list below, leaving the room beside 导入账单... free.
+    auto* restoreButton =
+        makeButton(group, "按钮_恢复备份", QStringLiteral("恢复备份..."), {221, 112, 88, 24});
+    restoreButton->setAccessibleDescription(QStringLiteral("从 backup 文件夹的每日备份恢复账本"));
+    connect(restoreButton, &QPushButton::clicked, this, &SettingsPageWidget::restoreRequested);
     add->setAccessibleName(QStringLiteral("添加类别"));
     remove->setAccessibleName(QStringLiteral("删除类别"));
     connect(add, &QPushButton::clicked, this, &SettingsPageWidget::addCategory);

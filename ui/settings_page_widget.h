@@ -30,6 +30,8 @@ class SettingsPageWidget : public QWidget {
     void importRequested();
     // 回收站: the user asks to see the deleted entries.
     void recycleBinRequested();
+    // 恢复备份...: the user asks for the window of the backups.
+    void restoreRequested();
     // A text for status bar part 4: why a category could not be written.
     void progressTextRequested(const QString& text);
 

@@ -154,14 +154,18 @@ TEST_F(HostileEnvironmentInner, ReadOnlyDirectoryWithADatabase) {
     {
         ledger::Session session(runDirectory());
         MainWindow w(session, hooks);
-        // Opened read-only: today's entry shows; an add fails and changes nothing.
+        // Opened read-only: today's entry shows; no backup can be made, which is said once
+        // the window is up; an add fails and changes nothing.
         EXPECT_TRUE(session.recordStore().isOpen());
         EXPECT_TRUE(messages.empty());
         QCoreApplication::processEvents();  // the date-changed refresh, now for today
         EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
-        typeEntry(w, QStringLiteral("晚饭"), QStringLiteral("20"));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], QStringLiteral("添加失败!"));
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("今天的备份没有做成")));
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("没有写入权限，或磁盘只读")));
+        typeEntry(w, QStringLiteral("晚饭"), QStringLiteral("20"));
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], QStringLiteral("添加失败!"));
         EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
     }
     EXPECT_EQ(readAll(ledgerFile()), before);

@@ -1,0 +1,44 @@
+#pragma once
+
+// Putting a backup back in place of the ledger: the files it replaces are first copied to the
+// backup folder, the database is replaced atomically, and the session reopens its store on it.
+// Refused while another running program has the ledger open (the instance lock).
+
+#include <string>
+
+#include "ledger/backups.h"
+#include "ledger/value_texts.h"
+#include "store/status.h"
+
+namespace ledger {
+
+class Session;
+
+struct RestoreOutcome {
+    enum class Result {
+        Restored,
+        OtherInstance,  // another program has the ledger open; nothing changed
+        NotALedger,     // the backup is not a whole database of the ledger; nothing changed
+        Failed,         // a step failed (`status`); the ledger is as it was
+    };
+    Result result = Result::Failed;
+    store::Status status = store::Status::Ok;
+    // The copy of the database as it was before, in the backup folder (Restored only).
+    std::string keptDatabase;
+    // Restored, but the backup's settings file could not be put in place (its status): the
+    // settings file is the one from before.
+    store::Status settingsStatus = store::Status::Ok;
+};
+
+// Restores `backup` of the session's backup folder, `now` naming the copies of the files it
+// replaces. Only after both of those copies are whole is Database.edb replaced (and pz.ini, when
+// the backup has one); the session's store is then open on the restored file. Anything that
+// fails before the replace leaves the ledger as it was, and the copies made stay.
+RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const DateTime& now);
+
+// The name of a before-restore copy: "Database" and ".edb" give
+// Database-YYYYMMDD-HHMMSS-before-restore.edb, with "-2", "-3", ... after the time from attempt 2.
+std::string beforeRestoreName(const std::string& stem, const std::string& extension,
+                              const DateTime& now, int attempt);
+
+}  // namespace ledger

@@ -1,0 +1,352 @@
+// The daily backup: a whole copy of the ledger and its settings in the folder `backup`, the
+// rotation of the copies over the days and months, and what a kill or a failing disk leaves.
+
+#include "ledger/backups.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ledger/entry.h"
+#include "ledger/ledger_open.h"
+#include "ledger/ledger_schema.h"
+#include "store/record_store.h"
+#include "tests/ledger/ledger_process_helpers.h"
+#include "testsupport/fault_file_access.h"
+#include "testsupport/memory_file_access.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ledger::Date;
+using store::Status;
+
+Date addDays(const Date& d, int n) {
+    namespace c = std::chrono;
+    c::sys_days at =
+        c::sys_days(c::year_month_day(c::year(d.year), c::month(static_cast<unsigned>(d.month)),
+                                      c::day(static_cast<unsigned>(d.day)))) +
+        c::days(n);
+    c::year_month_day ymd(at);
+    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The dates of the daily database copies, and of the settings copies, in a list of names.
+std::set<std::string> namesWith(const std::vector<std::string>& names, const std::string& prefix) {
+    std::set<std::string> out;
+    for (const std::string& n : names) {
+        if (n.starts_with(prefix) && n.find("before-restore") == std::string::npos) {
+            out.insert(n.substr(prefix.size(), 8));
+        }
+    }
+    return out;
+}
+
+std::string dayKey(const Date& d) {
+    return ledger::dailyDatabaseName(d).substr(std::string("Database-").size(), 8);
+}
+
+TEST(BackupRotation, KeepsTheNewestThirtyAndTheFirstOfEachOfTheLastTwelveMonths) {
+    struct Case {
+        const char* what;
+        std::vector<Date> dates;
+        Date today;
+        std::vector<Date> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a month ago and over a year ago, across the turn of the year",
+         {{2025, 1, 31}, {2025, 2, 1}, {2025, 2, 2}, {2026, 1, 5}},
+         {2026, 1, 5},
+         {{2026, 1, 5}, {2025, 2, 2}, {2025, 2, 1}, {2025, 1, 31}}},
+        {"the same date twice counts once",
+         {{2026, 3, 1}, {2026, 3, 1}},
+         {2026, 3, 1},
+         {{2026, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ledger::keptBackupDates(c.dates, c.today), c.kept);
+    }
+    // Forty days in a row: the newest thirty, plus the first of the month the others began in.
+    std::vector<Date> days;
+    for (int i = 0; i < 40; ++i) days.push_back(addDays({2026, 4, 10}, i));
+    std::vector<Date> kept = ledger::keptBackupDates(days, days.back());
+    ASSERT_EQ(kept.size(), 31u);
+    EXPECT_EQ(kept.back(), (Date{2026, 4, 10}));
+    EXPECT_EQ(kept[29], addDays({2026, 4, 10}, 10));
+}
+
+// A ledger in memory with its settings file, the way a start finds it.
+struct MemoryLedger {
+    MemoryLedger() {
+        files->put(database, ledger::emptyLedgerDatabase());
+        files->put(settings, "[\xd7\xdc]\r\n1=0\r\n");
+        EXPECT_TRUE(ledger::openLedger(store, database));
+    }
+    void addEntry(int id) {
+        ASSERT_GT(ledger::appendEntry(store, ledger_test::entryOf(id, "n")), 0);
+    }
+    std::vector<std::string> backupNames() {
+        std::vector<fs::path> names;
+        files->listFiles(folder, names);
+        return {names.begin(), names.end()};
+    }
+
+    std::shared_ptr<testsupport::MemoryFileAccess> files =
+        std::make_shared<testsupport::MemoryFileAccess>();
+    std::string database = "/run/Database.edb", settings = "/run/pz.ini", folder = "/run/backup";
+    store::RecordStore store{files};
+};
+
+TEST(DailyBackup, AYearOfStartsKeepsWhatRotationPromisesAndEveryCopyIsWhole) {
+    MemoryLedger l;
+    // Started on workdays, with three weeks away in the summer: some months begin late.
+    std::vector<Date> started;
+    const Date first{2025, 11, 20};
+    for (int i = 0; i < 400; ++i) {
+        const Date today = addDays(first, i);
+        if (i % 7 >= 5 || (today.year == 2026 && today.month == 7 && today.day <= 21)) continue;
+        started.push_back(today);
+        l.addEntry(i);
+        l.files->put(l.settings, "[\xd7\xdc]\r\n1=" + std::to_string(i) + "\r\n");
+        ASSERT_EQ(ledger::makeDailyBackup(*l.files, l.store, l.folder, l.settings, today),
+                  Status::Ok);
+        const std::string stamp = dayKey(today);
+        ASSERT_EQ(l.files->bytes(l.folder + "/Database-" + stamp + ".edb"),
+                  l.files->bytes(l.database));
+        ASSERT_EQ(l.files->bytes(l.folder + "/pz-" + stamp + ".ini"), l.files->bytes(l.settings));
+
+        // What should be there: the thirty newest starts, and the first start of each of the
+        // twelve months ending with this one.
+        std::set<std::string> expected;
+        for (size_t k = started.size() > 30 ? started.size() - 30 : 0; k < started.size(); ++k) {
+            expected.insert(dayKey(started[k]));
+        }
+        std::map<int, Date> firstOfMonth;
+        for (const Date& d : started) firstOfMonth.emplace(d.year * 12 + d.month, d);
+        for (const auto& [month, d] : firstOfMonth) {
+            if (month > today.year * 12 + today.month - 12) expected.insert(dayKey(d));
+        }
+        const std::vector<std::string> names = l.backupNames();
+        ASSERT_EQ(namesWith(names, "Database-"), expected) << stamp;
+        ASSERT_EQ(namesWith(names, "pz-"), expected) << stamp;
+        ASSERT_EQ(names.size(), 2 * expected.size()) << stamp;
+    }
+    EXPECT_EQ(namesWith(l.backupNames(), "Database-").size(), 30u + 11u);
+}
+
+TEST(DailyBackup, ALaterStartOnTheSameDayKeepsTheFirstCopy) {
+    MemoryLedger l;
+    const Date today{2026, 12, 11};
+    l.addEntry(1);
+    ASSERT_EQ(ledger::makeDailyBackup(*l.files, l.store, l.folder, l.settings, today), Status::Ok);
+    const std::string morning = l.files->bytes(l.database);
+    l.addEntry(2);
+    ASSERT_EQ(ledger::makeDailyBackup(*l.files, l.store, l.folder, l.settings, today), Status::Ok);
+    EXPECT_EQ(l.files->bytes(l.folder + "/Database-20261211.edb"), morning);
+    EXPECT_NE(l.files->bytes(l.database), morning);
+}
+
+// A ledger folder on the disk with a month of earlier backups, one of which today's rotation
+// removes.
+class BackupOnDisk : public ::testing::Test {
+  protected:
+    BackupOnDisk() {
+        std::string tmpl = (fs::temp_directory_path() / "backup_XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        writeAll(dir / "Database.edb", ledger::emptyLedgerDatabase());
+        store::RecordStore s;
+        EXPECT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+        for (int id = 0; id < 50; ++id) ledger::appendEntry(s, ledger_test::entryOf(id, "n"));
+        s.close();
+        ledger = readAll(dir / "Database.edb");
+        writeAll(dir / "pz.ini", settings);
+    }
+    ~BackupOnDisk() override { fs::remove_all(dir); }
+
+    // Thirty daily backups up to yesterday, and one of two months ago that is no month's first.
+    void earlierBackups() {
+        fs::remove_all(dir / "backup");
+        fs::create_directory(dir / "backup");
+        for (int i = 1; i <= 30; ++i) {
+            const std::string stamp = dayKey(addDays(today, -i));
+            writeAll(dir / "backup" / ("Database-" + stamp + ".edb"), "old " + stamp);
+            writeAll(dir / "backup" / ("pz-" + stamp + ".ini"), "old " + stamp);
+        }
+        writeAll(dir / "backup" / "Database-20261001.edb", "first of October");
+        writeAll(dir / "backup" / "Database-20261005.edb", "rotated out");
+        writeAll(dir / "backup" / "pz-20261005.ini", "rotated out");
+    }
+    std::vector<std::string> backupNames() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir / "backup")) {
+            out.push_back(e.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string folder() const { return (dir / "backup").string(); }
+    std::string settingsPath() const { return (dir / "pz.ini").string(); }
+
+    fs::path dir;
+    std::string ledger;
+    const std::string settings = "[\xd7\xdc]\r\n1=1\r\n[\xc0\xe0]\r\n1=a\r\n";
+    const Date today{2026, 12, 11};
+};
+
+TEST_F(BackupOnDisk, AKillAtEveryStepLeavesTheWholeBackupOrNoneAndTheNextStartFinishesIt) {
+    const fs::path copy = dir / "backup" / "Database-20261211.edb";
+    const fs::path settingsCopy = dir / "backup" / "pz-20261211.ini";
+    for (int64_t torn : {0, 100}) {
+        int cuts = 0;
+        for (int k = 0;; ++k) {
+            SCOPED_TRACE("killed after " + std::to_string(k) + " mutations, torn " +
+                         std::to_string(torn));
+            earlierBackups();
+            bool cut;
+            {
+                store::RecordStore s;
+                ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+                testsupport::FaultFileAccess faults;
+                testsupport::FaultPlan kill;
+                kill.stopMutationsAfter = k;
+                kill.tornBytes = torn;
+                faults.setPlan(kill);
+                EXPECT_EQ(ledger::makeDailyBackup(faults, s, folder(), settingsPath(), today),
+                          Status::Ok);  // a killed process hears nothing of its kill
+                cut = faults.counts().faults > 0;
+            }
+            // The day's copy is there whole or not at all, and nothing was rotated out before.
+            if (fs::exists(copy)) {
+                EXPECT_EQ(readAll(copy), ledger);
+                EXPECT_EQ(readAll(settingsCopy), settings);
+            } else {
+                EXPECT_TRUE(fs::exists(dir / "backup" / "Database-20261005.edb"));
+            }
+            EXPECT_EQ(readAll(dir / "backup" / "Database-20261001.edb"), "first of October");
+            // The next start removes what the kill left and makes the backup whole.
+            {
+                store::RecordStore s;
+                ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+                auto files = store::posixFileAccess();
+                ASSERT_EQ(ledger::makeDailyBackup(*files, s, folder(), settingsPath(), today),
+                          Status::Ok);
+            }
+            EXPECT_EQ(readAll(copy), ledger);
+            EXPECT_EQ(readAll(settingsCopy), settings);
+            for (const std::string& n : backupNames()) {
+                EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+            }
+            if (!cut) {
+                // Rotation removed the copy no rule keeps, after the new backup was whole.
+                EXPECT_FALSE(fs::exists(dir / "backup" / "Database-20261005.edb"));
+                EXPECT_FALSE(fs::exists(dir / "backup" / "pz-20261005.ini"));
+                EXPECT_EQ(backupNames().size(), 2u * 31 + 1);
+                break;
+            }
+            ++cuts;
+        }
+        EXPECT_GE(cuts, 10);  // two whole-file writes of five steps each, the folder, the removals
+    }
+    EXPECT_EQ(readAll(dir / "Database.edb"), ledger);
+}
+
+TEST_F(BackupOnDisk, AFailingDiskMakesNoBackupRemovesNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        int testsupport::FaultPlan::*step;
+        Status error;
+    };
+    const std::vector<Case> cases = {
+        {"the folder cannot be made", &testsupport::FaultPlan::failCreateAt, Status::AccessDenied},
+        {"the disk is full", &testsupport::FaultPlan::failWriteAt, Status::DiskFull},
+        {"a flush fails", &testsupport::FaultPlan::failSyncAt, Status::HardwareFault},
+        {"a rename fails", &testsupport::FaultPlan::failRenameAt, Status::HardwareFault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        earlierBackups();
+        const std::vector<std::string> before = backupNames();
+        store::RecordStore s;
+        ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+        testsupport::FaultFileAccess faults;
+        testsupport::FaultPlan plan;
+        plan.*c.step = 0;
+        plan.persist = true;
+        if (c.step == &testsupport::FaultPlan::failCreateAt) plan.createError = c.error;
+        faults.setPlan(plan);
+        EXPECT_EQ(ledger::makeDailyBackup(faults, s, folder(), settingsPath(), today), c.error);
+        EXPECT_EQ(backupNames(), before);
+    }
+    EXPECT_EQ(readAll(dir / "Database.edb"), ledger);
+    EXPECT_FALSE(ledger::backupFailureReason(Status::DiskFull).empty());
+}
+
+TEST_F(BackupOnDisk, TheListShowsEachBackupWithItsEntriesAndSettings) {
+    earlierBackups();
+    auto files = store::posixFileAccess();
+    {
+        store::RecordStore s;
+        ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+        ASSERT_EQ(ledger::makeDailyBackup(*files, s, folder(), settingsPath(), today), Status::Ok);
+    }
+    writeAll(dir / "backup" / "Database-20261211-093000-before-restore.edb", ledger);
+    writeAll(dir / "backup" / "notes.txt", "not a backup");
+    std::vector<ledger::BackupInfo> list;
+    ASSERT_EQ(ledger::listBackups(*files, folder(), list), Status::Ok);
+    ASSERT_EQ(list.size(), 2u + 31);
+    EXPECT_TRUE(list[0].beforeRestore);
+    EXPECT_EQ(list[0].hour, 9);
+    EXPECT_EQ(list[0].settingsName, "");
+    EXPECT_EQ(list[1].databaseName, "Database-20261211.edb");
+    EXPECT_EQ(list[1].settingsName, "pz-20261211.ini");
+    EXPECT_EQ(list[1].entries, 50);
+    EXPECT_EQ(list[1].size, static_cast<int64_t>(ledger.size()));
+    EXPECT_EQ(list[2].date, addDays(today, -1));
+    EXPECT_EQ(list[2].entries, -1);  // "old ...": no ledger database
+    EXPECT_EQ(list.back().databaseName, "Database-20261001.edb");
+}
+
+TEST(BackupNames, OnlyTheBackupsOwnNamesAreRead) {
+    struct Case {
+        const char* name;
+        bool backup;
+        bool beforeRestore;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Database-20261211.edb", true, false},
+             {"pz-20261211.ini", true, false},
+             {"Database-20261211-143500-before-restore.edb", true, true},
+             {"Database-20261211-143500-2-before-restore.edb", true, true},
+             {"Database-20261211-143500-before-repair.edb", false, false},
+             {"Database-20261311.edb", false, false},
+             {"Database-2026121.edb", false, false},
+             {"Database-20261211.edb.tmp12.3", false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto parsed = ledger::parseBackupName(c.name);
+        EXPECT_EQ(parsed.has_value(), c.backup);
+        if (parsed) {
+            EXPECT_EQ(parsed->beforeRestore, c.beforeRestore);
+        }
+    }
+}
+
+}  // namespace

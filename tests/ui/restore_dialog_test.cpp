@@ -1,0 +1,191 @@
+// The day's backup at startup and the window of 恢复备份..., driven as a user drives them: the
+// copy is read back byte for byte, the restore is chosen with clicks, and the window then shows
+// the restored ledger.
+
+#include "ui/restore_dialog.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <filesystem>
+
+#include "ledger/instance_lock.h"
+#include "tests/ui/window_fixture.h"
+
+namespace ui {
+namespace {
+
+const std::vector<sample::Entry> kEntries = {
+    {true, 2024, 3, 5, "08时05分", "工资", 5000, "", "工资收入"},
+    {false, 2024, 3, 5, "12时10分", "午饭", 25.5f, "", "生活开支"},
+};
+
+class RestoreWindow : public WindowTest {
+  protected:
+    // The sample ledger with no backup yet, then the window's first start of the day.
+    void startWithBackup() {
+        seed(kEntries);
+        std::filesystem::remove_all(nativePath("backup"));
+        start();
+    }
+    RestoreDialog* openRestore() {
+        clickToolbar(ToolbarSlot::Settings);
+        clickButton("按钮_恢复备份");
+        auto* dialog = window->findChild<RestoreDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+    QTableWidget* backupList(RestoreDialog* d) {
+        return d->findChild<QTableWidget*>(QStringLiteral("列表框_备份"));
+    }
+    void clickRestore(RestoreDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("按钮_恢复")), Qt::LeftButton);
+        settle();
+    }
+};
+
+TEST_F(RestoreWindow, TheFirstStartOfADayCopiesTheLedgerAndTheRestoreBringsItBack) {
+    startWithBackup();
+    EXPECT_TRUE(messages.empty());
+    const QByteArray ledgerAtStart = fileBytes(path("Database.edb"));
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), ledgerAtStart);
+    EXPECT_EQ(fileBytes(path("backup/pz-20240305.ini")), fileBytes(path("pz.ini")));
+    ASSERT_EQ(dayModel()->rowCount(), 1);  // income mode: 工资
+
+    // Since the backup: another entry of the day, and a category of its own.
+    {
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(nativePath("Database.edb")));
+        ASSERT_TRUE(sample::append(s, {true, 2024, 3, 5, "09时00分", "奖金", 800, "", "工资收入"}));
+        s.close();
+    }
+    clickToolbar(ToolbarSlot::Income);
+    ASSERT_EQ(dayModel()->rowCount(), 2);
+    clickToolbar(ToolbarSlot::Settings);
+    auto* box = find<QComboBox>("组合框4");
+    typeText(box, QStringLiteral("奖金收入"));
+    clickButton("按钮1");
+    const int categories = box->count();
+    const QByteArray ledgerBefore = fileBytes(path("Database.edb"));
+    const QByteArray settingsBefore = fileBytes(path("pz.ini"));
+
+    RestoreDialog* dialog = openRestore();
+    ASSERT_NE(dialog, nullptr);
+    QTableWidget* list = backupList(dialog);
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("2"));
+    EXPECT_FALSE(list->item(0, 2)->text().isEmpty());
+
+    messages.clear();
+    answers = {false};  // 否 changes nothing
+    clickRestore(dialog);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].yesNo);
+    EXPECT_EQ(fileBytes(path("Database.edb")), ledgerBefore);
+
+    messages.clear();
+    clickRestore(dialog);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("用 2024-03-05 的备份替换现在的账本吗？\n\n现在的 Database.edb 和 "
+                             "pz.ini 会先复制到 backup 文件夹，之后仍可恢复。"));
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("已恢复 2024-03-05 的备份。")))
+        << u8(messages[1].text);
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("-before-restore.edb")));
+    EXPECT_EQ(fileBytes(path("Database.edb")), ledgerAtStart);
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305-080500-before-restore.edb")), ledgerBefore);
+    EXPECT_EQ(fileBytes(path("backup/pz-20240305-080500-before-restore.ini")), settingsBefore);
+    // The window shows the restored ledger: the day's list and the categories.
+    EXPECT_EQ(box->count(), categories - 1);
+    EXPECT_EQ(box->findText(QStringLiteral("奖金收入")), -1);
+    clickToolbar(ToolbarSlot::Income);
+    EXPECT_EQ(dayModel()->rowCount(), 1);
+    // The copy of the replaced ledger is listed first, to be restored in turn.
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("2024-03-05 08:05:00 恢复前"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("3"));
+}
+
+// A report lets the window be used while it runs; a restore asked for meanwhile runs after it
+// and only then says how it went.
+TEST_F(RestoreWindow, ARestoreAskedForDuringAReportRunsAfterIt) {
+    startWithBackup();
+    {
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(nativePath("Database.edb")));
+        ASSERT_TRUE(sample::append(s, {true, 2024, 3, 5, "09时00分", "奖金", 800, "", "工资收入"}));
+        s.close();
+    }
+    const QByteArray backedUp = fileBytes(path("backup/Database-20240305.edb"));
+    RestoreDialog* dialog = openRestore();
+    ASSERT_NE(dialog, nullptr);
+    messages.clear();
+    session->workQueue().run(ledger::WorkQueue::Work::Report, [&] {
+        clickRestore(dialog);
+        EXPECT_EQ(messages.size(), 1u);  // the question only
+        EXPECT_NE(fileBytes(path("Database.edb")), backedUp);
+    });
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("已恢复 2024-03-05 的备份。")))
+        << u8(messages[1].text);
+    EXPECT_EQ(fileBytes(path("Database.edb")), backedUp);
+}
+
+TEST_F(RestoreWindow, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
+    startWithBackup();
+    // Another program's hold on the ledger, as its start takes it.
+    auto files = store::posixFileAccess();
+    ledger::InstanceLock other(*files);
+    ASSERT_EQ(other.acquire(nativePath("Database.edb")), store::Status::Ok);
+    const QByteArray before = fileBytes(path("Database.edb"));
+    RestoreDialog* dialog = openRestore();
+    ASSERT_NE(dialog, nullptr);
+    messages.clear();
+    clickRestore(dialog);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(
+        messages[1].text,
+        QStringLiteral("另一个程序正打开着这个账本，不能恢复备份。\n\n请先关闭其他打开这个账本"
+                       "的程序窗口，再恢复。账本没有改动。"));
+    EXPECT_EQ(fileBytes(path("Database.edb")), before);
+    EXPECT_EQ(backupList(dialog)->rowCount(), 1);  // no before-restore copy was made
+}
+
+TEST_F(RestoreWindow, ABackupFolderThatCannotBeMadeIsSaidOnceAndTheWindowWorks) {
+    seed(kEntries);
+    std::filesystem::remove_all(nativePath("backup"));
+    {
+        QFile blocker(path("backup"));  // a file where the folder would go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("今天的备份没有做成：\n%1\n\nbackup 不是一个文件夹。\n\n程序照常运行，"
+                             "账本没有改动。")
+                  .arg(QDir::toNativeSeparators(path("backup"))));
+    EXPECT_EQ(dayModel()->rowCount(), 1);
+    // The list of backups is empty, and says nothing more.
+    RestoreDialog* dialog = openRestore();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(backupList(dialog)->rowCount(), 0);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("按钮_恢复"))->isEnabled());
+}
+
+// A ledger that cannot be opened is not copied: thirty starts with it would otherwise push every
+// good backup out of the folder.
+TEST_F(RestoreWindow, ALedgerThatCannotBeOpenedIsNotBackedUp) {
+    {
+        QFile damaged(path("Database.edb"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a ledger database");
+    }
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("无法打开数据库文件")))
+        << u8(messages[0].text);
+    EXPECT_FALSE(QFile::exists(path("backup/Database-20240305.edb")));
+}
+
+}  // namespace
+}  // namespace ui
