@@ -21,6 +21,7 @@
 #include "ledger/categories.h"
 #include "ledger/day_list.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_index.h"
 #include "ledger/ledger_mode.h"
 #include "ledger/text_list.h"
 #include "ledger/value_texts.h"
@@ -111,6 +112,9 @@ class DayPage {
     void setObserver(DayPageObserver* observer) { observer_ = observer; }
     // Where the page tells its successful adds, saves and deletes; none when not set.
     void setEntryChanges(EntryChanges* changes) { changes_ = changes; }
+    // The index the day view and the locate read instead of walking the file; without one, each
+    // walks the file. Not owned; it reads the page's store.
+    void setEntryIndex(EntryIndex* index) { index_ = index; }
 
     // ---- mode ----
     // Sets the mode alone (startup, before its first refresh).
@@ -199,6 +203,7 @@ class DayPage {
     Categories& categories_;
     DayPageObserver* observer_ = nullptr;
     EntryChanges* changes_ = nullptr;
+    EntryIndex* index_ = nullptr;
 
     DayList dayList_;
     DayTotals totals_;

@@ -134,23 +134,32 @@ void RangeReport::runNow() {
     const int64_t lastKey = dayKey(end.year, end.month, end.day);
     std::vector<DayEntry> entries;
     std::string items;
-    const bool read = readEntries(store_, [&](const EntryView& entry) {
-        const int64_t year = entry.year();
-        const int64_t month = entry.month();
-        const int64_t day = entry.day();
+    auto take = [&](int64_t year, int64_t month, int64_t day, std::string_view category,
+                    std::string_view item, float amount, bool income) {
         if (year < start.year || year > end.year || month < 1 || month > 12 || day < 1 ||
             day > 31) {
-            return true;
+            return;
         }
         const int64_t key = dayKey(year, month, day);
-        if (key < firstKey || key > lastKey) return true;
-        if (filtered && entry.category() != filter) return true;
-        const std::string_view item = entry.item();
+        if (key < firstKey || key > lastKey) return;
+        if (filtered && category != filter) return;
         entries.push_back({key, static_cast<uint32_t>(items.size()),
-                           static_cast<uint32_t>(item.size()), entry.amount(), entry.income()});
+                           static_cast<uint32_t>(item.size()), amount, income});
         items.append(item);
-        return true;
-    });
+    };
+    bool read = false;
+    if (source_) {
+        read = source_->forEachEntry({start, end}, [&](const EntryRef& e) {
+            take(e.date.year, e.date.month, e.date.day, e.category, e.item, e.amount, e.income);
+            return true;
+        });
+    } else {
+        read = readEntries(store_, [&](const EntryView& entry) {
+            take(entry.year(), entry.month(), entry.day(), entry.category(), entry.item(),
+                 entry.amount(), entry.income());
+            return true;
+        });
+    }
     if (!read) {
         entries.clear();
         items.clear();

@@ -28,7 +28,8 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
       files_(std::move(files)),
       store_(files_),
-      source_(std::make_unique<StoreEntrySource>(store_)) {
+      source_(std::make_unique<EntryIndex>(store_)),
+      index_(static_cast<EntryIndex*>(source_.get())) {
     categories_.settingsPath = settingsPath_;
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
@@ -44,7 +45,9 @@ Session::~Session() {
 void Session::attachWindow(WindowPort& window) {
     dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
     dayPage_->setEntryChanges(&changes_);
+    dayPage_->setEntryIndex(index_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
+    report_->setEntrySource(index_);
 }
 
 void Session::detachWindow() {

@@ -12,6 +12,7 @@
 #include "ledger/categories.h"
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_index.h"
 #include "ledger/entry_source.h"
 #include "ledger/range_report.h"
 #include "ledger/report_list.h"
@@ -91,6 +92,8 @@ class Session {
     WorkQueue queue_;
     EntryChanges changes_;
     std::unique_ptr<EntrySource> source_;
+    // The source above: the ledger's entries in memory, read again only when the file changed.
+    EntryIndex* index_ = nullptr;
     Categories categories_;
     TextList filterList_;
     TextList categoryBoxList_;

@@ -1,0 +1,150 @@
+#include "ledger/entry_index.h"
+
+#include <algorithm>
+#include <new>
+#include <tuple>
+
+#include "ledger/entry.h"
+
+namespace ledger {
+
+namespace {
+
+// Day order: the day's number first, then the date's own parts (a hand-edited date such as the
+// 105th of January may share a number with a real day), then store order.
+auto dayOrderKey(const Date& d, int32_t position) {
+    return std::make_tuple(dayKey(d), d.year, d.month, d.day, position);
+}
+
+}  // namespace
+
+bool EntryIndex::refresh() {
+    if (mark_.open != 0 && store_.unchangedSince(mark_)) return true;
+    return readAll();
+}
+
+void EntryIndex::clear() {
+    records_.clear();
+    dayOrder_.clear();
+    serialOrder_.clear();
+    textIds_.clear();
+    texts_.clear();
+}
+
+uint32_t EntryIndex::intern(std::string_view text) {
+    auto found = textIds_.find(text);
+    if (found != textIds_.end()) return found->second;
+    const auto id = static_cast<uint32_t>(texts_.size());
+    texts_.emplace_back(text);
+    textIds_.emplace(texts_.back(), id);
+    return id;
+}
+
+bool EntryIndex::readAll() {
+    ++reads_;
+    clear();
+    bool ok = false;
+    try {
+        // The records of a ledger repeat their texts from one to the next, so the last one of
+        // each column is kept at hand before the interned set is searched.
+        struct Last {
+            std::string_view text;
+            uint32_t id = 0;
+            bool set = false;
+        };
+        Last time, item, category, note;
+        auto idOf = [&](Last& last, std::string_view text) {
+            if (!last.set || last.text != text) {
+                last.id = intern(text);
+                last.text = texts_[last.id];
+                last.set = true;
+            }
+            return last.id;
+        };
+        ok = store_.readRecords(
+            entry_fields::kAll,
+            [&](const store::RecordView& record) {
+                if (record.isDeleted()) return true;
+                const EntryView e(record);
+                records_.push_back(
+                    {{static_cast<int32_t>(e.year()), static_cast<int32_t>(e.month()),
+                      static_cast<int32_t>(e.day())},
+                     e.serial(),
+                     e.index(),
+                     e.amount(),
+                     idOf(time, e.time()),
+                     idOf(item, e.item()),
+                     idOf(category, e.category()),
+                     idOf(note, e.note()),
+                     e.income()});
+                return true;
+            },
+            mark_);
+        if (ok) {
+            const auto n = static_cast<uint32_t>(records_.size());
+            dayOrder_.resize(n);
+            serialOrder_.resize(n);
+            for (uint32_t i = 0; i < n; ++i) dayOrder_[i] = serialOrder_[i] = i;
+            // Entries are mostly added in day order, so the sort meets mostly sorted runs.
+            std::sort(dayOrder_.begin(), dayOrder_.end(), [&](uint32_t a, uint32_t b) {
+                return dayOrderKey(records_[a].date, records_[a].position) <
+                       dayOrderKey(records_[b].date, records_[b].position);
+            });
+            std::sort(serialOrder_.begin(), serialOrder_.end(), [&](uint32_t a, uint32_t b) {
+                return records_[a].serial < records_[b].serial;
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
+        // What a broken read collected may be part of the file only: nothing is shown from it,
+        // and the next refresh reads again.
+        clear();
+        mark_ = {};
+    }
+    return ok;
+}
+
+EntryRef EntryIndex::refOf(const Record& r) const {
+    EntryRef ref;
+    ref.serial = r.serial;
+    ref.income = r.income;
+    ref.date = r.date;
+    ref.amount = r.amount;
+    ref.time = texts_[r.time];
+    ref.item = texts_[r.item];
+    ref.category = texts_[r.category];
+    ref.note = texts_[r.note];
+    return ref;
+}
+
+bool EntryIndex::forEachEntry(const DayRange& days,
+                              const std::function<bool(const EntryRef&)>& visit) {
+    if (!refresh()) return false;
+    auto from = dayOrder_.begin();
+    auto to = dayOrder_.end();
+    if (days.first) {
+        const int64_t key = dayKey(*days.first);
+        from = std::partition_point(from, to,
+                                    [&](uint32_t i) { return dayKey(records_[i].date) < key; });
+    }
+    if (days.last) {
+        const int64_t key = dayKey(*days.last);
+        to = std::partition_point(from, to,
+                                  [&](uint32_t i) { return dayKey(records_[i].date) <= key; });
+    }
+    for (auto it = from; it != to; ++it) {
+        if (!visit(refOf(records_[*it]))) return false;
+    }
+    return true;
+}
+
+int32_t EntryIndex::positionOf(int32_t serial) const {
+    auto it = std::partition_point(serialOrder_.begin(), serialOrder_.end(),
+                                   [&](uint32_t i) { return records_[i].serial < serial; });
+    if (it == serialOrder_.end() || records_[*it].serial != serial) return -1;
+    return records_[*it].position;
+}
+
+}  // namespace ledger
