@@ -18,6 +18,34 @@ auto dayOrderKey(const Date& d, int32_t position) {
 
 }  // namespace
 
+template <class Less>
+void EntryIndex::sortUnlessInOrder(std::vector<uint32_t>& order, Less less) {
+    const auto n = static_cast<uint32_t>(records_.size());
+    bool sorted = true;
+    for (uint32_t i = 1; i < n && sorted; ++i) sorted = !less(i, i - 1);
+    if (sorted) return;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), less);
+}
+
+uint32_t EntryIndex::firstWhere(const std::vector<uint32_t>& order,
+                                const std::function<bool(const Record&)>& before) const {
+    // The records' numbers in `order`, or in store order when it is empty, are split by
+    // `before`: every record it holds for comes first.
+    uint32_t low = 0;
+    uint32_t high = static_cast<uint32_t>(records_.size());
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (before(records_[at(order, mid)])) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
+}
+
 bool EntryIndex::refresh() {
     if (mark_.open != 0 && store_.unchangedSince(mark_)) return true;
     return readAll();
@@ -81,18 +109,17 @@ bool EntryIndex::readAll() {
             },
             mark_);
         if (ok) {
-            const auto n = static_cast<uint32_t>(records_.size());
-            dayOrder_.resize(n);
-            serialOrder_.resize(n);
-            for (uint32_t i = 0; i < n; ++i) dayOrder_[i] = serialOrder_[i] = i;
-            // Entries are mostly added in day order, so the sort meets mostly sorted runs.
-            std::sort(dayOrder_.begin(), dayOrder_.end(), [&](uint32_t a, uint32_t b) {
+            // A ledger kept day by day is in day order and in serial order already: then the
+            // store order serves as either, and no array of record numbers is kept for it.
+            auto byDay = [&](uint32_t a, uint32_t b) {
                 return dayOrderKey(records_[a].date, records_[a].position) <
                        dayOrderKey(records_[b].date, records_[b].position);
-            });
-            std::sort(serialOrder_.begin(), serialOrder_.end(), [&](uint32_t a, uint32_t b) {
+            };
+            auto bySerial = [&](uint32_t a, uint32_t b) {
                 return records_[a].serial < records_[b].serial;
-            });
+            };
+            sortUnlessInOrder(dayOrder_, byDay);
+            sortUnlessInOrder(serialOrder_, bySerial);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -122,29 +149,27 @@ EntryRef EntryIndex::refOf(const Record& r) const {
 bool EntryIndex::forEachEntry(const DayRange& days,
                               const std::function<bool(const EntryRef&)>& visit) {
     if (!refresh()) return false;
-    auto from = dayOrder_.begin();
-    auto to = dayOrder_.end();
+    uint32_t from = 0;
+    uint32_t to = static_cast<uint32_t>(records_.size());
     if (days.first) {
         const int64_t key = dayKey(*days.first);
-        from = std::partition_point(from, to,
-                                    [&](uint32_t i) { return dayKey(records_[i].date) < key; });
+        from = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) < key; });
     }
     if (days.last) {
         const int64_t key = dayKey(*days.last);
-        to = std::partition_point(from, to,
-                                  [&](uint32_t i) { return dayKey(records_[i].date) <= key; });
+        to = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) <= key; });
     }
-    for (auto it = from; it != to; ++it) {
-        if (!visit(refOf(records_[*it]))) return false;
+    for (uint32_t i = from; i < to; ++i) {
+        if (!visit(refOf(records_[at(dayOrder_, i)]))) return false;
     }
     return true;
 }
 
 int32_t EntryIndex::positionOf(int32_t serial) const {
-    auto it = std::partition_point(serialOrder_.begin(), serialOrder_.end(),
-                                   [&](uint32_t i) { return records_[i].serial < serial; });
-    if (it == serialOrder_.end() || records_[*it].serial != serial) return -1;
-    return records_[*it].position;
+    const uint32_t i = firstWhere(serialOrder_, [&](const Record& r) { return r.serial < serial; });
+    if (i >= records_.size()) return -1;
+    const Record& r = records_[at(serialOrder_, i)];
+    return r.serial == serial ? r.position : -1;
 }
 
 }  // namespace ledger

@@ -70,9 +70,19 @@ class EntryIndex final : public EntrySource {
     store::ReadMark mark_;
     int64_t reads_ = 0;
 
-    std::vector<Record> records_;        // live entries, in store order
-    std::vector<uint32_t> dayOrder_;     // records_ by day, store order within a day
-    std::vector<uint32_t> serialOrder_;  // records_ by serial
+    // The i-th record number of `order`; an empty order is store order.
+    static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {
+        return order.empty() ? i : order[i];
+    }
+    template <class Less>
+    void sortUnlessInOrder(std::vector<uint32_t>& order, Less less);
+    uint32_t firstWhere(const std::vector<uint32_t>& order,
+                        const std::function<bool(const Record&)>& before) const;
+
+    std::vector<Record> records_;  // live entries, in store order
+    // records_ by day (store order within a day) and by serial; empty when store order is that.
+    std::vector<uint32_t> dayOrder_;
+    std::vector<uint32_t> serialOrder_;
     // Interned texts: a deque never moves its strings, so the views keyed on them stay valid.
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, uint32_t> textIds_;
