@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -236,27 +234,25 @@ BENCHMARK(BM_TenYearReport)
     ->UseRealTime();
 
 // The peak resident memory of a fresh process that starts the window and shows the ten-year
-// report, beside one that only starts the window: this program run again as a child.
+// report, beside one that only starts the window: this program run again as a child, which
+// reports its own high-water mark.
 void BM_TenYearReportPeakMemory(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const bool report = state.range(1) != 0;
     LedgerDir& dir = ledgerOf(n);
     double peakMb = 0;
     for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(gSelf, gSelf, report ? "--child-report" : "--child-startup", dir.path().c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        // The child says its own high-water mark: the kernel's count for a forked child would
+        // start from the memory of this process, which holds the fixtures.
+        const std::string command =
+            std::string(gSelf) + (report ? " --child-report " : " --child-startup ") + dir.path();
+        FILE* child = popen(command.c_str(), "r");
+        long kib = 0;
+        if (child == nullptr || fscanf(child, "%ld", &kib) != 1 || pclose(child) != 0) {
             state.SkipWithError("the child process failed");
             return;
         }
-        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+        peakMb = static_cast<double>(kib) / 1024.0;
     }
     state.counters["peakMB"] = peakMb;
 }
@@ -267,6 +263,16 @@ BENCHMARK(BM_TenYearReportPeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The process's peak resident memory in KiB, as /proc tells it (VmHWM); 0 when unknown.
+long peakResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,15 +280,18 @@ int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--child-report") == 0 ||
                       std::strcmp(argv[1], "--child-startup") == 0)) {
         app();
+        bool ok = true;
         if (std::strcmp(argv[1], "--child-startup") == 0) {
             ledger::Session session(argv[2]);
             ui::MainWindow w(session, quietHooks(QDate(2024, 12, 31)));
             w.show();
-            settleUntilShown(session, 1);
-            return 0;
+            settle();
+        } else {
+            int rows = 0;
+            ok = showTenYearReport(argv[2], &rows) == 0 && rows > 0;
         }
-        int rows = 0;
-        return showTenYearReport(argv[2], &rows) == 0 && rows > 0 ? 0 : 1;
+        printf("%ld\n", peakResidentKib());
+        return ok ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
