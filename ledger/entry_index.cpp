@@ -89,6 +89,10 @@ bool EntryIndex::readAll() {
             }
             return last.id;
         };
+        // Room for every record at once: growing the array step by step would hold the old
+        // and the new copy at the same time, and a ledger of a million entries is tens of MB.
+        // The count may change before the read; it is only a measure here.
+        records_.reserve(static_cast<size_t>(std::max(0, store_.recordCount())));
         ok = store_.readRecords(
             entry_fields::kAll,
             [&](const store::RecordView& record) {

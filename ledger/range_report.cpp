@@ -201,9 +201,10 @@ void RangeReport::runNow() {
     // Within a day the entries keep their store order. An index hands them in day order
     // already; the store's walk in store order.
     auto earlierDay = [&](uint32_t a, uint32_t b) { return dayOf(days[a]) < dayOf(days[b]); };
-    std::vector<uint32_t> order(days.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (!std::is_sorted(order.begin(), order.end(), earlierDay)) {
+    if (!std::is_sorted(days.begin(), days.end(),
+                        [](uint32_t a, uint32_t b) { return dayOf(a) < dayOf(b); })) {
+        std::vector<uint32_t> order(days.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), earlierDay);
         std::vector<uint32_t> sortedDays(days.size());
         std::vector<ReportEntries::Cell> sortedCells(days.size());
@@ -214,7 +215,6 @@ void RangeReport::runNow() {
         days = std::move(sortedDays);
         texts.cells = std::move(sortedCells);
     }
-    order = {};
     // The list shows the entries by their number in day order.
     list_.setEntries(std::move(texts));
     const std::vector<ReportEntries::Cell>& cells = list_.entries().cells;
