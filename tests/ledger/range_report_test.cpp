@@ -567,3 +567,36 @@ TEST(ReportListTest, CellsOutsideTheListAreIgnoredAndChangesAreTold) {
 }
 
 }  // namespace
+
+TEST(ReportListTest, LinesShowTheirEntriesOverTheirRowAndKeepThemWhenACellIsSet) {
+    ledger::ReportList list;
+    ledger::ReportEntries entries;
+    entries.items = {"a", "b"};
+    entries.amounts = {"1.00", "2.00"};
+    entries.cells = {{0, 1}, {1, 0}};
+    list.setEntries(std::move(entries));
+    std::vector<ledger::ReportRow> whole(1);
+    whole[0].texts[0] = "1";
+    whole[0].images[0] = ledger::kReportImage;
+    list.appendLines({{0, 0, 1}, {-1, ledger::kNoEntry, 0}}, std::move(whole));
+
+    const std::vector<std::string> first{"1", "", "", "a", "2.00", "b", "1.00", ""};
+    const std::vector<std::string> second{"", "", "", "", "", "a", "2.00", ""};
+    auto texts = [&](int r) {
+        std::vector<std::string> out;
+        for (int c = 0; c < ledger::kReportColumnCount; ++c) out.push_back(list.text(r, c));
+        return out;
+    };
+    EXPECT_EQ(texts(0), first);
+    EXPECT_EQ(texts(1), second);
+    EXPECT_EQ(list.image(0, 0), ledger::kReportImage);
+    EXPECT_EQ(list.image(1, 0), ledger::kNoImage);
+
+    // A cell set on a line keeps every other cell its entries showed.
+    list.setText(1, 7, "x");
+    std::vector<std::string> changed = second;
+    changed[7] = "x";
+    EXPECT_EQ(texts(1), changed);
+    EXPECT_EQ(texts(0), first);
+    EXPECT_EQ(list.rows()[1].texts[5], "a");
+}
