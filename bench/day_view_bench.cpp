@@ -18,6 +18,7 @@
 #include "ledger/day_page.h"
 #include "ledger/day_stepping.h"
 #include "ledger/entry.h"
+#include "ledger/entry_index.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/value_texts.h"
 #include "ledger/window_port.h"
@@ -121,6 +122,27 @@ void BM_RefreshDayView(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The same refresh reading the ledger's index: after the first, it reads no file but the day's
+// own entries from memory, whatever the ledger's size.
+void BM_RefreshDayViewFromIndex(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    store::RecordStore s;
+    if (!s.open(ledgerOf(n))) std::abort();
+    BenchWindow window;
+    window.day = middleDay(n);
+    ledger::WorkQueue queue;
+    ledger::Categories categories{(benchDir() / "pz.ini").string(), 0};
+    ledger::EntryIndex index(s);
+    ledger::DayPage page(s, window, queue, categories);
+    page.setEntryIndex(&index);
+    for (auto _ : state) {
+        page.refreshDayView();
+        benchmark::DoNotOptimize(page.dayList().rowCount());
+    }
+    if (page.dayList().rowCount() != kEntriesPerDay / 2) state.SkipWithError("wrong day view");
+    state.counters["reads"] = static_cast<double>(index.reads());
+}
+
 // The same walk, one store call per field and per step: the month first, then year and day, the
 // whole record only for the chosen day. A baseline of the store's cursor access, so it addresses
 // the ledger's fields by position, as the store's own tests do.
@@ -192,6 +214,11 @@ void BM_LocateAndDeleteNearStart(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefreshDayView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshDayViewFromIndex)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerOperationWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateAndDeleteNearStart)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -102,24 +102,35 @@ void DayPage::refreshNow() {
     DayTotals totals;
     std::vector<DayRow> rows;
 
-    auto takeEntryOfTheDay = [&](const EntryView& entry) {
-        const bool income = entry.income();
-        const float amount = entry.amount();
+    auto takeEntryOfTheDay = [&](bool income, float amount, auto&& entry) {
         if (income) {
             totals.income = addAmount(totals.income, amount);
         } else {
             totals.expense = addAmount(totals.expense, amount);
         }
         if (income == incomeMode) {
-            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, entry.entry()));
+            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, Entry(entry)));
         }
     };
-    // An entry of another day is passed over on its date alone, in a test small enough to stay
-    // inside the walk's loop; only the day's own entries copy texts.
-    const bool ok = readEntries(store_, [&](const EntryView& entry) {
-        if (entry.isOn(day)) takeEntryOfTheDay(entry);
-        return true;
-    });
+    bool ok = false;
+    if (index_) {
+        // The index hands out the day's entries alone, in store order.
+        ok = index_->forEachEntry({day, day}, [&](const EntryRef& e) {
+            if (e.date != day) return true;  // a hand-edited date that shares the day's number
+            takeEntryOfTheDay(e.income, e.amount,
+                              Entry{e.income, e.date, std::string(e.time), std::string(e.item),
+                                    e.amount, std::string(e.category), std::string(e.note),
+                                    e.serial});
+            return true;
+        });
+    } else {
+        // An entry of another day is passed over on its date alone, in a test small enough to
+        // stay inside the walk's loop; only the day's own entries copy texts.
+        ok = readEntries(store_, [&](const EntryView& entry) {
+            if (entry.isOn(day)) takeEntryOfTheDay(entry.income(), entry.amount(), entry.entry());
+            return true;
+        });
+    }
     // A walk cut short would show part of the day as if it were all of it; a closed store or
     // one without the ledger's fields shows an empty day.
     if (!ok) {
@@ -178,6 +189,11 @@ int32_t DayPage::findRecord(int32_t serial) {
 }
 
 bool DayPage::goToSerial(int32_t serial) {
+    // Where the index last saw the record is tried first; a record moved since is walked for.
+    if (index_ && serial > 0 && index_->refresh()) {
+        const int32_t hint = index_->positionOf(serial);
+        if (hint >= 0 && store_.goTo(hint + 1) && store_.currentSerial() == serial) return true;
+    }
     int32_t index = findRecord(serial);
     if (index < 0 || !store_.goTo(index + 1)) return false;
     // Another program may have purged in between and moved the records.
@@ -288,7 +304,7 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
     const int r = serial > 0 ? dayList_.findSerial(serial) : -1;
     if (r >= 0) {
         if (action == ScanAction::Modify) {
-            if (findRecord(serial) >= 0) {
+            if (goToSerial(serial)) {
                 pending_ = {true, serial, r};
                 inputs_.item = dayList_.text(r, kColumnItem);
                 // The stored amount, not its two-decimal text: saving a changed note must not

@@ -21,6 +21,7 @@
 #include "ledger/categories.h"
 #include "ledger/day_list.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_index.h"
 #include "ledger/ledger_mode.h"
 #include "ledger/text_list.h"
 #include "ledger/value_texts.h"
@@ -116,6 +117,9 @@ class DayPage {
     // Where a delete keeps its copy first; without one (or when it cannot be written, after the
     // user agreed) an entry is deleted without a copy.
     void setRecycleBin(RecycleBin* bin) { bin_ = bin; }
+    // The index the day view and the locate read instead of walking the file; without one, each
+    // walks the file. Not owned; it reads the page's store.
+    void setEntryIndex(EntryIndex* index) { index_ = index; }
 
     // ---- mode ----
     // Sets the mode alone (startup, before its first refresh).
@@ -205,6 +209,7 @@ class DayPage {
     DayPageObserver* observer_ = nullptr;
     EntryChanges* changes_ = nullptr;
     RecycleBin* bin_ = nullptr;
+    EntryIndex* index_ = nullptr;
 
     DayList dayList_;
     DayTotals totals_;

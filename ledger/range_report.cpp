@@ -68,14 +68,13 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-// One entry of the range as the walk needs it; the item's bytes live in a shared buffer.
-struct DayEntry {
-    int64_t key;
-    uint32_t itemOffset;
-    uint32_t itemLength;
-    float amount;
-    bool income;
-};
+// An entry's day and kind in one number, as the walk over the days needs them: the day's number
+// (a date of the query's range, at most 8 digits) doubled, plus 1 for income.
+uint32_t dayAndKind(int64_t key, bool income) {
+    return static_cast<uint32_t>(key) << 1 | (income ? 1u : 0u);
+}
+int64_t dayOf(uint32_t dayAndKind) { return dayAndKind >> 1; }
+bool isIncomeEntry(uint32_t dayAndKind) { return (dayAndKind & 1) != 0; }
 
 ReportRow balanceRow(float dayIncome, float dayExpense, bool last) {
     ReportRow row;
@@ -128,70 +127,133 @@ void RangeReport::runNow() {
         return;
     }
 
-    // Collect: one pass over the store under its lock, keeping only the entries of the range in
-    // the filter's category. Nothing here may let the window run.
+    // Collect: one pass over the entries (an index, or the store under its lock), keeping only the
+    // entries of the range in the filter's category. Nothing here may let the window run.
     const int64_t firstKey = dayKey(start.year, start.month, start.day);
     const int64_t lastKey = dayKey(end.year, end.month, end.day);
-    std::vector<DayEntry> entries;
-    std::string items;
-    const bool read = readEntries(store_, [&](const EntryView& entry) {
-        const int64_t year = entry.year();
-        const int64_t month = entry.month();
-        const int64_t day = entry.day();
+    // The entries of the range: their texts as the list will keep them, and beside them their
+    // days and kinds, which only the walk needs.
+    ReportEntries texts;
+    std::vector<uint32_t> days;
+    // A household's items and amounts repeat: each distinct item is kept once, and each distinct
+    // stored amount is turned into the amount the report counts and its text once per run.
+    std::unordered_map<std::string, uint32_t> itemIds;
+    std::unordered_map<uint32_t, uint32_t> amountIds;
+    std::vector<float> shownAmounts;  // by amount number
+    std::string lastItem;
+    uint32_t lastItemId = UINT32_MAX;
+    auto itemId = [&](std::string_view item) {
+        if (lastItemId != UINT32_MAX && item == lastItem) return lastItemId;
+        lastItem.assign(item);
+        auto [it, added] = itemIds.try_emplace(lastItem, static_cast<uint32_t>(texts.items.size()));
+        if (added) texts.items.push_back(lastItem);
+        return lastItemId = it->second;
+    };
+    auto amountId = [&](float stored) {
+        uint32_t bits;
+        std::memcpy(&bits, &stored, sizeof bits);
+        auto [it, added] = amountIds.try_emplace(bits, static_cast<uint32_t>(shownAmounts.size()));
+        if (added) {
+            // Amounts go through their text as the report has always counted them. A stored
+            // infinity or NaN shows as invalid and counts as 0, as in the day view (its text
+            // would otherwise read back as 0.00元).
+            if (isUsableAmount(stored)) {
+                shownAmounts.push_back(parseNumber(floatText(stored)));
+                texts.amounts.push_back(amountText(shownAmounts.back()));
+            } else {
+                shownAmounts.push_back(0);
+                texts.amounts.push_back(kInvalidAmountText);
+            }
+        }
+        return it->second;
+    };
+    auto take = [&](int64_t year, int64_t month, int64_t day, std::string_view category,
+                    std::string_view item, float amount, bool income) {
         if (year < start.year || year > end.year || month < 1 || month > 12 || day < 1 ||
             day > 31) {
-            return true;
+            return;
         }
         const int64_t key = dayKey(year, month, day);
-        if (key < firstKey || key > lastKey) return true;
-        if (filtered && entry.category() != filter) return true;
-        const std::string_view item = entry.item();
-        entries.push_back({key, static_cast<uint32_t>(items.size()),
-                           static_cast<uint32_t>(item.size()), entry.amount(), entry.income()});
-        items.append(item);
-        return true;
-    });
-    if (!read) {
-        entries.clear();
-        items.clear();
+        if (key < firstKey || key > lastKey) return;
+        if (filtered && category != filter) return;
+        texts.cells.push_back({itemId(item), amountId(amount)});
+        days.push_back(dayAndKind(key, income));
+    };
+    bool read = false;
+    if (source_) {
+        read = source_->forEachEntry({start, end}, [&](const EntryRef& e) {
+            take(e.date.year, e.date.month, e.date.day, e.category, e.item, e.amount, e.income);
+            return true;
+        });
+    } else {
+        read = readEntries(store_, [&](const EntryView& entry) {
+            take(entry.year(), entry.month(), entry.day(), entry.category(), entry.item(),
+                 entry.amount(), entry.income());
+            return true;
+        });
     }
-    // Within a day the entries keep their store order.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DayEntry& a, const DayEntry& b) { return a.key < b.key; });
+    itemIds = {};
+    amountIds = {};
+    if (!read) {
+        days.clear();
+        texts = {};
+    }
+    // Within a day the entries keep their store order. An index hands them in day order
+    // already; the store's walk in store order.
+    auto earlierDay = [&](uint32_t a, uint32_t b) { return dayOf(days[a]) < dayOf(days[b]); };
+    if (!std::is_sorted(days.begin(), days.end(),
+                        [](uint32_t a, uint32_t b) { return dayOf(a) < dayOf(b); })) {
+        std::vector<uint32_t> order(days.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), earlierDay);
+        std::vector<uint32_t> sortedDays(days.size());
+        std::vector<ReportEntries::Cell> sortedCells(days.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            sortedDays[i] = days[order[i]];
+            sortedCells[i] = texts.cells[order[i]];
+        }
+        days = std::move(sortedDays);
+        texts.cells = std::move(sortedCells);
+    }
+    // The list shows the entries by their number in day order.
+    list_.setEntries(std::move(texts));
+    const std::vector<ReportEntries::Cell>& cells = list_.entries().cells;
 
     // Room for every row at once, so the list never moves its rows while it grows; entries of
     // days the walk passes over make this an upper bound.
     {
         size_t rows = 5;
-        for (size_t i = 0; i < entries.size();) {
+        for (size_t i = 0; i < days.size();) {
             size_t incomes = 0;
             size_t expenses = 0;
             const size_t first = i;
-            for (; i < entries.size() && entries[i].key == entries[first].key; ++i) {
-                ++(entries[i].income ? incomes : expenses);
+            for (; i < days.size() && dayOf(days[i]) == dayOf(days[first]); ++i) {
+                ++(isIncomeEntry(days[i]) ? incomes : expenses);
             }
             rows += std::max(incomes, expenses) + 3;
         }
         list_.reserve(static_cast<int>(std::min<size_t>(rows, 1u << 30)));
     }
-    // A household's amounts repeat: each distinct stored amount is turned into the amount the
-    // report counts and its text once per run.
-    struct ShownAmount {
-        float amount;
-        std::string text;
-    };
-    std::unordered_map<uint32_t, ShownAmount> shownAmounts;
 
     // Rows of finished days wait here and reach the list in batches, each time the window is let
-    // run, so the view sees whole days only and gets one insert signal per batch.
-    std::vector<ReportRow> pending;
+    // run, so the view sees whole days only and gets one insert signal per batch. A line names
+    // its entries; only the rows with texts of their own (a day's first, its balance, the
+    // summary) are kept whole.
+    std::vector<ReportLine> pending;
+    std::vector<ReportRow> whole;
+    auto addWhole = [&](ReportRow row) {
+        pending.push_back({static_cast<int32_t>(whole.size()), kNoEntry, kNoEntry});
+        whole.push_back(std::move(row));
+    };
     auto lastEvents = Clock::now();
+    auto flush = [&] {
+        list_.appendLines(std::move(pending), std::move(whole));
+        pending.clear();
+        whole.clear();
+    };
     auto letWindowRun = [&](bool flushRows) {
         if (Clock::now() - lastEvents < eventInterval_) return;
-        if (flushRows) {
-            list_.appendRows(std::move(pending));
-            pending.clear();
-        }
+        if (flushRows) flush();
         window_.processEvents();
         lastEvents = Clock::now();
     };
@@ -212,53 +274,38 @@ void RangeReport::runNow() {
     for (int64_t budget = dayCount; budget >= 0; --budget) {
         const int64_t key = dayKey(walked.year, walked.month, walked.day);
         // Entries of days the walk never visits (a 30 February) are passed over.
-        while (next < entries.size() && entries[next].key < key) ++next;
+        while (next < days.size() && dayOf(days[next]) < key) ++next;
         const size_t first = next;
         size_t incomes = 0;
         size_t expenses = 0;
-        for (; next < entries.size() && entries[next].key == key; ++next) {
-            ++(entries[next].income ? incomes : expenses);
+        for (; next < days.size() && dayOf(days[next]) == key; ++next) {
+            ++(isIncomeEntry(days[next]) ? incomes : expenses);
         }
         if (next > first) {
             ++blockCount;
             if (blockCount > 1) {
-                pending.push_back(balanceRow(dayIncome, dayExpense, false));
-                pending.emplace_back();
+                addWhole(balanceRow(dayIncome, dayExpense, false));
+                pending.emplace_back();  // an empty row between blocks
             }
             // The i-th income and the i-th expense share the block's i-th row; one spare row
             // ends the block.
             const size_t base = pending.size();
+            ReportRow head;
+            head.texts[kColumnNumber] = integerText(blockCount);
+            head.images[kColumnNumber] = kReportImage;
+            head.texts[kColumnDate] = dateText(walked.year, walked.month, walked.day);
+            addWhole(std::move(head));
             pending.resize(base + std::max(incomes, expenses) + 1);
-            pending[base].texts[kColumnNumber] = integerText(blockCount);
-            pending[base].images[kColumnNumber] = kReportImage;
-            pending[base].texts[kColumnDate] = dateText(walked.year, walked.month, walked.day);
             dayIncome = 0;
             dayExpense = 0;
             size_t incomeRow = base;
             size_t expenseRow = base;
             for (size_t i = first; i < next; ++i) {
-                const DayEntry& e = entries[i];
-                uint32_t bits;
-                std::memcpy(&bits, &e.amount, sizeof bits);
-                auto [shown, added] = shownAmounts.try_emplace(bits);
-                if (added) {
-                    // Amounts go through their text as the report has always counted them.
-                    // A stored infinity or NaN shows as invalid and counts as 0, as in the day
-                    // view (its text would otherwise read back as 0.00元).
-                    if (isUsableAmount(e.amount)) {
-                        shown->second.amount = parseNumber(floatText(e.amount));
-                        shown->second.text = amountText(shown->second.amount);
-                    } else {
-                        shown->second.amount = 0;
-                        shown->second.text = kInvalidAmountText;
-                    }
-                }
-                const float amount = shown->second.amount;
-                ReportRow& row = pending[e.income ? incomeRow++ : expenseRow++];
-                const int itemColumn = e.income ? kColumnIncomeItem : kColumnExpenseItem;
-                row.texts[itemColumn].assign(items, e.itemOffset, e.itemLength);
-                row.texts[itemColumn + 1] = shown->second.text;
-                if (e.income) {
+                const bool income = isIncomeEntry(days[i]);
+                const float amount = shownAmounts[cells[i].amount];
+                ReportLine& line = pending[income ? incomeRow++ : expenseRow++];
+                (income ? line.income : line.expense) = static_cast<uint32_t>(i);
+                if (income) {
                     dayIncome += amount;
                     totalIncome += amount;
                 } else {
@@ -276,21 +323,21 @@ void RangeReport::runNow() {
     }
 
     // The last block's balance row, also when no block was opened; then the summary.
-    pending.push_back(balanceRow(dayIncome, dayExpense, true));
+    addWhole(balanceRow(dayIncome, dayExpense, true));
     ++daysWalked;
     ReportRow separator;
     for (int c = 1; c <= 6; ++c) separator.images[c] = kReportImage;
-    pending.push_back(std::move(separator));
+    addWhole(std::move(separator));
     const double income = totalIncome;
     const double expense = totalExpense;
-    pending.push_back(summaryRow(kDaysWalked, integerText(daysWalked) + kDays, kTotalIncome, income,
-                                 kAverageIncome, income / daysWalked));
-    pending.push_back(summaryRow(kDaysWithEntries, integerText(blockCount) + kDays, kTotalExpense,
-                                 expense, kAverageExpense, expense / daysWalked));
-    pending.push_back(summaryRow(
+    addWhole(summaryRow(kDaysWalked, integerText(daysWalked) + kDays, kTotalIncome, income,
+                        kAverageIncome, income / daysWalked));
+    addWhole(summaryRow(kDaysWithEntries, integerText(blockCount) + kDays, kTotalExpense, expense,
+                        kAverageExpense, expense / daysWalked));
+    addWhole(summaryRow(
         kDaysWithout, realText(static_cast<double>(daysWalked - blockCount)) + kDays, kTotalBalance,
         income - expense, kAverageBalance, (income - expense) / daysWalked));
-    list_.appendRows(std::move(pending));
+    flush();
 }
 
 }  // namespace ledger

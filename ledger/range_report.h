@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "ledger/entry_source.h"
 #include "ledger/report_list.h"
 #include "ledger/window_port.h"
 #include "ledger/work_queue.h"
@@ -30,6 +31,10 @@ class RangeReport {
     // zero lets the window handle its events at every day of the walk.
     void setEventInterval(std::chrono::nanoseconds interval) { eventInterval_ = interval; }
 
+    // Where the report takes the range's entries from (in day order when it is an index); the
+    // store's own walk when none is set. Not owned.
+    void setEntrySource(EntrySource* source) { source_ = source; }
+
   private:
     void runNow();
 
@@ -37,6 +42,7 @@ class RangeReport {
     WindowPort& window_;
     ReportList& list_;
     WorkQueue& queue_;
+    EntrySource* source_ = nullptr;
     std::chrono::nanoseconds eventInterval_ = std::chrono::milliseconds(5);
 };
 

@@ -38,7 +38,8 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       backupFolder_((fs::path(runDirectory_) / kBackupFolderName).string()),
       files_(std::move(files)),
       store_(files_),
-      source_(std::make_unique<StoreEntrySource>(store_)),
+      source_(std::make_unique<EntryIndex>(store_)),
+      index_(static_cast<EntryIndex*>(source_.get())),
       bin_(files_, (fs::path(runDirectory_) / kRecycleFile).string()),
       history_(store_, bin_, changes_, categories_, categoryBoxList_) {
     categories_.settingsPath = settingsPath_;
@@ -60,7 +61,9 @@ void Session::attachWindow(WindowPort& window) {
     dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
     dayPage_->setEntryChanges(&changes_);
     dayPage_->setRecycleBin(&bin_);
+    dayPage_->setEntryIndex(index_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
+    report_->setEntrySource(index_);
     budgetWatch_ = std::make_unique<BudgetWatch>(*source_, *files_, settingsPath_,
                                                  [&window] { return window.now().date; });
     changes_.subscribe(budgetWatch_.get());

@@ -13,6 +13,7 @@
 #include "ledger/categories.h"
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_index.h"
 #include "ledger/entry_source.h"
 #include "ledger/instance_lock.h"
 #include "ledger/learned_items.h"
@@ -128,6 +129,8 @@ class Session {
     WorkQueue queue_;
     EntryChanges changes_;
     std::unique_ptr<EntrySource> source_;
+    // The source above: the ledger's entries in memory, read again only when the file changed.
+    EntryIndex* index_ = nullptr;
     LearnedItems learned_;
     Categories categories_;
     TextList filterList_;

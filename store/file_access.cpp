@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,32 @@ Status statusFromErrno(int err) {
 
 Status lastErrno() { return statusFromErrno(errno); }
 
+int64_t nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+int64_t realtimeNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+// How far apart two writes may be and still leave the same time stamps. The kernel stamps files
+// from its coarse clock, one tick apart; a file system that keeps whole seconds (or two, as FAT
+// does) shows no fraction at all, so a stamp without one is taken to be two seconds coarse.
+constexpr int64_t kWholeSecondsNs = 2000000000;
+constexpr int64_t kLeastTickNs = 10000000;
+
+int64_t granularityNs(const struct stat& st) {
+    if (st.st_mtim.tv_nsec == 0 || st.st_ctim.tv_nsec == 0) return kWholeSecondsNs;
+    static const int64_t tick = [] {
+        timespec res{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return kWholeSecondsNs;
+        return std::max(kLeastTickNs, 2 * nanoseconds(res));
+    }();
+    return tick;
+}
+
 class PosixFile : public File {
   public:
     PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
@@ -110,6 +137,18 @@ class PosixFile : public File {
         struct stat st;
         if (::fstat(fd_, &st) != 0) return {0, lastErrno()};
         return {static_cast<int64_t>(st.st_size), Status::Ok};
+    }
+
+    Status stamp(FileStamp& out) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return lastErrno();
+        out.device = static_cast<uint64_t>(st.st_dev);
+        out.inode = static_cast<uint64_t>(st.st_ino);
+        out.size = static_cast<int64_t>(st.st_size);
+        out.modifiedNs = nanoseconds(st.st_mtim);
+        out.changedNs = nanoseconds(st.st_ctim);
+        out.racy = std::max(out.modifiedNs, out.changedNs) + granularityNs(st) > realtimeNs();
+        return Status::Ok;
     }
 
     Status truncate(int64_t length) override {

@@ -26,6 +26,26 @@ struct IoResult {
     bool ok() const { return status == Status::Ok; }
 };
 
+// What an open file's metadata says of its version: which file it is (device and inode) and when
+// and how its data last changed. Two stamps that compare equal, the first of them not racy, name
+// the same bytes: every write changes the modification time, unless it falls within the time
+// stamps' granularity of the last one, which `racy` guards against.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;  // the data's last change, nanoseconds since 1970
+    int64_t changedNs = 0;   // the last change of the data or the metadata
+    // The modification time lies within the granularity of the file system's time stamps of the
+    // moment the stamp was taken (or in the future): a write made right after could leave the
+    // stamp as it is, so an equal stamp taken later proves nothing.
+    bool racy = true;
+    bool sameVersion(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+    }
+};
+
 // One open file, shared for reading and writing with other processes.
 class File {
   public:
@@ -49,6 +69,9 @@ class File {
     virtual Status unlock(int64_t offset, int64_t length) = 0;
     // Whether the file was opened for writing.
     virtual bool writable() const = 0;
+    // The open file's stamp, read from the file itself (not its path, which may name another file
+    // by now). A file that cannot say fails (Unknown by default): its every version counts as new.
+    virtual Status stamp(FileStamp& /*out*/) { return Status::Unknown; }
 };
 
 // What a path names, with symbolic links followed.

@@ -88,6 +88,9 @@ struct RecordStore::Impl {
     LockTable locks;
     OpenPolicy policy;
     RepairReport repair;
+    // Which open this is, unique in the process: a read's mark holds it, so that a reopen, of
+    // the same file or of one put in its place, is a change.
+    uint64_t openNumber = 0;
 
     bool isOpen() const { return file != nullptr; }
     int32_t fieldCount() const { return static_cast<int32_t>(layout.fields.size()); }
@@ -424,6 +427,8 @@ bool RecordStore::open(const std::string& path, const OpenPolicy& policy) {
         return done(Status::NoMemory);
     }
     s.path = abs;
+    static std::atomic<uint64_t> opens{0};
+    s.openNumber = ++opens;
     return done(Status::Ok);
 }
 
@@ -738,6 +743,21 @@ int32_t RecordStore::currentSerial() {
 
 bool RecordStore::readRecords(std::span<const int> fields,
                               const std::function<bool(const RecordView&)>& visit) {
+    ReadMark unused;
+    return readRecords(fields, visit, unused);
+}
+
+bool RecordStore::unchangedSince(const ReadMark& mark) {
+    Impl& s = *impl_;
+    if (!s.isOpen() || mark.open == 0 || mark.open != s.openNumber || mark.stamp.racy) return false;
+    FileStamp now;
+    return s.file->stamp(now) == Status::Ok && now.sameVersion(mark.stamp);
+}
+
+bool RecordStore::readRecords(std::span<const int> fields,
+                              const std::function<bool(const RecordView&)>& visit,
+                              ReadMark& mark) {
+    mark = {};
     Impl& s = *impl_;
     if (!s.isOpen()) return done(Status::NotOpen);
     for (int p : fields) {
@@ -785,6 +805,10 @@ bool RecordStore::readRecords(std::span<const int> fields,
             break;
         }
         first += n;
+    }
+    // Still under the lock: no write of any instance lies between the bytes read and the stamp.
+    if (going && code == Status::Ok && s.file->stamp(mark.stamp) == Status::Ok) {
+        mark.open = s.openNumber;
     }
     Status u = whole.release();
     return done(code != Status::Ok ? code : u);

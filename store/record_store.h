@@ -40,6 +40,23 @@ class RecordView {
     int32_t index_ = 0;
 };
 
+// What one batch read saw: the open it read through and the file's stamp, taken under the read's
+// whole-file lock, so that it describes exactly the bytes that were read.
+//
+// The change check's rule: the file is unchanged since a read when this store is still the same
+// open (a close and reopen, of the same file or one put in its place, is a change) and the open
+// file's stamp (device, inode, size, modification and change times) equals the read's, the read's
+// stamp not racy. A stamp is racy when its times lie within the file system's time stamp
+// granularity of the moment it was taken: another write in that moment could leave every field
+// as it was, so such a read is never trusted and the next check says "changed" once more, as a
+// build tool re-checks a file it stamped in the same tick it was written. Every write of any
+// instance, this one included, moves the times (or, within the granularity, leaves the read
+// racy), so appends, purges, marks and a changed amount in place (the same size) are all seen.
+struct ReadMark {
+    uint64_t open = 0;  // 0: nothing was read, nothing is known
+    FileStamp stamp;
+};
+
 // The open database and its cursor. Not safe for overlapping calls from several threads:
 // callers keep their uses apart. Failures are reported by result and lastError(), never by
 // exceptions.
@@ -121,6 +138,13 @@ class RecordStore {
     // failure the records read so far have been visited; returns false with lastError() set.
     bool readRecords(std::span<const int> fields,
                      const std::function<bool(const RecordView&)>& visit);
+    // As readRecords, and `mark` receives what the read saw when it read every record; a read
+    // that stopped early or failed leaves it empty (open 0).
+    bool readRecords(std::span<const int> fields,
+                     const std::function<bool(const RecordView&)>& visit, ReadMark& mark);
+    // Whether the file is, by the rule above, certainly as the read that filled `mark` saw it.
+    // Takes no lock and reads only the open file's metadata; false when it cannot tell.
+    bool unchangedSince(const ReadMark& mark);
 
     // Reads the whole file, header to last byte, into `out` under the whole-file lock, so that no
     // other instance writes into the middle of it: a copy of one moment, for a backup. A file of

@@ -122,6 +122,8 @@ class FaultFile : public store::File {
 
     bool writable() const override { return inner_->writable(); }
 
+    store::Status stamp(store::FileStamp& out) override { return inner_->stamp(out); }
+
   private:
     std::unique_ptr<store::File> inner_;
     std::shared_ptr<State> state_;

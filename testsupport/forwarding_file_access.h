@@ -34,6 +34,7 @@ class ForwardingFile : public store::File {
         return inner_->unlock(offset, length);
     }
     bool writable() const override { return inner_->writable(); }
+    store::Status stamp(store::FileStamp& out) override { return inner_->stamp(out); }
 
   protected:
     std::unique_ptr<store::File> inner_;

@@ -1,7 +1,9 @@
 #include "testsupport/memory_file_access.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace testsupport {
 
@@ -48,6 +50,17 @@ class MemoryFile : public store::File {
     Status lockShared(int64_t, int64_t) override { return Status::Ok; }
     Status unlock(int64_t, int64_t) override { return Status::Ok; }
     bool writable() const override { return writable_; }
+    // A file in memory has no clock: its bytes' hash stands for the modification time, exact
+    // for every change, so no stamp is racy.
+    Status stamp(store::FileStamp& out) override {
+        out.device = 0;
+        out.inode = reinterpret_cast<uintptr_t>(data_.get());
+        out.size = static_cast<int64_t>(data_->size());
+        out.modifiedNs = static_cast<int64_t>(std::hash<std::string>{}(*data_));
+        out.changedNs = out.modifiedNs;
+        out.racy = false;
+        return Status::Ok;
+    }
 
   private:
     std::shared_ptr<std::string> data_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/entry_index.h"
 #include "ledger/gbk.h"
 #include "ledger/report_list.h"
 #include "ledger/window_port.h"
@@ -110,9 +111,11 @@ Cells row(const char* c0, const char* c1, const char* c2, const char* c3, const 
 
 const Cells kBlank{};
 
-class RangeReportTest : public ::testing::Test {
+// Each case runs twice: the report reading the store's walk, and reading the ledger's index.
+class RangeReportTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
+        if (GetParam()) report_.setEntrySource(&index_);
         char dir[] = "/tmp/range_report_testXXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
@@ -167,9 +170,13 @@ class RangeReportTest : public ::testing::Test {
     ledger::ReportList list_;
     ledger::WorkQueue queue_;
     ledger::RangeReport report_{store_, window_, list_, queue_};
+    ledger::EntryIndex index_{store_};
 };
 
-TEST_F(RangeReportTest, DayWithThreeIncomesAndOneExpenseCellByCell) {
+INSTANTIATE_TEST_SUITE_P(StoreWalkAndIndex, RangeReportTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Index" : "StoreWalk"; });
+
+TEST_P(RangeReportTest, DayWithThreeIncomesAndOneExpenseCellByCell) {
     const Date d{2024, 3, 5};
     useEntries({income(d, "工资", 10), expense(d, "午饭", 2.5f), income(d, "奖金", 20),
                 income(d, "利息", 0.5f)});
@@ -203,7 +210,7 @@ TEST_F(RangeReportTest, DayWithThreeIncomesAndOneExpenseCellByCell) {
     }
 }
 
-TEST_F(RangeReportTest, MonthWithTwoDaysOfEntriesAveragesOverEveryDay) {
+TEST_P(RangeReportTest, MonthWithTwoDaysOfEntriesAveragesOverEveryDay) {
     // The store holds the days interleaved; within a day the store order holds.
     const Date a{2024, 3, 2};
     const Date b{2024, 3, 10};
@@ -234,7 +241,7 @@ TEST_F(RangeReportTest, MonthWithTwoDaysOfEntriesAveragesOverEveryDay) {
     EXPECT_EQ(cells(), expected);
 }
 
-TEST_F(RangeReportTest, EndBeforeStartShowsTheDateMessageAndEmptiesTheList) {
+TEST_P(RangeReportTest, EndBeforeStartShowsTheDateMessageAndEmptiesTheList) {
     useEntries({income({2024, 3, 1}, "工资", 10)});
     runReport({2024, 3, 1}, {2024, 3, 1});
     ASSERT_GT(list_.rowCount(), 0);
@@ -247,7 +254,7 @@ TEST_F(RangeReportTest, EndBeforeStartShowsTheDateMessageAndEmptiesTheList) {
     EXPECT_EQ(window_.messages[0].title, gbk("Tamvelo1.0版 提示您..."));
 }
 
-TEST_F(RangeReportTest, RangeWithoutEntriesCountsEveryDayAsEmpty) {
+TEST_P(RangeReportTest, RangeWithoutEntriesCountsEveryDayAsEmpty) {
     // Entries just outside the range, and on the same day of another year.
     useEntries({income({2024, 2, 29}, "前一天", 5), expense({2024, 3, 4}, "后一天", 5),
                 income({2023, 3, 2}, "去年", 5)});
@@ -268,7 +275,7 @@ TEST_F(RangeReportTest, RangeWithoutEntriesCountsEveryDayAsEmpty) {
     EXPECT_TRUE(window_.messages.empty());
 }
 
-TEST_F(RangeReportTest, EmptyStoreSingleDay) {
+TEST_P(RangeReportTest, EmptyStoreSingleDay) {
     useEntries({});
     runReport({2024, 3, 1}, {2024, 3, 1});
     ASSERT_EQ(list_.rowCount(), 5);
@@ -276,7 +283,7 @@ TEST_F(RangeReportTest, EmptyStoreSingleDay) {
     EXPECT_EQ(summary(2)[2], gbk("1天"));
 }
 
-TEST_F(RangeReportTest, CategoryFilter) {
+TEST_P(RangeReportTest, CategoryFilter) {
     const Date d1{2024, 3, 1};
     const Date d2{2024, 3, 2};
     const Date d3{2024, 3, 3};
@@ -318,7 +325,7 @@ TEST_F(RangeReportTest, CategoryFilter) {
     }
 }
 
-TEST_F(RangeReportTest, WalkFollowsTheCalendar) {
+TEST_P(RangeReportTest, WalkFollowsTheCalendar) {
     struct Case {
         Date start;
         Date end;
@@ -373,7 +380,7 @@ TEST_F(RangeReportTest, WalkFollowsTheCalendar) {
     }
 }
 
-TEST_F(RangeReportTest, EntryTextsNeverMoveAnEntry) {
+TEST_P(RangeReportTest, EntryTextsNeverMoveAnEntry) {
     // Texts that look like the report's own separators or another day's date text.
     const Date d4{2024, 3, 4};
     const Date d5{2024, 3, 5};
@@ -411,7 +418,7 @@ TEST_F(RangeReportTest, EntryTextsNeverMoveAnEntry) {
     EXPECT_EQ(summary(0)[4], gbk("100.00元"));
 }
 
-TEST_F(RangeReportTest, AmountsKeepTheirDigitsAndSumInSinglePrecision) {
+TEST_P(RangeReportTest, AmountsKeepTheirDigitsAndSumInSinglePrecision) {
     const Date d{2024, 3, 5};
     // 16777216 + 1 is not a float: the day's and the range's sums stay at 16777216. The second
     // record is marked deleted.
@@ -431,7 +438,7 @@ TEST_F(RangeReportTest, AmountsKeepTheirDigitsAndSumInSinglePrecision) {
 }
 
 // The report shows stored infinity and NaN as the day view does, and counts them as 0.
-TEST_F(RangeReportTest, StoredInfinityAndNanShowAsInvalidAndCountAsZero) {
+TEST_P(RangeReportTest, StoredInfinityAndNanShowAsInvalidAndCountAsZero) {
     const Date d{2024, 3, 5};
     useEntries({income(d, "a", INFINITY), income(d, "b", 10.0f), expense(d, "c", NAN),
                 expense(d, "d", 4.0f)},
@@ -447,7 +454,7 @@ TEST_F(RangeReportTest, StoredInfinityAndNanShowAsInvalidAndCountAsZero) {
     EXPECT_EQ(summary(2)[4], gbk("6.00元"));
 }
 
-TEST_F(RangeReportTest, EntriesOfADayKeepTheirStoreOrder) {
+TEST_P(RangeReportTest, EntriesOfADayKeepTheirStoreOrder) {
     std::vector<Entry> entries;
     for (int i = 0; i < 60; ++i) {
         const std::string item = std::to_string(i);
@@ -468,7 +475,7 @@ TEST_F(RangeReportTest, EntriesOfADayKeepTheirStoreOrder) {
     EXPECT_EQ(items, expected);
 }
 
-TEST_F(RangeReportTest, UnreadableStoreReportsNoEntries) {
+TEST_P(RangeReportTest, UnreadableStoreReportsNoEntries) {
     useEntries({income({2024, 3, 1}, "工资", 10)});
     store_.close();
     runReport({2024, 3, 1}, {2024, 3, 2});
@@ -477,7 +484,7 @@ TEST_F(RangeReportTest, UnreadableStoreReportsNoEntries) {
     EXPECT_EQ(summary(2)[2], gbk("2天"));
 }
 
-TEST_F(RangeReportTest, SecondRunAskedForDuringTheWalkIsQueuedAndRunsOnce) {
+TEST_P(RangeReportTest, SecondRunAskedForDuringTheWalkIsQueuedAndRunsOnce) {
     useEntries({income({2024, 3, 1}, "工资", 10), income({2024, 3, 2}, "奖金", 5)});
     report_.setEventInterval(std::chrono::nanoseconds(0));
     bool asked = false;
@@ -497,7 +504,7 @@ TEST_F(RangeReportTest, SecondRunAskedForDuringTheWalkIsQueuedAndRunsOnce) {
     EXPECT_EQ(list_.rowCount(), 11);
 }
 
-TEST_F(RangeReportTest, WindowSeesOnlyFinishedRowsInBatches) {
+TEST_P(RangeReportTest, WindowSeesOnlyFinishedRowsInBatches) {
     std::vector<Entry> entries;
     for (int day = 1; day <= 20; ++day) {
         entries.push_back(income({2024, 3, day}, "收", static_cast<float>(day)));
@@ -560,3 +567,36 @@ TEST(ReportListTest, CellsOutsideTheListAreIgnoredAndChangesAreTold) {
 }
 
 }  // namespace
+
+TEST(ReportListTest, LinesShowTheirEntriesOverTheirRowAndKeepThemWhenACellIsSet) {
+    ledger::ReportList list;
+    ledger::ReportEntries entries;
+    entries.items = {"a", "b"};
+    entries.amounts = {"1.00", "2.00"};
+    entries.cells = {{0, 1}, {1, 0}};
+    list.setEntries(std::move(entries));
+    std::vector<ledger::ReportRow> whole(1);
+    whole[0].texts[0] = "1";
+    whole[0].images[0] = ledger::kReportImage;
+    list.appendLines({{0, 0, 1}, {-1, ledger::kNoEntry, 0}}, std::move(whole));
+
+    const std::vector<std::string> first{"1", "", "", "a", "2.00", "b", "1.00", ""};
+    const std::vector<std::string> second{"", "", "", "", "", "a", "2.00", ""};
+    auto texts = [&](int r) {
+        std::vector<std::string> out;
+        for (int c = 0; c < ledger::kReportColumnCount; ++c) out.push_back(list.text(r, c));
+        return out;
+    };
+    EXPECT_EQ(texts(0), first);
+    EXPECT_EQ(texts(1), second);
+    EXPECT_EQ(list.image(0, 0), ledger::kReportImage);
+    EXPECT_EQ(list.image(1, 0), ledger::kNoImage);
+
+    // A cell set on a line keeps every other cell its entries showed.
+    list.setText(1, 7, "x");
+    std::vector<std::string> changed = second;
+    changed[7] = "x";
+    EXPECT_EQ(texts(1), changed);
+    EXPECT_EQ(texts(0), first);
+    EXPECT_EQ(list.rows()[1].texts[5], "a");
+}

@@ -36,14 +36,6 @@ class ReadOnlyFiles : public testsupport::ForwardingFileAccess {
     }
 };
 
-std::string smallRecord(int32_t serial, int32_t a, const std::string& b) {
-    std::string r(kSmallLength, '\0');
-    put32(r, 0, static_cast<uint32_t>(serial));
-    put32(r, 4, static_cast<uint32_t>(a));
-    std::memcpy(&r[8], b.data(), std::min<size_t>(b.size(), 6));
-    return r;
-}
-
 // A valid two-field file with three records.
 std::string smallFile() {
     return databaseHeader(smallFields(), kSmallLength, 3, 4) + smallRecord(1, 10, "a") +

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -101,5 +102,14 @@ inline constexpr size_t kLedgerDataStart = 116 + 72 * 9;  // 764
 // A small two-field table: Int at 4, Text of width 6 at 8; record length 14.
 inline std::vector<FieldDef> smallFields() { return {{"A", 3, 4, 0}, {"B", 10, 8, 6}}; }
 inline constexpr int32_t kSmallLength = 14;
+
+// One record of the small table: the serial, A, and B cut to its 6 bytes.
+inline std::string smallRecord(int32_t serial, int32_t a, const std::string& b) {
+    std::string r(kSmallLength, '\0');
+    put32(r, 0, static_cast<uint32_t>(serial));
+    put32(r, 4, static_cast<uint32_t>(a));
+    std::memcpy(&r[8], b.data(), std::min<size_t>(b.size(), 6));
+    return r;
+}
 
 }  // namespace store_test

@@ -1,0 +1,301 @@
+// The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
+// side in one run: a day step with the file unchanged, a day step after another instance changed
+// an amount in place, startup to an idle window, the ten-year report shown in the list, and the
+// peak memory of a process that starts the window and shows the ten-year report (measured in a
+// child process, so the fixtures' memory does not count).
+//
+//   build/bench/scale_ui_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// The 1M ledger is about 300 MB; it is written once per run in a temporary folder, without
+// flushes, and removed when the run ends.
+
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ledger/entry.h"
+#include "ledger/ledger_schema.h"
+#include "ledger/session.h"
+#include "store/record_store.h"
+#include "tests/ledger/entry_file.h"
+#include "ui/lunar_date_box.h"
+#include "ui/main_window.h"
+
+namespace {
+
+const char* gSelf = nullptr;
+
+QApplication* app() {
+    static int argc = 1;
+    static char name[] = "scale_ui_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return a;
+}
+
+// A folder holding a ledger of `entries` entries spread evenly over 2015-01-01..2024-12-31, a
+// quarter of them income, written record by record in the format's layout.
+class LedgerDir {
+  public:
+    explicit LedgerDir(int entries) {
+        using namespace ledgertest;
+        const std::string path = QFile::encodeName(dir_.filePath("Database.edb")).toStdString();
+        std::string header = ledger::emptyLedgerDatabase();
+        putInt(header, 16, entries);
+        putInt(header, 20, ledger::kFirstSerial + entries);
+        std::ofstream out(path, std::ios::binary);
+        out << header;
+        static const char* const kItems[] = {"\xce\xe7\xb7\xb9", "\xb3\xb5\xb7\xd1",
+                                             "\xb9\xa4\xd7\xca"};  // 午饭 车费 工资
+        const QDate first(2015, 1, 1);
+        const int days = static_cast<int>(first.daysTo(QDate(2024, 12, 31))) + 1;
+        std::string chunk;
+        for (int i = 0; i < entries; ++i) {
+            const QDate d = first.addDays(static_cast<qint64>(i) * days / entries);
+            const size_t at = chunk.size();
+            chunk.resize(at + ledger::kLedgerRecordLength, '\0');
+            putInt(chunk, at, ledger::kFirstSerial + i);
+            chunk[at + kAtKind] = i % 4 == 0 ? 1 : 0;
+            putInt(chunk, at + kAtYear, d.year());
+            putInt(chunk, at + kAtMonth, d.month());
+            putInt(chunk, at + kAtDay, d.day());
+            putText(chunk, at + kAtTime, kFixtureTime, ledger::kTimeWidth);
+            putText(chunk, at + kAtItem, kItems[i % 3], ledger::kItemWidth);
+            const float amount = static_cast<float>(1 + i % 997) / 4.0f;
+            std::memcpy(&chunk[at + kAtAmount], &amount, 4);
+            if (chunk.size() > (1u << 22)) {
+                out << chunk;
+                chunk.clear();
+            }
+        }
+        out << chunk;
+    }
+    std::string path() const { return QFile::encodeName(dir_.path()).toStdString(); }
+    std::string ledgerPath() const { return path() + "/Database.edb"; }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+LedgerDir& ledgerOf(int entries) {
+    static std::map<int, std::unique_ptr<LedgerDir>> made;
+    auto& slot = made[entries];
+    if (!slot) slot = std::make_unique<LedgerDir>(entries);
+    return *slot;
+}
+
+ui::WindowHooks quietHooks(QDate today) {
+    ui::WindowHooks h;
+    h.messageBox = [](const ui::MessageBoxRequest&) { return true; };
+    h.clock = [today] { return QDateTime(today, QTime(12, 0)); };
+    h.quit = [] {};
+    return h;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Waits until the day page shows the entries of the day the box holds (the index may still be
+// building when the window first shows).
+void settleUntilShown(ledger::Session& session, int minimumRows) {
+    settle();
+    for (int i = 0; i < 100000 && session.dayPage().dayList().rowCount() < minimumRows; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The day's expected expense rows: entries are spread evenly, three in four are expenses.
+int rowsPerDay(int entries) { return entries / 3653 * 3 / 4 - 1; }
+
+// A click on "后一天 >" until the window is idle again.
+void BM_DayStep(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    const bool otherInstanceWrites = state.range(1) != 0;
+    LedgerDir& dir = ledgerOf(n);
+    ledger::Session session(dir.path());
+    ui::MainWindow w(session, quietHooks(QDate(2020, 6, 15)));
+    w.show();
+    settleUntilShown(session, rowsPerDay(n));
+    w.onToolbarClick(ui::ToolbarSlot::Expense);
+    settleUntilShown(session, rowsPerDay(n));
+    auto* next = w.findChild<QPushButton*>(QStringLiteral("按钮_后"));
+    store::RecordStore other;
+    if (!other.open(dir.ledgerPath())) {
+        state.SkipWithError("the second instance could not open the ledger");
+        return;
+    }
+    float amount = 1;
+    for (auto _ : state) {
+        if (otherInstanceWrites) {
+            state.PauseTiming();
+            other.goTo(1);
+            other.writeField(ledger::entry_fields::kAmount, store::StoreValue::ofFloat(amount));
+            amount += 1;
+            state.ResumeTiming();
+        }
+        next->click();
+        settle();
+    }
+    if (session.dayPage().dayList().rowCount() < rowsPerDay(n)) state.SkipWithError("no rows");
+    state.counters["rows"] = session.dayPage().dayList().rowCount();
+}
+BENCHMARK(BM_DayStep)
+    ->ArgNames({"entries", "otherWrites"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// From creating the session and the window to the window idle with the first day's entries shown.
+void BM_StartupToIdle(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    LedgerDir& dir = ledgerOf(n);
+    for (auto _ : state) {
+        auto session = std::make_unique<ledger::Session>(dir.path());
+        auto w = std::make_unique<ui::MainWindow>(*session, quietHooks(QDate(2020, 6, 15)));
+        w->show();
+        settle();
+        benchmark::DoNotOptimize(session->dayPage().dayList().rowCount());
+        state.PauseTiming();
+        w.reset();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToIdle)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Starts the window on `folder`, shows the ten-year report and repaints its list.
+int showTenYearReport(const std::string& folder, int* rows) {
+    ledger::Session session(folder);
+    ui::MainWindow w(session, quietHooks(QDate(2024, 12, 31)));
+    w.show();
+    settle();
+    w.onToolbarClick(ui::ToolbarSlot::Query);
+    w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框2"))->setDate(QDate(2015, 1, 1));
+    w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框3"))->setDate(QDate(2024, 12, 31));
+    auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框_查"));
+    settle();
+    session.rangeReport().run();
+    view->repaint();
+    *rows = view->model()->rowCount();
+    return 0;
+}
+
+// "查询" over the ten years, until the list has shown the report.
+void BM_TenYearReport(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    LedgerDir& dir = ledgerOf(n);
+    ledger::Session session(dir.path());
+    ui::MainWindow w(session, quietHooks(QDate(2024, 12, 31)));
+    w.show();
+    settle();
+    w.onToolbarClick(ui::ToolbarSlot::Query);
+    w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框2"))->setDate(QDate(2015, 1, 1));
+    w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框3"))->setDate(QDate(2024, 12, 31));
+    auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框_查"));
+    settle();
+    int rows = 0;
+    for (auto _ : state) {
+        session.rangeReport().run();
+        view->repaint();
+        rows = view->model()->rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_TenYearReport)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The peak resident memory of a fresh process that starts the window and shows the ten-year
+// report, beside one that only starts the window: this program run again as a child, which
+// reports its own high-water mark.
+void BM_TenYearReportPeakMemory(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool report = state.range(1) != 0;
+    LedgerDir& dir = ledgerOf(n);
+    double peakMb = 0;
+    for (auto _ : state) {
+        // The child says its own high-water mark: the kernel's count for a forked child would
+        // start from the memory of this process, which holds the fixtures.
+        const std::string command =
+            std::string(gSelf) + (report ? " --child-report " : " --child-startup ") + dir.path();
+        FILE* child = popen(command.c_str(), "r");
+        long kib = 0;
+        if (child == nullptr || fscanf(child, "%ld", &kib) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        peakMb = static_cast<double>(kib) / 1024.0;
+    }
+    state.counters["peakMB"] = peakMb;
+}
+BENCHMARK(BM_TenYearReportPeakMemory)
+    ->ArgNames({"entries", "report"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The process's peak resident memory in KiB, as /proc tells it (VmHWM); 0 when unknown.
+long peakResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gSelf = argv[0];
+    if (argc == 3 && (std::strcmp(argv[1], "--child-report") == 0 ||
+                      std::strcmp(argv[1], "--child-startup") == 0)) {
+        app();
+        bool ok = true;
+        if (std::strcmp(argv[1], "--child-startup") == 0) {
+            ledger::Session session(argv[2]);
+            ui::MainWindow w(session, quietHooks(QDate(2024, 12, 31)));
+            w.show();
+            settle();
+        } else {
+            int rows = 0;
+            ok = showTenYearReport(argv[2], &rows) == 0 && rows > 0;
+        }
+        printf("%ld\n", peakResidentKib());
+        return ok ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "ledger/entry_index.h"
+
+#include <algorithm>
+#include <new>
+#include <tuple>
+
+#include "ledger/entry.h"
+
+namespace ledger {
+
+namespace {
+
+// Day order: the day's number first, then the date's own parts (a hand-edited date such as the
+// 105th of January may share a number with a real day), then store order.
+auto dayOrderKey(const Date& d, int32_t position) {
+    return std::make_tuple(dayKey(d), d.year, d.month, d.day, position);
+}
+
+}  // namespace
+
+template <class Less>
+void EntryIndex::sortUnlessInOrder(std::vector<uint32_t>& order, Less less) {
+    const auto n = static_cast<uint32_t>(records_.size());
+    bool sorted = true;
+    for (uint32_t i = 1; i < n && sorted; ++i) sorted = !less(i, i - 1);
+    if (sorted) return;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), less);
+}
+
+uint32_t EntryIndex::firstWhere(const std::vector<uint32_t>& order,
+                                const std::function<bool(const Record&)>& before) const {
+    // The records' numbers in `order`, or in store order when it is empty, are split by
+    // `before`: every record it holds for comes first.
+    uint32_t low = 0;
+    uint32_t high = static_cast<uint32_t>(records_.size());
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (before(records_[at(order, mid)])) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
+}
+
+bool EntryIndex::refresh() {
+    if (mark_.open != 0 && store_.unchangedSince(mark_)) return true;
+    return readAll();
+}
+
+void EntryIndex::clear() {
+    records_.clear();
+    dayOrder_.clear();
+    serialOrder_.clear();
+    textIds_.clear();
+    texts_.clear();
+}
+
+uint32_t EntryIndex::intern(std::string_view text) {
+    auto found = textIds_.find(text);
+    if (found != textIds_.end()) return found->second;
+    const auto id = static_cast<uint32_t>(texts_.size());
+    texts_.emplace_back(text);
+    textIds_.emplace(texts_.back(), id);
+    return id;
+}
+
+bool EntryIndex::readAll() {
+    ++reads_;
+    clear();
+    bool ok = false;
+    try {
+        // The records of a ledger repeat their texts from one to the next, so the last one of
+        // each column is kept at hand before the interned set is searched.
+        struct Last {
+            std::string_view text;
+            uint32_t id = 0;
+            bool set = false;
+        };
+        Last time, item, category, note;
+        auto idOf = [&](Last& last, std::string_view text) {
+            if (!last.set || last.text != text) {
+                last.id = intern(text);
+                last.text = texts_[last.id];
+                last.set = true;
+            }
+            return last.id;
+        };
+        // Room for every record at once: growing the array step by step would hold the old
+        // and the new copy at the same time, and a ledger of a million entries is tens of MB.
+        // The count may change before the read; it is only a measure here.
+        records_.reserve(static_cast<size_t>(std::max(0, store_.recordCount())));
+        ok = store_.readRecords(
+            entry_fields::kAll,
+            [&](const store::RecordView& record) {
+                if (record.isDeleted()) return true;
+                const EntryView e(record);
+                records_.push_back(
+                    {{static_cast<int32_t>(e.year()), static_cast<int32_t>(e.month()),
+                      static_cast<int32_t>(e.day())},
+                     e.serial(),
+                     e.index(),
+                     e.amount(),
+                     idOf(time, e.time()),
+                     idOf(item, e.item()),
+                     idOf(category, e.category()),
+                     idOf(note, e.note()),
+                     e.income()});
+                return true;
+            },
+            mark_);
+        if (ok) {
+            // A ledger kept day by day is in day order and in serial order already: then the
+            // store order serves as either, and no array of record numbers is kept for it.
+            auto byDay = [&](uint32_t a, uint32_t b) {
+                return dayOrderKey(records_[a].date, records_[a].position) <
+                       dayOrderKey(records_[b].date, records_[b].position);
+            };
+            auto bySerial = [&](uint32_t a, uint32_t b) {
+                return records_[a].serial < records_[b].serial;
+            };
+            sortUnlessInOrder(dayOrder_, byDay);
+            sortUnlessInOrder(serialOrder_, bySerial);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
+        // What a broken read collected may be part of the file only: nothing is shown from it,
+        // and the next refresh reads again.
+        clear();
+        mark_ = {};
+    }
+    return ok;
+}
+
+EntryRef EntryIndex::refOf(const Record& r) const {
+    EntryRef ref;
+    ref.serial = r.serial;
+    ref.income = r.income;
+    ref.date = r.date;
+    ref.amount = r.amount;
+    ref.time = texts_[r.time];
+    ref.item = texts_[r.item];
+    ref.category = texts_[r.category];
+    ref.note = texts_[r.note];
+    return ref;
+}
+
+bool EntryIndex::forEachEntry(const DayRange& days,
+                              const std::function<bool(const EntryRef&)>& visit) {
+    if (!refresh()) return false;
+    uint32_t from = 0;
+    uint32_t to = static_cast<uint32_t>(records_.size());
+    if (days.first) {
+        const int64_t key = dayKey(*days.first);
+        from = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) < key; });
+    }
+    if (days.last) {
+        const int64_t key = dayKey(*days.last);
+        to = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) <= key; });
+    }
+    for (uint32_t i = from; i < to; ++i) {
+        if (!visit(refOf(records_[at(dayOrder_, i)]))) return false;
+    }
+    return true;
+}
+
+int32_t EntryIndex::positionOf(int32_t serial) const {
+    const uint32_t i = firstWhere(serialOrder_, [&](const Record& r) { return r.serial < serial; });
+    if (i >= records_.size()) return -1;
+    const Record& r = records_[at(serialOrder_, i)];
+    return r.serial == serial ? r.position : -1;
+}
+
+}  // namespace ledger

@@ -1,0 +1,91 @@
+#pragma once
+
+// The ledger's entries held in memory, for the work that would otherwise read the whole file:
+// the day view's one day, the locate of a record by its serial, the range report, statistics and
+// search. Built by one batch read and read again only when the store cannot vouch that the file
+// is unchanged since (store/record_store.h states the rule), so a day step on an unchanged
+// ledger costs the entries of that day, whatever the ledger's size.
+//
+// Compact: one small record per entry, the texts interned (items, categories, times and notes
+// repeat a lot), the day order and the serial order as arrays of record numbers.
+//
+// This instance's own writes change the file's stamp like anyone's, so the refresh after them
+// reads the file once more: noting them without a read could hide another instance's write made
+// in the same moment (within the time stamps' granularity) between the stamp before and after.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ledger/entry_source.h"
+#include "store/record_store.h"
+
+namespace ledger {
+
+class EntryIndex final : public EntrySource {
+  public:
+    // Reads nothing yet; the first refresh reads the open store. `store` outlives the index.
+    explicit EntryIndex(store::RecordStore& store) : store_(store) {}
+
+    // Makes the index describe the file: reads it whole when the store cannot vouch that it is
+    // unchanged since the last read, else reads nothing. False when that read failed (a closed
+    // store, one without the ledger's fields, a read that broke off): the index then holds no
+    // entries, lastError() tells why, and the next refresh reads again.
+    bool refresh();
+
+    // Refreshes, then hands `visit` the entries of `days` in day order, in store order within a
+    // day. False when the refresh failed (nothing visited) or `visit` stopped the walk.
+    bool forEachEntry(const DayRange& days,
+                      const std::function<bool(const EntryRef&)>& visit) override;
+
+    // The 0-based store position the live entry with `serial` had at the last read, -1 when the
+    // last read did not hold it. Only a hint: another instance may move records at any moment,
+    // so a caller checks the serial it finds there. Does not refresh.
+    int32_t positionOf(int32_t serial) const;
+
+    // Entries held and how many reads the index made, for tests and benchmarks.
+    size_t size() const { return records_.size(); }
+    int64_t reads() const { return reads_; }
+
+  private:
+    struct Record {
+        Date date;
+        int32_t serial;
+        int32_t position;
+        float amount;
+        uint32_t time, item, category, note;  // ids of interned texts
+        bool income;
+    };
+
+    bool readAll();
+    uint32_t intern(std::string_view text);
+    void clear();
+    EntryRef refOf(const Record& r) const;
+
+    store::RecordStore& store_;
+    store::ReadMark mark_;
+    int64_t reads_ = 0;
+
+    // The i-th record number of `order`; an empty order is store order.
+    static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {
+        return order.empty() ? i : order[i];
+    }
+    template <class Less>
+    void sortUnlessInOrder(std::vector<uint32_t>& order, Less less);
+    uint32_t firstWhere(const std::vector<uint32_t>& order,
+                        const std::function<bool(const Record&)>& before) const;
+
+    std::vector<Record> records_;  // live entries, in store order
+    // records_ by day (store order within a day) and by serial; empty when store order is that.
+    std::vector<uint32_t> dayOrder_;
+    std::vector<uint32_t> serialOrder_;
+    // Interned texts: a deque never moves its strings, so the views keyed on them stay valid.
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, uint32_t> textIds_;
+};
+
+}  // namespace ledger

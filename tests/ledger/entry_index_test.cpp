@@ -1,0 +1,205 @@
+// The day page reading the ledger's index in memory while another process changes the file:
+// every change of the other process shows at the next refresh, whether it came long after the
+// index's read or in the same moment, and an unchanged file is not read again.
+
+#include "ledger/entry_index.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ledger/day_page.h"
+#include "tests/ledger/day_page_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+// Runs `change` in a child process on its own open of `path`; the child's exit code says
+// whether every step of it succeeded.
+void inOtherProcess(const std::string& path,
+                    const std::function<bool(store::RecordStore&)>& change) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        store::RecordStore other;
+        ::_exit(other.open(path) && change(other) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+}
+
+class EntryIndexTest : public DayPageTest {
+  protected:
+    void SetUp() override {
+        DayPageTest::SetUp();
+        page->setEntryIndex(&index);
+    }
+
+    // Refreshes until the index's read is one the store vouches for: a read taken within the
+    // time stamps' granularity of the last write is read again at the next refresh.
+    void refreshUntilTrusted() {
+        for (int i = 0; i < 400; ++i) {
+            page->refreshDayView();
+            const int64_t reads = index.reads();
+            page->refreshDayView();
+            if (index.reads() == reads) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "every refresh read the unchanged file again";
+    }
+
+    // The stored amounts the day view's rows carry.
+    std::vector<float> amounts() const {
+        std::vector<float> out;
+        for (int r = 0; r < page->dayList().rowCount(); ++r) {
+            out.push_back(page->dayList().entry(r).amount);
+        }
+        return out;
+    }
+
+    EntryIndex index{store};
+};
+
+TEST_F(EntryIndexTest, AnUnchangedFileIsNotReadAgainAndStepsShowEachDay) {
+    const Date next{window.day.year, window.day.month, window.day.day + 1};
+    storeEntry(true, window.day, "a", 1);
+    storeEntry(true, next, "b", 2);
+    storeEntry(false, window.day, "c", 3);
+    refreshUntilTrusted();
+    const int64_t reads = index.reads();
+
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"a"}));
+    page->stepNextDay();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"b"}));
+    page->stepPreviousDay();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(page->dayTotals().expense, 3.0f);
+    EXPECT_EQ(index.reads(), reads);
+}
+
+// What the other process does to a day holding "a" 1, "b" 2 and "c" 3, and the amounts the day
+// view must show after it.
+struct OtherChange {
+    const char* name;
+    std::function<bool(store::RecordStore&)> change;
+    std::vector<float> amounts;
+};
+
+const Date kDay{2024, 3, 5};  // the fixture window's day
+
+std::vector<OtherChange> otherChanges() {
+    Entry appended;
+    appended.income = true;
+    appended.date = kDay;
+    appended.item = "d";
+    appended.amount = 4;
+    return {
+        {"an amount changed in place",
+         [](store::RecordStore& s) {
+             return s.goTo(2) && s.writeField(entry_fields::kAmount, store::StoreValue::ofFloat(7));
+         },
+         {1, 7, 3}},
+        {"an entry appended",
+         [appended](store::RecordStore& s) { return appendEntry(s, appended) != 0; },
+         {1, 2, 3, 4}},
+        {"an entry marked deleted",
+         [](store::RecordStore& s) { return s.goTo(1) && s.markDeleted(); },
+         {2, 3}},
+        {"an entry deleted and purged",
+         [](store::RecordStore& s) { return s.goTo(2) && s.markDeleted() && s.purgeDeleted(); },
+         {1, 3}},
+    };
+}
+
+TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
+    ASSERT_EQ(window.day, kDay);
+    for (bool sameMoment : {false, true}) {
+        for (const OtherChange& c : otherChanges()) {
+            SCOPED_TRACE(std::string(c.name) + (sameMoment ? ", right after the read" : ""));
+            store.close();
+            std::filesystem::remove(ledgerPath);
+            std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
+            ASSERT_TRUE(store.open(ledgerPath));
+            storeEntry(true, kDay, "a", 1);
+            storeEntry(true, kDay, "b", 2);
+            storeEntry(true, kDay, "c", 3);
+            // Either the index's read is trusted and the change comes later, or the change comes
+            // at once, within the time stamps' granularity of the read.
+            if (sameMoment) {
+                page->refreshDayView();
+            } else {
+                refreshUntilTrusted();
+            }
+            ASSERT_EQ(amounts(), (std::vector<float>{1, 2, 3}));
+
+            inOtherProcess(ledgerPath, c.change);
+            page->refreshDayView();
+            EXPECT_EQ(amounts(), c.amounts);
+        }
+    }
+}
+
+TEST_F(EntryIndexTest, AFileReplacedAndReopenedIsReadAgain) {
+    storeEntry(true, window.day, "a", 1);
+    refreshUntilTrusted();
+    // Another file of the same size and age takes the ledger's place (a backup put back), and
+    // the store is reopened on it.
+    const std::string other = ledgerPath + ".other";
+    {
+        store::RecordStore s;
+        std::ofstream(other, std::ios::binary) << emptyLedgerDatabase();
+        ASSERT_TRUE(s.open(other));
+        Entry e;
+        e.income = true;
+        e.date = window.day;
+        e.item = "z";
+        e.amount = 1;
+        ASSERT_NE(appendEntry(s, e), 0);
+    }
+    std::filesystem::last_write_time(other, std::filesystem::last_write_time(ledgerPath));
+    std::filesystem::rename(other, ledgerPath);
+    store.close();
+    ASSERT_TRUE(store.open(ledgerPath));
+
+    page->refreshDayView();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"z"}));
+}
+
+TEST_F(EntryIndexTest, OwnEditsAndTheLocateWorkThroughTheIndex) {
+    storeEntry(true, window.day, "a", 1);
+    storeEntry(true, window.day, "b", 2);
+    refreshUntilTrusted();
+    // Another process deletes "a" while the view still shows it, moving "b" down one place.
+    inOtherProcess(ledgerPath, [](store::RecordStore& s) {
+        return s.goTo(1) && s.markDeleted() && s.purgeDeleted();
+    });
+
+    doubleClick(1);
+    ASSERT_TRUE(page->pendingModify());
+    page->entryInputs().amount = "5";
+    page->addOrSave();
+    page->refreshDayView();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(amounts(), (std::vector<float>{5}));
+    EXPECT_EQ(stored(1).amount, 5.0f);
+
+    add("c", "3");
+    page->refreshDayView();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"b", "c"}));
+    deleteRow(0);
+    page->refreshDayView();
+    EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(stored(1).item, "c");
+}
+
+}  // namespace
+}  // namespace ledger::testing
