@@ -203,6 +203,13 @@ void MainWindow::buildPages() {
         session_.entrySource(), session_.workQueue(), session_.categories(),
         [this] { return hooks_.clock().date(); }, pages_);
     connect(statisticsPage_, &StatisticsPageWidget::entryOpened, this, &MainWindow::openEntry);
+    // The statistics page's search box searches the whole ledger in the search window.
+    connect(statisticsPage_, &StatisticsPageWidget::searchRequested, this,
+            [this](const QString& text) {
+                SearchWindow* search = searchWindow();
+                search->showAndFocus();
+                search->searchFor(text);
+            });
     for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
                           static_cast<QWidget*>(settingsPage_),
                           static_cast<QWidget*>(statisticsPage_)}) {

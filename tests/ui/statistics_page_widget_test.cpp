@@ -2,6 +2,7 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@
 #include "ledger/settings_file.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/lunar_date_box.h"
+#include "ui/search_window.h"
 
 namespace ui {
 namespace {
@@ -219,6 +221,13 @@ TEST_F(StatisticsPage, EnterInTheSearchBoxAsksForASearch) {
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(u8(asked[0][0].toString()), "买菜");
+    // The window's search window answers it: the week's two 买菜 entries.
+    settle();
+    auto* search = window->findChild<SearchWindow*>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(u8(find<QLineEdit>("搜索_文字")->text()), "买菜");
+    EXPECT_EQ(u8(find<QLabel>("搜索_合计")->text()), "共 2 条，收入 0.00元，开支 49.00元");
 }
 
 // March's 生活开支 stands at 72.80 against a budget of 80: the add that takes it past says so on
