@@ -84,9 +84,10 @@ bool openLedgerFor(store::RecordStore& store, const std::string& path) {
     return true;
 }
 
-int runExport(const QCommandLineParser& p, const Paths& paths) {
-    const QString file = p.value(QStringLiteral("export"));
-    exchange::ExportFilter filter;
+// Reads --from and --to into `first` and `last`; returns 0, or the exit code of a wrong command
+// line after saying what is wrong (a date not in YYYY-MM-DD, an end before the start).
+int readRange(const QCommandLineParser& p, std::optional<ledger::Date>& first,
+              std::optional<ledger::Date>& last) {
     for (const char* name : {"from", "to"}) {
         if (!p.isSet(QString::fromLatin1(name))) continue;
         const QString text = p.value(QString::fromLatin1(name));
@@ -95,13 +96,18 @@ int runExport(const QCommandLineParser& p, const Paths& paths) {
             return usage(QStringLiteral("--%1 的日期应写作 YYYY-MM-DD：%2")
                              .arg(QString::fromLatin1(name), text));
         }
-        (std::strcmp(name, "from") == 0 ? filter.from : filter.to) = day;
+        (std::strcmp(name, "from") == 0 ? first : last) = day;
     }
-    if (filter.from && filter.to &&
-        QDate(filter.from->year, filter.from->month, filter.from->day) >
-            QDate(filter.to->year, filter.to->month, filter.to->day)) {
+    if (first && last && ledger::dayKey(*first) > ledger::dayKey(*last)) {
         return usage(QStringLiteral("--to 的日期早于 --from 的日期"));
     }
+    return 0;
+}
+
+int runExport(const QCommandLineParser& p, const Paths& paths) {
+    const QString file = p.value(QStringLiteral("export"));
+    exchange::ExportFilter filter;
+    if (const int wrong = readRange(p, filter.from, filter.to)) return wrong;
     if (p.isSet(QStringLiteral("category"))) {
         const auto gbk = ledger::utf8ToGbk(p.value(QStringLiteral("category")).toStdString());
         if (!gbk) return usage(QStringLiteral("类别名含有 GBK 无法表示的字符"));
@@ -208,19 +214,7 @@ int runSummary(const QCommandLineParser& p, const Paths& paths) {
         return usage(QStringLiteral("--summary 需要 --by category 或 --by month"));
     }
     ledger::DayRange days;
-    for (const char* name : {"from", "to"}) {
-        if (!p.isSet(QString::fromLatin1(name))) continue;
-        const QString text = p.value(QString::fromLatin1(name));
-        const auto day = readDay(text);
-        if (!day) {
-            return usage(QStringLiteral("--%1 的日期应写作 YYYY-MM-DD：%2")
-                             .arg(QString::fromLatin1(name), text));
-        }
-        (std::strcmp(name, "from") == 0 ? days.first : days.last) = day;
-    }
-    if (days.first && days.last && ledger::dayKey(*days.first) > ledger::dayKey(*days.last)) {
-        return usage(QStringLiteral("--to 的日期早于 --from 的日期"));
-    }
+    if (const int wrong = readRange(p, days.first, days.last)) return wrong;
     if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
         return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
     }
