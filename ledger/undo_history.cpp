@@ -286,24 +286,24 @@ UndoHistory::Outcome UndoHistory::apply(
     return out;
 }
 
-void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, DayPage& page) {
-    queue.run(WorkQueue::Work::Edit, [this, undo, &window, &page] {
+void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show) {
+    queue.run(WorkQueue::Work::Edit, [this, undo, &window, show = std::move(show)] {
         auto ask = [&window](const std::string& q) { return window.askYesNo(q, kPromptTitle); };
         const std::string at = deletedAtText(window.now());
         const Outcome o = undo ? undoNow(at, ask) : redoNow(at, ask);
         if (!o.message.empty()) {
             window.showMessage(o.message, MessageIcon::Information, kPromptTitle);
         }
-        if (o.showsEntry) page.showEntry(o.entry.income, o.entry.date, o.entry.serial);
+        if (o.showsEntry && show) show(o.entry);
     });
 }
 
-void UndoHistory::requestUndo(WorkQueue& queue, WindowPort& window, DayPage& page) {
-    request(true, queue, window, page);
+void UndoHistory::requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
+    request(true, queue, window, show);
 }
 
-void UndoHistory::requestRedo(WorkQueue& queue, WindowPort& window, DayPage& page) {
-    request(false, queue, window, page);
+void UndoHistory::requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
+    request(false, queue, window, show);
 }
 
 }  // namespace ledger

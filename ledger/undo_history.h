@@ -25,7 +25,6 @@
 
 namespace ledger {
 
-class DayPage;
 class WindowPort;
 class WorkQueue;
 
@@ -81,10 +80,13 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     Outcome redoNow(const std::string& deletedAt,
                     const std::function<bool(const std::string&)>& askWithoutCopy = {});
 
+    // What shows an undone or redone entry: the window opens its day and mode on the day page with
+    // its row selected.
+    using ShowEntry = std::function<void(const Entry&)>;
     // The window's Ctrl+Z and Ctrl+Y: run through `queue`, ask and tell through `window`, and
-    // afterwards open the entry's day and mode on `page` with its row selected.
-    void requestUndo(WorkQueue& queue, WindowPort& window, DayPage& page);
-    void requestRedo(WorkQueue& queue, WindowPort& window, DayPage& page);
+    // afterwards hand the entry the step touched (none for a category step) to `show`.
+    void requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
+    void requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
 
     // ---- EntryChangeListener, CategoryChangeListener ----
     void entryAdded(const Entry& added) override;
@@ -116,7 +118,7 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     Outcome apply(std::vector<Step>& from, std::vector<Step>& to, bool undo,
                   const std::string& deletedAt,
                   const std::function<bool(const std::string&)>& askWithoutCopy);
-    void request(bool undo, WorkQueue& queue, WindowPort& window, DayPage& page);
+    void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show);
 
     store::RecordStore& ledger_;
     RecycleBin& bin_;

@@ -218,13 +218,15 @@ void MainWindow::buildPages() {
     pages_->setCurrentIndex(kDayPage);
 }
 
-// 导出... takes the range and the category the query page has chosen, as 查询 would show them.
 void MainWindow::bindUndo() {
-    auto undo = [this] {
-        session_.undoHistory().requestUndo(session_.workQueue(), *this, session_.dayPage());
+    // An undone or redone entry is shown as an entry found elsewhere is: on the day page, from
+    // whichever page the keys were pressed on, its mode's button pressed.
+    auto show = [this](const ledger::Entry& e) { openEntry(e); };
+    auto undo = [this, show] {
+        session_.undoHistory().requestUndo(session_.workQueue(), *this, show);
     };
-    auto redo = [this] {
-        session_.undoHistory().requestRedo(session_.workQueue(), *this, session_.dayPage());
+    auto redo = [this, show] {
+        session_.undoHistory().requestRedo(session_.workQueue(), *this, show);
     };
     auto* keys = new UndoKeys(this);
     connect(keys, &UndoKeys::undoRequested, this, undo);
@@ -252,6 +254,7 @@ void MainWindow::openRecycleBin() {
     bin->activateWindow();
 }
 
+// 导出... takes the range and the category the query page has chosen, as 查询 would show them.
 void MainWindow::exportClicked() {
     const ledger::Date from = ledger::chosenDay(startDate());
     const ledger::Date to = ledger::chosenDay(endDate());

@@ -76,7 +76,9 @@ TEST_F(UndoSessionTest, UndoOfADeletePutsBackAllNineFieldsWithANewSerialAndShows
 
     window.day = {2024, 3, 5};
     page().switchMode(LedgerMode::Income);
-    history().requestUndo(session->workQueue(), window, page());
+    history().requestUndo(session->workQueue(), window, [this](const Entry& e) {
+        page().showEntry(e.income, e.date, e.serial);
+    });
 
     // The day page shows the entry's own day and mode with its row chosen.
     EXPECT_EQ(window.day, e.date);
@@ -206,7 +208,9 @@ TEST_F(UndoSessionTest, UndoOfASaveIsRefusedAfterAnotherInstanceSavedOverIt) {
                other.writeField(entry_fields::kItem, store::StoreValue::ofText("z"));
     });
     window.messages.clear();
-    history().requestUndo(session->workQueue(), window, page());
+    history().requestUndo(session->workQueue(), window, [this](const Entry& e) {
+        page().showEntry(e.income, e.date, e.serial);
+    });
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, undo_texts::kUndoRefused);
     EXPECT_EQ(ledger(), (std::vector<Held>{{"z", 30}}));

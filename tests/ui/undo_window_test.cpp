@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QToolButton>
+#include <QTableView>
+#include <QStackedWidget>
+#include <QPushButton>
 
 #include "ledger/recycle_bin.h"
 #include "tests/ui/window_fixture.h"
@@ -75,6 +79,30 @@ TEST_F(UndoKeysTest, CtrlZInTheEmptiedItemInputUndoesTheAddAndEachRedoKeyRedoesI
         itemBox->setFocus();
         settle();
     }
+}
+
+// Ctrl+Z pressed on another page undoes the ledger's last change and shows its entry where the
+// user can see it: the day page, in the entry's own mode with that mode's button pressed.
+TEST_F(UndoKeysTest, AnUndoPressedOnAnotherPageShowsTheEntryOnTheDayPageInItsMode) {
+    start();
+    clickToolbar(ToolbarSlot::Expense);
+    addByKeys(QStringLiteral("买菜"), QStringLiteral("12.5"));
+    ASSERT_EQ(storedCount(), 1);
+    clickToolbar(ToolbarSlot::Income);
+    clickToolbar(ToolbarSlot::Query);
+    auto* pages = find<QStackedWidget>("选择夹_主");
+    ASSERT_NE(pages->currentIndex(), 0);
+    press(find<QPushButton>("按钮3"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(storedCount(), 0);
+    press(find<QPushButton>("按钮3"), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(find<QToolButton>("工具条1_2")->isChecked());
+    EXPECT_FALSE(find<QToolButton>("工具条1_1")->isChecked());
+    EXPECT_EQ(u8(labelText("标签2")), "开支项目");
+    ASSERT_EQ(dayModel()->rowCount(), 1);
+    EXPECT_EQ(dayCell(0, 2), QStringLiteral("买菜"));
+    EXPECT_EQ(find<QTableView>("超级列表框_收支")->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(UndoKeysTest, AnInputWithTypingOfItsOwnUndoesThatFirst) {
