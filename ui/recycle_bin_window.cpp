@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ledger/ledger_open.h"
@@ -88,15 +89,30 @@ RecycleBinWindow::RecycleBinWindow(ledger::Session& session, const WindowHooks& 
     layout->addLayout(buttons);
 
     reload();
+    session_.entryChanges().subscribe(this);
 }
 
-void RecycleBinWindow::reload() {
+RecycleBinWindow::~RecycleBinWindow() { session_.entryChanges().unsubscribe(this); }
+
+void RecycleBinWindow::reload() { showRows(true); }
+
+void RecycleBinWindow::reloadSoon() {
+    if (reloadQueued_) return;
+    reloadQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadQueued_ = false;
+        if (isVisible()) showRows(false);
+    });
+}
+
+void RecycleBinWindow::showRows(bool tellFailure) {
     entries_.clear();
     model_->removeRows(0, model_->rowCount());
     const store::Status s = session_.recycleBin().list(entries_);
     const bool usable = s == store::Status::Ok;
     for (QPushButton* b : {restore_, remove_, clear_}) b->setEnabled(usable);
     if (!usable) {
+        if (!tellFailure) return;
         tell(QStringLiteral("回收站文件 %1 无法打开（%2），文件保持原样。")
                  .arg(shownPath(session_.recycleBin().path()), reason(s)));
         return;

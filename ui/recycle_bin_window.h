@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "ledger/entry_changes.h"
 #include "ledger/recycle_bin.h"
 
 class QPushButton;
@@ -22,12 +23,13 @@ namespace ui {
 
 struct WindowHooks;
 
-class RecycleBinWindow : public QDialog {
+class RecycleBinWindow : public QDialog, private ledger::EntryChangeListener {
     Q_OBJECT
   public:
     // Shows the bin of `session`; questions and messages go through `hooks`. Both outlive the
     // window. A bin that cannot be opened is named in a message and left as it is.
     RecycleBinWindow(ledger::Session& session, const WindowHooks& hooks, QWidget* parent);
+    ~RecycleBinWindow() override;
 
     // Reads the bin again and shows it.
     void reload();
@@ -37,6 +39,16 @@ class RecycleBinWindow : public QDialog {
     void entriesRestored();
 
   private:
+    // A delete, an undo or a restore of this run moves entries into or out of the bin: while the
+    // window is shown, its rows follow once the change is done, without a message when the bin
+    // cannot be read then.
+    void entryAdded(const ledger::Entry&) override { reloadSoon(); }
+    void entryDeleted(const ledger::Entry&) override { reloadSoon(); }
+    void batchEnded() override { reloadSoon(); }
+    void reloadSoon();
+    void showRows(bool tellFailure);
+    bool reloadQueued_ = false;
+
     void restoreSelected();
     void removeSelected();
     void clearAll();

@@ -148,6 +148,28 @@ TEST_F(UndoKeysTest, TheDayListMenuNamesWhatUndoAndRedoWouldDo) {
     EXPECT_TRUE(view->selectionModel()->isRowSelected(0, {}));
 }
 
+// The bin's window, left open, follows what the main window does meanwhile: a delete adds its
+// row, the undo of that delete takes it away again.
+TEST_F(UndoKeysTest, AnOpenBinWindowFollowsDeletesAndTheirUndo) {
+    start();
+    addByKeys(QStringLiteral("买菜"), QStringLiteral("12.5"));
+    clickToolbar(ToolbarSlot::Settings);
+    clickButton("按钮_回收站");
+    auto* bin = window->findChild<RecycleBinWindow*>();
+    ASSERT_NE(bin, nullptr);
+    QAbstractItemModel* rows = bin->findChild<QTableView*>(QStringLiteral("列表_回收站"))->model();
+    ASSERT_EQ(rows->rowCount(), 0);
+    clickToolbar(ToolbarSlot::Income);
+    selectDayRow(0);
+    clickButton("按钮_删");
+    ASSERT_EQ(storedCount(), 0);
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 3).data().toString(), QStringLiteral("买菜"));
+    press(find<QTableView>("超级列表框_收支"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(rows->rowCount(), 0);
+}
+
 TEST_F(UndoKeysTest, TheBinWindowListsRestoresRemovesAndEmptiesAfterAskingEachTime) {
     start();
     addByKeys(QStringLiteral("买菜"), QStringLiteral("12.5"));
