@@ -103,7 +103,13 @@ store::Status Session::backUpToday(const Date& today) {
 
 int32_t Session::reloadLedger() {
     store_.close(ledgerPath_);
-    return openLedger();
+    const int32_t failure = openLedger();
+    // What was derived from the replaced file goes with it: the steps taken on its entries, and
+    // the items learned from them (the index reads the new file at its next refresh, as the
+    // store's reopen tells it).
+    history_.forget();
+    learned_.rebuild(*source_);
+    return failure;
 }
 
 void Session::reloadCategoryLists() {

@@ -73,7 +73,8 @@ class Session {
     // (backups.h). Needs the store open; returns why no backup could be made.
     store::Status backUpToday(const Date& today);
     // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
-    // another file there), taking the instance lock on that file; returns as openLedger().
+    // another file there), taking the instance lock on that file; returns as openLedger(). The
+    // undo history is forgotten and the learned items are learned again from the new file.
     int32_t reloadLedger();
     // Fills the filter and the category box again from the settings file (after a restore put
     // another one in place): the filter's fixed items first, the first one chosen.

@@ -58,6 +58,11 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     UndoHistory& operator=(const UndoHistory&) = delete;
 
     bool canUndo() const { return !undo_.empty(); }
+    // Forgets every step: the ledger they were taken on has been replaced (a restore).
+    void forget() {
+        undo_.clear();
+        redo_.clear();
+    }
     bool canRedo() const { return !redo_.empty(); }
     // What the next undo or redo would do, for a menu: "撤销删除：买菜 12.50元" (GBK); empty when
     // there is nothing.

@@ -116,6 +116,28 @@ TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
     EXPECT_EQ(s.recordStore().recordCount(), 3);
 }
 
+// What the session derived from the replaced ledger goes with it: the entries in memory, the
+// learned items and the undo steps all describe the restored one afterwards.
+TEST_F(Restore, TheSessionForgetsWhatItDerivedFromTheReplacedLedger) {
+    ledger::Session s(dir.string());
+    ASSERT_EQ(s.openLedger(), 0);
+    ASSERT_TRUE(s.learnedItems().rebuild(s.entrySource()));
+    const ledger::Entry third = ledger_test::entryOf(3, "c");
+    ASSERT_TRUE(s.learnedItems().lastUse(third.income, third.item).has_value());
+    s.entryChanges().added(third);  // as the day page tells an add
+    ASSERT_TRUE(s.undoHistory().canUndo());
+
+    ASSERT_EQ(ledger::restoreBackup(s, todays(s), kNow).result, Result::Restored);
+    int entries = 0;
+    ASSERT_TRUE(s.entrySource().forEachEntry({}, [&](const ledger::EntryRef&) {
+        ++entries;
+        return true;
+    }));
+    EXPECT_EQ(entries, 2);
+    EXPECT_FALSE(s.learnedItems().lastUse(third.income, third.item).has_value());
+    EXPECT_FALSE(s.undoHistory().canUndo());
+}
+
 TEST_F(Restore, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
