@@ -174,7 +174,10 @@ bool EntryIndex::forEachEntry(const DayRange& days,
     return true;
 }
 
-void EntryIndex::followOwnWrites(bool on) { store_.carryMarkAcrossWrites(on ? &mark_ : nullptr); }
+void EntryIndex::followOwnWrites(bool on) {
+    store_.carryMarkAcrossWrites(on ? &mark_ : nullptr);
+    following_ = on;
+}
 
 int32_t EntryIndex::recordOf(int32_t serial) const {
     const uint32_t i = firstWhere(serialOrder_, [&](const Record& r) { return r.serial < serial; });

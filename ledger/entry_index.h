@@ -33,7 +33,9 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
   public:
     // Reads nothing yet; the first refresh reads the open store. `store` outlives the index.
     explicit EntryIndex(store::RecordStore& store) : store_(store) {}
-    ~EntryIndex() override { followOwnWrites(false); }
+    ~EntryIndex() override {
+        if (following_) followOwnWrites(false);
+    }
     EntryIndex(const EntryIndex&) = delete;
     EntryIndex& operator=(const EntryIndex&) = delete;
 
@@ -97,6 +99,7 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     // Records the file held at the last read (live and marked), kept up by own adds and deletes:
     // the position an append takes.
     int32_t fileRecords_ = 0;
+    bool following_ = false;  // the store carries mark_
 
     // The i-th record number of `order`; an empty order is store order.
     static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {
