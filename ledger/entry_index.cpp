@@ -20,6 +20,15 @@ auto dayOrderKey(const Date& d, int32_t position) {
 
 }  // namespace
 
+bool EntryIndex::dayBefore(uint32_t a, uint32_t b) const {
+    return dayOrderKey(records_[a].date, records_[a].position) <
+           dayOrderKey(records_[b].date, records_[b].position);
+}
+
+bool EntryIndex::serialBefore(uint32_t a, uint32_t b) const {
+    return records_[a].serial < records_[b].serial;
+}
+
 template <class Less>
 void EntryIndex::sortUnlessInOrder(std::vector<uint32_t>& order, Less less) {
     const auto n = static_cast<uint32_t>(records_.size());
@@ -119,15 +128,9 @@ bool EntryIndex::readAll() {
         if (ok) {
             // A ledger kept day by day is in day order and in serial order already: then the
             // store order serves as either, and no array of record numbers is kept for it.
-            auto byDay = [&](uint32_t a, uint32_t b) {
-                return dayOrderKey(records_[a].date, records_[a].position) <
-                       dayOrderKey(records_[b].date, records_[b].position);
-            };
-            auto bySerial = [&](uint32_t a, uint32_t b) {
-                return records_[a].serial < records_[b].serial;
-            };
-            sortUnlessInOrder(dayOrder_, byDay);
-            sortUnlessInOrder(serialOrder_, bySerial);
+            sortUnlessInOrder(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
+            sortUnlessInOrder(serialOrder_,
+                              [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
             fileRecords_ = seen;
         }
     } catch (const std::bad_alloc&) {
@@ -224,12 +227,8 @@ void EntryIndex::entryAdded(const Entry& added) {
             order.insert(place, n);
         };
         records_.push_back(r);
-        insertInto(dayOrder_, [&](uint32_t a, uint32_t b) {
-            return dayOrderKey(records_[a].date, records_[a].position) <
-                   dayOrderKey(records_[b].date, records_[b].position);
-        });
-        insertInto(serialOrder_,
-                   [&](uint32_t a, uint32_t b) { return records_[a].serial < records_[b].serial; });
+        insertInto(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
+        insertInto(serialOrder_, [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
         ++fileRecords_;
     } catch (const std::bad_alloc&) {
         clear();

@@ -105,6 +105,9 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {
         return order.empty() ? i : order[i];
     }
+    // The orders of records a and b: by day (store order within a day), by serial.
+    bool dayBefore(uint32_t a, uint32_t b) const;
+    bool serialBefore(uint32_t a, uint32_t b) const;
     template <class Less>
     void sortUnlessInOrder(std::vector<uint32_t>& order, Less less);
     uint32_t firstWhere(const std::vector<uint32_t>& order,

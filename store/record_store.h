@@ -161,7 +161,8 @@ class RecordStore {
 
     // Carries `mark` (a read's, or nullptr to stop) across this store's own mutating operations
     // (appendRecord, writeField, writeFieldIf, markDeleted, markDeletedIf, purgeDeleted), by the
-    // rule beside ReadMark. `mark` outlives the carrying; nothing is carried across a close.
+    // rule beside ReadMark. One mark at a time: a second call replaces the first. `mark`
+    // outlives the carrying; a mark from before a close and reopen is dropped by the next write.
     // Without a mark the operations take their locks as they always do.
     void carryMarkAcrossWrites(ReadMark* mark);
     // Drops the carried mark (open 0): for a write of this instance that whoever carries it does

@@ -277,7 +277,9 @@ TEST(CarriedMarkClock, TheWriteWaitsOutARacyStampButNotForLong) {
         ASSERT_TRUE(write());
         EXPECT_EQ(store.unchangedSince(mark), c.kept);
         EXPECT_LE(memory->nowMs() - start, kCarryWaitMs + 5);
-        if (c.kept) EXPECT_GT(memory->nowMs(), start);
+        if (c.kept) {
+            EXPECT_GT(memory->nowMs(), start);
+        }
         racy->racyStamps = 0;
         store.carryMarkAcrossWrites(nullptr);
     }
