@@ -21,6 +21,9 @@
 
 #include "ledger/day_page.h"
 #include "ledger/entry_changes.h"
+#include "ledger/recycle_bin.h"
+#include "ledger/text_list.h"
+#include "ledger/undo_history.h"
 #include "tests/ledger/day_page_fixture.h"
 
 namespace ledger::testing {
@@ -372,6 +375,41 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
         EXPECT_EQ(contents(index), fileContents());
         window.messages.clear();
     }
+}
+
+TEST_F(OwnWritesTest, UndoAndRedoKeepTheIndexCurrentWithoutAReadOfTheFile) {
+    RecycleBin bin(files, (dir / kRecycleFile).string());
+    TextList categoryBox;
+    UndoHistory history(store, bin, feed, categories, categoryBox);
+    page->setRecycleBin(&bin);
+    storeEntry(true, kDay, "a", 1);
+    storeEntry(true, kDay, "b", 2);
+    refreshUntilTrusted();
+    const int64_t reads = index.reads();
+    add("c", "3");
+    doubleClick(0);
+    page->entryInputs().amount = "5";
+    page->addOrSave();
+    deleteRow(1);
+    page->refreshDayView();
+    ASSERT_EQ(amounts(), (std::vector<float>{5, 3}));
+
+    // Each undo puts back one step (the delete comes back last in the file); each redo does it
+    // again.
+    const std::vector<std::vector<float>> undone = {{5, 3, 2}, {1, 3, 2}, {1, 2}};
+    for (const auto& expected : undone) {
+        ASSERT_TRUE(history.undoNow("t").done);
+        page->refreshDayView();
+        EXPECT_EQ(amounts(), expected);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+    for (const auto& expected : {std::vector<float>{1, 2, 3}, {5, 2, 3}, {5, 3}}) {
+        ASSERT_TRUE(history.redoNow("t").done);
+        page->refreshDayView();
+        EXPECT_EQ(amounts(), expected);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+    EXPECT_EQ(index.reads(), reads);
 }
 
 }  // namespace
