@@ -1,6 +1,7 @@
 // The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
 // side in one run: a day step with the file unchanged, a day step after another instance changed
-// an amount in place, startup to an idle window, the ten-year report shown in the list, and the
+// an amount in place, a day step after this instance's own add, one add with and without the
+// index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
 // peak memory of a process that starts the window and shows the ten-year report (measured in a
 // child process, so the fixtures' memory does not count).
 //
@@ -160,6 +161,77 @@ BENCHMARK(BM_DayStep)
     ->ArgNames({"entries", "otherWrites"})
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// The window on `n` entries, idle on the expense day view of 2020-06-15.
+struct IdleWindow {
+    explicit IdleWindow(int n)
+        : session(ledgerOf(n).path()), window(session, quietHooks(QDate(2020, 6, 15))) {
+        window.show();
+        settleUntilShown(session, rowsPerDay(n));
+        window.onToolbarClick(ui::ToolbarSlot::Expense);
+        settleUntilShown(session, rowsPerDay(n));
+    }
+    // Types an entry into the inputs and adds it, as the add button does.
+    void add() {
+        ledger::DayPage& page = session.dayPage();
+        page.entryInputs().item = "\xce\xe7\xb7\xb9";  // 午饭
+        page.entryInputs().amount = "12.5";
+        page.addOrSave();
+    }
+    ledger::Session session;
+    ui::MainWindow window;
+};
+
+// A click on "后一天 >" right after this instance added an entry on the day shown: the index
+// learns of the add from the write itself, so the step reads no file.
+void BM_DayStepAfterOwnAdd(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    IdleWindow w(n);
+    auto* next = w.window.findChild<QPushButton*>(QStringLiteral("按钮_后"));
+    const auto& index = dynamic_cast<ledger::EntryIndex&>(w.session.entrySource());
+    const int64_t readsBefore = index.reads();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.add();
+        state.ResumeTiming();
+        next->click();
+        settle();
+    }
+    if (w.session.dayPage().dayList().rowCount() < rowsPerDay(n)) state.SkipWithError("no rows");
+    state.counters["rows"] = w.session.dayPage().dayList().rowCount();
+    // Whole-file reads per step: 0 when every add kept the index current.
+    state.counters["reads"] = benchmark::Counter(static_cast<double>(index.reads() - readsBefore),
+                                                 benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DayStepAfterOwnAdd)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// One add through the day page, with the index's read mark carried across the write (which
+// waits out the clock's tick after it) or without one (the next refresh then reads the file).
+void BM_OwnAdd(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    const bool carried = state.range(1) != 0;
+    IdleWindow w(n);
+    for (auto _ : state) {
+        if (!carried) {
+            state.PauseTiming();
+            w.session.recordStore().dropCarriedMark();
+            state.ResumeTiming();
+        }
+        w.add();
+    }
+}
+BENCHMARK(BM_OwnAdd)
+    ->ArgNames({"entries", "carried"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // From creating the session and the window to the window idle with the first day's entries shown.
 void BM_StartupToIdle(benchmark::State& state) {

@@ -122,6 +122,9 @@ bool addEntries(store::RecordStore& s, const std::vector<ledger::Entry>& entries
                 std::string& error, ledger::EntryChanges* changes) {
     std::vector<std::pair<int32_t, int32_t>> added;  // position and serial of each new record
     added.reserve(entries.size());
+    // A write that carries the index's read mark waits out the clock's tick after it: over many
+    // appends, reading the file once afterwards costs less.
+    if (entries.size() > 1) s.dropCarriedMark();
     for (const ledger::Entry& e : entries) {
         const int32_t serial = ledger::appendEntry(s, e);
         if (serial != 0) {

@@ -267,7 +267,12 @@ void DayPage::saveNow(const AddRequest& in) {
         window_.showMessage(texts::kSaveFailed, MessageIcon::Information, texts::kInfoTitle);
         return;
     }
-    if (r < 0) return;
+    if (r < 0) {
+        // The row left the view meanwhile, so what it held is not known to tell: whatever
+        // follows this instance's writes learns of the change by reading the file again.
+        store_.dropCarriedMark();
+        return;
+    }
     if (changes_) changes_->changed(before, changed);
     dayList_.setText(r, kColumnItem, changed.item);
     dayList_.setText(r, kColumnAmount, amountCellText(changed.amount));

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "ledger/entry.h"
+#include "ledger/entry_match.h"
+#include "ledger/ledger_schema.h"
 
 namespace ledger {
 
@@ -17,6 +19,15 @@ auto dayOrderKey(const Date& d, int32_t position) {
 }
 
 }  // namespace
+
+bool EntryIndex::dayBefore(uint32_t a, uint32_t b) const {
+    return dayOrderKey(records_[a].date, records_[a].position) <
+           dayOrderKey(records_[b].date, records_[b].position);
+}
+
+bool EntryIndex::serialBefore(uint32_t a, uint32_t b) const {
+    return records_[a].serial < records_[b].serial;
+}
 
 template <class Less>
 void EntryIndex::sortUnlessInOrder(std::vector<uint32_t>& order, Less less) {
@@ -93,9 +104,11 @@ bool EntryIndex::readAll() {
         // and the new copy at the same time, and a ledger of a million entries is tens of MB.
         // The count may change before the read; it is only a measure here.
         records_.reserve(static_cast<size_t>(std::max(0, store_.recordCount())));
+        int32_t seen = 0;
         ok = store_.readRecords(
             entry_fields::kAll,
             [&](const store::RecordView& record) {
+                ++seen;
                 if (record.isDeleted()) return true;
                 const EntryView e(record);
                 records_.push_back(
@@ -115,15 +128,10 @@ bool EntryIndex::readAll() {
         if (ok) {
             // A ledger kept day by day is in day order and in serial order already: then the
             // store order serves as either, and no array of record numbers is kept for it.
-            auto byDay = [&](uint32_t a, uint32_t b) {
-                return dayOrderKey(records_[a].date, records_[a].position) <
-                       dayOrderKey(records_[b].date, records_[b].position);
-            };
-            auto bySerial = [&](uint32_t a, uint32_t b) {
-                return records_[a].serial < records_[b].serial;
-            };
-            sortUnlessInOrder(dayOrder_, byDay);
-            sortUnlessInOrder(serialOrder_, bySerial);
+            sortUnlessInOrder(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
+            sortUnlessInOrder(serialOrder_,
+                              [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
+            fileRecords_ = seen;
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -167,6 +175,95 @@ bool EntryIndex::forEachEntry(const DayRange& days,
         if (!visit(refOf(records_[at(dayOrder_, i)]))) return false;
     }
     return true;
+}
+
+void EntryIndex::followOwnWrites(bool on) {
+    store_.carryMarkAcrossWrites(on ? &mark_ : nullptr);
+    following_ = on;
+}
+
+int32_t EntryIndex::recordOf(int32_t serial) const {
+    const uint32_t i = firstWhere(serialOrder_, [&](const Record& r) { return r.serial < serial; });
+    if (i >= records_.size()) return -1;
+    const uint32_t k = at(serialOrder_, i);
+    return records_[k].serial == serial ? static_cast<int32_t>(k) : -1;
+}
+
+bool EntryIndex::setFields(Record& r, const Entry& e) {
+    const std::pair<const std::string&, int32_t> texts[] = {
+        {e.item, kItemWidth}, {e.note, kNoteWidth}, {e.category, kCategoryWidth}};
+    for (const auto& [text, width] : texts) {
+        if (storedText(text, width).size() != text.size()) return false;
+    }
+    r.item = intern(e.item);
+    r.note = intern(e.note);
+    r.category = intern(e.category);
+    r.amount = e.amount;
+    return true;
+}
+
+void EntryIndex::entryAdded(const Entry& added) {
+    if (mark_.open == 0) return;
+    try {
+        Record r{added.date, added.serial, fileRecords_, added.amount, 0, 0, 0, 0, added.income};
+        if (added.serial <= 0 || storedText(added.time, kTimeWidth).size() != added.time.size() ||
+            !setFields(r, added)) {
+            forget();
+            return;
+        }
+        r.time = intern(added.time);
+        const auto n = static_cast<uint32_t>(records_.size());
+        // Before the record joins: an empty order stands for store order over the records so
+        // far, which the new one may or may not continue.
+        auto insertInto = [&](std::vector<uint32_t>& order, auto less) {
+            const bool last = n == 0 || !less(n, at(order, n - 1));
+            if (order.empty() && last) return;
+            if (order.empty()) {
+                order.resize(n);
+                for (uint32_t i = 0; i < n; ++i) order[i] = i;
+            }
+            auto place = std::upper_bound(order.begin(), order.end(), n,
+                                          [&](uint32_t a, uint32_t b) { return less(a, b); });
+            order.insert(place, n);
+        };
+        records_.push_back(r);
+        insertInto(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
+        insertInto(serialOrder_, [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
+        ++fileRecords_;
+    } catch (const std::bad_alloc&) {
+        clear();
+        forget();
+    }
+}
+
+void EntryIndex::entryChanged(const Entry& before, const Entry& after) {
+    if (mark_.open == 0) return;
+    const int32_t k = recordOf(before.serial);
+    try {
+        if (k < 0 || !setFields(records_[static_cast<size_t>(k)], after)) forget();
+    } catch (const std::bad_alloc&) {
+        clear();
+        forget();
+    }
+}
+
+void EntryIndex::entryDeleted(const Entry& removed) {
+    if (mark_.open == 0) return;
+    const int32_t k = recordOf(removed.serial);
+    if (k < 0) {
+        forget();
+        return;
+    }
+    const auto gone = static_cast<uint32_t>(k);
+    records_.erase(records_.begin() + k);
+    for (std::vector<uint32_t>* order : {&dayOrder_, &serialOrder_}) {
+        std::erase(*order, gone);
+        for (uint32_t& i : *order) i -= i > gone ? 1 : 0;
+    }
+    // The purge removed every marked record, this one and any a broken delete left, and closed
+    // the gaps in store order.
+    for (size_t i = 0; i < records_.size(); ++i) records_[i].position = static_cast<int32_t>(i);
+    fileRecords_ = static_cast<int32_t>(records_.size());
 }
 
 int32_t EntryIndex::positionOf(int32_t serial) const {

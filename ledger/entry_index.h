@@ -9,9 +9,11 @@
 // Compact: one small record per entry, the texts interned (items, categories, times and notes
 // repeat a lot), the day order and the serial order as arrays of record numbers.
 //
-// This instance's own writes change the file's stamp like anyone's, so the refresh after them
-// reads the file once more: noting them without a read could hide another instance's write made
-// in the same moment (within the time stamps' granularity) between the stamp before and after.
+// This instance's own writes keep it current without a read when it follows them
+// (followOwnWrites): the store carries the index's read mark across each write while the mark
+// still holds (store/record_store.h), and the index applies the add, change or delete told to
+// the session's feed. A write that is not told must drop the mark (forget()), or the index would
+// go on showing the file as it was.
 
 #include <cstdint>
 #include <deque>
@@ -21,15 +23,35 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ledger/entry_changes.h"
 #include "ledger/entry_source.h"
 #include "store/record_store.h"
 
 namespace ledger {
 
-class EntryIndex final : public EntrySource {
+class EntryIndex final : public EntrySource, public EntryChangeListener {
   public:
     // Reads nothing yet; the first refresh reads the open store. `store` outlives the index.
     explicit EntryIndex(store::RecordStore& store) : store_(store) {}
+    ~EntryIndex() override {
+        if (following_) followOwnWrites(false);
+    }
+    EntryIndex(const EntryIndex&) = delete;
+    EntryIndex& operator=(const EntryIndex&) = delete;
+
+    // Has the store carry this index's read mark across the store's own writes, or stops that.
+    // Only for an index told of every entry this store's writes change (subscribed to the feed
+    // its writers tell): otherwise a write would leave it showing the file as it was.
+    void followOwnWrites(bool on);
+    // Makes the next refresh read the file: for a write of this instance that is not told.
+    void forget() { mark_ = {}; }
+
+    // This instance's changes, applied while the read mark still vouches for the file (a write
+    // that could not carry it leaves the next refresh to read). An add is the file's last
+    // record; a delete was marked and purged, so every later record moved down one place.
+    void entryAdded(const Entry& added) override;
+    void entryChanged(const Entry& before, const Entry& after) override;
+    void entryDeleted(const Entry& removed) override;
 
     // Makes the index describe the file: reads it whole when the store cannot vouch that it is
     // unchanged since the last read, else reads nothing. False when that read failed (a closed
@@ -62,6 +84,11 @@ class EntryIndex final : public EntrySource {
     };
 
     bool readAll();
+    // The number in records_ of the entry with `serial`, -1 when none holds it.
+    int32_t recordOf(int32_t serial) const;
+    // Fills r's texts and amount from `e` as the store holds them; false when `e` holds a text
+    // the store would cut, which the index does not try to mirror.
+    bool setFields(Record& r, const Entry& e);
     uint32_t intern(std::string_view text);
     void clear();
     EntryRef refOf(const Record& r) const;
@@ -69,11 +96,18 @@ class EntryIndex final : public EntrySource {
     store::RecordStore& store_;
     store::ReadMark mark_;
     int64_t reads_ = 0;
+    // Records the file held at the last read (live and marked), kept up by own adds and deletes:
+    // the position an append takes.
+    int32_t fileRecords_ = 0;
+    bool following_ = false;  // the store carries mark_
 
     // The i-th record number of `order`; an empty order is store order.
     static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {
         return order.empty() ? i : order[i];
     }
+    // The orders of records a and b: by day (store order within a day), by serial.
+    bool dayBefore(uint32_t a, uint32_t b) const;
+    bool serialBefore(uint32_t a, uint32_t b) const;
     template <class Less>
     void sortUnlessInOrder(std::vector<uint32_t>& order, Less less);
     uint32_t firstWhere(const std::vector<uint32_t>& order,

@@ -46,6 +46,9 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
     filterList_.select(0);
+    // The index first: whoever is told after it and asks the entries sees the change.
+    changes_.subscribe(index_);
+    index_->followOwnWrites(true);
     changes_.subscribe(&learned_);
 }
 
@@ -55,6 +58,8 @@ Session::~Session() {
     dayPage_.reset();
     store_.close(ledgerPath_);
     changes_.unsubscribe(&learned_);
+    index_->followOwnWrites(false);
+    changes_.unsubscribe(index_);
 }
 
 void Session::attachWindow(WindowPort& window) {

@@ -195,6 +195,9 @@ UndoHistory::Outcome UndoHistory::apply(
         }
     }
 
+    // A step of many changes (an import) is read again afterwards rather than waiting out the
+    // clock's tick after each of its writes.
+    if (n > 1) ledger_.dropCarriedMark();
     applying_ = true;
     size_t applied = 0;
     Status failure = Status::Ok;

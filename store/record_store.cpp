@@ -91,6 +91,8 @@ struct RecordStore::Impl {
     // Which open this is, unique in the process: a read's mark holds it, so that a reopen, of
     // the same file or of one put in its place, is a change.
     uint64_t openNumber = 0;
+    // The mark carried across this store's own writes; null when none is.
+    ReadMark* carried = nullptr;
 
     bool isOpen() const { return file != nullptr; }
     int32_t fieldCount() const { return static_cast<int32_t>(layout.fields.size()); }
@@ -158,6 +160,10 @@ struct RecordStore::Impl {
         return file->writeAt(recordPos(index) + fmt::kSerialOffset, b, sizeof b).status;
     }
 
+    // Gives `mark` the open file's stamp once it is no longer racy, waiting for that through the
+    // file seam's pause; false when the stamp cannot be read or stays racy past kCarryWaitMs.
+    bool settle(ReadMark& mark);
+
     Status checkAndReconcile();
     Status repairAtOpen();
     std::vector<FieldLayout> fieldLayouts() const;
@@ -166,6 +172,8 @@ struct RecordStore::Impl {
     Status purgeLocked();
     Status markCurrent(int32_t expected);
     Status writeCurrent(int p, const StoreValue& value, int32_t expected);
+    bool append(const std::vector<StoreValue>& values, int32_t* serial);
+    bool purge();
 };
 
 // Checks header and descriptors in the order the format fixes, then makes the count name only
@@ -382,6 +390,56 @@ Status RecordStore::Impl::purgeLocked() {
     return file->truncate(writePos);
 }
 
+// A few ms at a time: the kernel's clock tick, which a stamp must outlive, is 1 to 10 ms.
+constexpr int kCarryStepMs = 2;
+
+bool RecordStore::Impl::settle(ReadMark& mark) {
+    for (int waited = 0;; waited += kCarryStepMs) {
+        FileStamp now;
+        if (file->stamp(now) != Status::Ok) return false;
+        if (!now.racy) {
+            mark.open = openNumber;
+            mark.stamp = now;
+            return true;
+        }
+        if (waited >= kCarryWaitMs) return false;
+        access->sleepMs(kCarryStepMs);
+    }
+}
+
+template <class Operation>
+bool RecordStore::carrying(Operation operation) {
+    Impl& s = *impl_;
+    ReadMark* mark = s.carried;
+    if (mark == nullptr || mark->open == 0) return operation();
+    if (!s.isOpen()) {
+        *mark = {};
+        return operation();
+    }
+    // The whole file first: the operation's own record and header locks are then taken without
+    // touching the file, and no other instance writes between the check and the new stamp.
+    ScopedLock whole(s.locks, *s.file, fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+    if (whole.status() != Status::Ok) {
+        *mark = {};
+        return operation();
+    }
+    FileStamp before;
+    const bool current = mark->open == s.openNumber && !mark->stamp.racy &&
+                         s.file->stamp(before) == Status::Ok && before.sameVersion(mark->stamp);
+    const bool ok = operation();
+    const Status result = tlsLastError;
+    if (!(current && ok && s.settle(*mark))) *mark = {};
+    if (whole.release() != Status::Ok) *mark = {};
+    tlsLastError = result;
+    return ok;
+}
+
+void RecordStore::carryMarkAcrossWrites(ReadMark* mark) { impl_->carried = mark; }
+
+void RecordStore::dropCarriedMark() {
+    if (impl_->carried) *impl_->carried = {};
+}
+
 RecordStore::RecordStore(std::shared_ptr<FileAccess> files)
     : impl_(std::make_unique<Impl>(files ? std::move(files) : posixFileAccess())) {}
 
@@ -540,11 +598,11 @@ StoreValue RecordStore::readField(int p) {
 }
 
 bool RecordStore::writeField(int p, const StoreValue& value) {
-    return done(impl_->writeCurrent(p, value, 0));
+    return carrying([&] { return done(impl_->writeCurrent(p, value, 0)); });
 }
 
 bool RecordStore::writeFieldIf(int p, const StoreValue& value, int32_t serial) {
-    return done(impl_->writeCurrent(p, value, serial > 0 ? serial : -1));
+    return carrying([&] { return done(impl_->writeCurrent(p, value, serial > 0 ? serial : -1)); });
 }
 
 // Writes field p of the current record; with `expected` not 0 only while the record holds that
@@ -586,7 +644,11 @@ Status RecordStore::Impl::writeCurrent(int p, const StoreValue& value, int32_t e
 }
 
 bool RecordStore::appendRecord(const std::vector<StoreValue>& values, int32_t* serial) {
-    Impl& s = *impl_;
+    return carrying([&] { return impl_->append(values, serial); });
+}
+
+bool RecordStore::Impl::append(const std::vector<StoreValue>& values, int32_t* serial) {
+    Impl& s = *this;
     if (!s.isOpen()) return done(Status::NotOpen);
     // A read-only file takes no record: refused before a buffer of the record's length is taken
     // (a valid record length may be two gigabytes).
@@ -659,10 +721,13 @@ bool RecordStore::appendRecord(const std::vector<StoreValue>& values, int32_t* s
     return done(code);
 }
 
-bool RecordStore::markDeleted() { return done(impl_->markCurrent(0)); }
+bool RecordStore::markDeleted() {
+    return carrying([&] { return done(impl_->markCurrent(0)); });
+}
 
 bool RecordStore::markDeletedIf(int32_t serial) {
-    return done(serial > 0 ? impl_->markCurrent(serial) : Status::NoCurrentRecord);
+    return carrying(
+        [&] { return done(serial > 0 ? impl_->markCurrent(serial) : Status::NoCurrentRecord); });
 }
 
 // Negates the current record's serial; with `expected` > 0 only while the record holds it.
@@ -685,7 +750,11 @@ Status RecordStore::Impl::markCurrent(int32_t expected) {
 }
 
 bool RecordStore::purgeDeleted() {
-    Impl& s = *impl_;
+    return carrying([&] { return impl_->purge(); });
+}
+
+bool RecordStore::Impl::purge() {
+    Impl& s = *this;
     if (!s.isOpen()) return done(Status::NotOpen);
     Status code = s.lock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
     if (code != Status::Ok) return done(code);

@@ -52,10 +52,23 @@ class RecordView {
 // build tool re-checks a file it stamped in the same tick it was written. Every write of any
 // instance, this one included, moves the times (or, within the granularity, leaves the read
 // racy), so appends, purges, marks and a changed amount in place (the same size) are all seen.
+//
+// A mark carried across this open's own writes (carryMarkAcrossWrites) keeps vouching for the
+// file after them: each write is made under the whole-file lock, only while the mark still holds
+// by the rule above, and the stamp the mark takes afterwards is read under the same lock once it
+// is no longer racy (waiting a few ms for that, at most kCarryWaitMs). No other instance can
+// write while the whole file is held, and any write after the lock is released falls in a later
+// tick of the clock, so it moves the times. A write made while the mark did not hold, one that
+// failed or was done in part, and one whose stamp stayed racy (a file system keeping whole
+// seconds) drop the mark (open 0) instead, so that the next check says "changed". Whoever
+// carries a mark keeps what it derived from the read current with the writes itself.
 struct ReadMark {
     uint64_t open = 0;  // 0: nothing was read, nothing is known
     FileStamp stamp;
 };
+
+// How long a carried mark's write waits at most for a stamp that is no longer racy.
+inline constexpr int kCarryWaitMs = 60;
 
 // The open database and its cursor. Not safe for overlapping calls from several threads:
 // callers keep their uses apart. Failures are reported by result and lastError(), never by
@@ -146,6 +159,16 @@ class RecordStore {
     // Takes no lock and reads only the open file's metadata; false when it cannot tell.
     bool unchangedSince(const ReadMark& mark);
 
+    // Carries `mark` (a read's, or nullptr to stop) across this store's own mutating operations
+    // (appendRecord, writeField, writeFieldIf, markDeleted, markDeletedIf, purgeDeleted), by the
+    // rule beside ReadMark. One mark at a time: a second call replaces the first. `mark`
+    // outlives the carrying; a mark from before a close and reopen is dropped by the next write.
+    // Without a mark the operations take their locks as they always do.
+    void carryMarkAcrossWrites(ReadMark* mark);
+    // Drops the carried mark (open 0): for a write of this instance that whoever carries it does
+    // not learn of, so that the next check reads the file again.
+    void dropCarriedMark();
+
     // Reads the whole file, header to last byte, into `out` under the whole-file lock, so that no
     // other instance writes into the middle of it: a copy of one moment, for a backup. A file of
     // more than `limit` bytes is refused with NoMemory before it is read. Moves no cursor and
@@ -162,6 +185,9 @@ class RecordStore {
 
   private:
     struct Impl;
+    // Runs one mutating operation, carrying the carried mark across it.
+    template <class Operation>
+    bool carrying(Operation operation);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,6 +1,8 @@
 // The day page reading the ledger's index in memory while another process changes the file:
 // every change of the other process shows at the next refresh, whether it came long after the
-// index's read or in the same moment, and an unchanged file is not read again.
+// index's read or in the same moment, and an unchanged file is not read again. The page's own
+// adds, saves and deletes keep the index current without a read, and leave it to read the file
+// when they fail or another process writes right after them.
 
 #include "ledger/entry_index.h"
 
@@ -12,11 +14,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ledger/day_page.h"
+#include "ledger/entry_changes.h"
+#include "ledger/recycle_bin.h"
+#include "ledger/text_list.h"
+#include "ledger/undo_history.h"
 #include "tests/ledger/day_page_fixture.h"
 
 namespace ledger::testing {
@@ -199,6 +206,210 @@ TEST_F(EntryIndexTest, OwnEditsAndTheLocateWorkThroughTheIndex) {
     page->refreshDayView();
     EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"c"}));
     EXPECT_EQ(stored(1).item, "c");
+}
+
+// The page tells its writes to a feed the index follows, as the session wires them.
+class OwnWritesTest : public EntryIndexTest {
+  protected:
+    void SetUp() override {
+        EntryIndexTest::SetUp();
+        page->setEntryChanges(&feed);
+        feed.subscribe(&index);
+        index.followOwnWrites(true);
+    }
+    void TearDown() override {
+        index.followOwnWrites(false);
+        feed.unsubscribe(&index);
+        EntryIndexTest::TearDown();
+    }
+
+    // Everything `i` holds, in day order, with the store position it gives each entry.
+    static std::vector<std::string> contents(EntryIndex& i) {
+        std::vector<std::string> out;
+        i.forEachEntry({}, [&](const EntryRef& e) {
+            std::ostringstream line;
+            line << e.serial << ' ' << e.date.year << '-' << e.date.month << '-' << e.date.day
+                 << ' ' << e.income << ' ' << e.time << ' ' << e.item << ' ' << e.amount << ' '
+                 << e.note << ' ' << e.category << " @" << i.positionOf(e.serial);
+            out.push_back(line.str());
+            return true;
+        });
+        return out;
+    }
+    // What a read of the file as it is now gives.
+    std::vector<std::string> fileContents() {
+        EntryIndex fresh{store};
+        return contents(fresh);
+    }
+
+    // Adds on `d` through the page, then shows the fixture's day again.
+    void addOn(const Date& d, const std::string& item, const std::string& amount) {
+        const Date shown = window.day;
+        window.day = d;
+        add(item, amount);
+        window.day = shown;
+    }
+
+    EntryChanges feed;
+};
+
+const Date kDayBefore{2024, 3, 4};
+const Date kDayAfter{2024, 3, 6};
+
+TEST_F(OwnWritesTest, OwnAddsSavesAndDeletesShowWithoutReadingTheFile) {
+    ASSERT_EQ(window.day, kDay);
+    storeEntry(true, kDay, "a", 1);
+    storeEntry(true, kDayAfter, "b", 2);
+    storeEntry(true, kDay, "c", 3);
+    refreshUntilTrusted();
+    const int64_t reads = index.reads();
+
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+        std::vector<std::string> items;  // the day's, after the step
+    };
+    const Step steps[] = {
+        {"an add", [&] { add("d", "4"); }, {"a", "c", "d"}},
+        {"a save",
+         [&] {
+             doubleClick(1);
+             page->entryInputs().amount = "7";
+             page->entryInputs().note = "n";
+             page->addOrSave();
+         },
+         {"a", "c", "d"}},
+        {"a delete, moving the later records down", [&] { deleteRow(0); }, {"c", "d"}},
+        // Last in store order, first in day order.
+        {"an add on an earlier day", [&] { addOn(kDayBefore, "e", "5"); }, {"c", "d"}},
+        {"a save after the delete moved it",
+         [&] {
+             doubleClick(1);
+             page->entryInputs().amount = "8";
+             page->addOrSave();
+         },
+         {"c", "d"}},
+        {"a delete of the last record",
+         [&] {
+             window.day = kDayBefore;
+             page->refreshDayView();
+             deleteRow(0);
+             window.day = kDay;
+         },
+         {"c", "d"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.write();
+        page->refreshDayView();
+        EXPECT_EQ(column(kColumnItem), step.items);
+        EXPECT_EQ(contents(index), fileContents());
+        EXPECT_EQ(index.reads(), reads);
+    }
+    EXPECT_EQ(amounts(), (std::vector<float>{7, 8}));
+}
+
+TEST_F(OwnWritesTest, AnotherProcessWritingRightAfterAnOwnWriteIsSeen) {
+    for (const OtherChange& c : otherChanges()) {
+        SCOPED_TRACE(c.name);
+        store.close();
+        std::filesystem::remove(ledgerPath);
+        std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
+        ASSERT_TRUE(store.open(ledgerPath));
+        storeEntry(true, kDay, "a", 1);
+        storeEntry(true, kDay, "b", 2);
+        storeEntry(true, kDay, "c", 3);
+        refreshUntilTrusted();
+        const int64_t reads = index.reads();
+
+        // The other process writes within the same tick of the clock as this one's add.
+        addOn(kDayAfter, "x", "9");
+        inOtherProcess(ledgerPath, c.change);
+        page->refreshDayView();
+        EXPECT_EQ(amounts(), c.amounts);
+        EXPECT_EQ(index.reads(), reads + 1);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+}
+
+TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
+    struct Case {
+        const char* name;
+        int failWriteAt;
+        std::function<void()> write;
+        std::vector<std::string> items;
+    };
+    auto save = [&] {
+        doubleClick(1);
+        page->entryInputs().item = "B";
+        page->entryInputs().amount = "7";
+        page->addOrSave();
+    };
+    const Case cases[] = {
+        {"an add whose record is not written", 0, [&] { add("d", "4"); }, {"a", "b"}},
+        {"a save whose first field fails", 0, save, {"a", "b"}},
+        {"a save cut after its item, put back", 1, save, {"a", "b"}},
+        {"a delete whose mark fails", 0, [&] { deleteRow(0); }, {"a", "b"}},
+        // The entry is marked, so it is gone; the purge that failed is the next open's.
+        {"a delete whose purge fails after the mark", 1, [&] { deleteRow(0); }, {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.close();
+        std::filesystem::remove(ledgerPath);
+        std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
+        ASSERT_TRUE(store.open(ledgerPath));
+        storeEntry(true, kDay, "a", 1);
+        storeEntry(true, kDay, "b", 2);
+        refreshUntilTrusted();
+        const int64_t reads = index.reads();
+
+        testsupport::FaultPlan plan;
+        plan.failWriteAt = c.failWriteAt;
+        files->setPlan(plan);
+        c.write();
+        files->setPlan({});
+        page->refreshDayView();
+        EXPECT_EQ(column(kColumnItem), c.items);
+        EXPECT_EQ(index.reads(), reads + 1);
+        EXPECT_EQ(contents(index), fileContents());
+        window.messages.clear();
+    }
+}
+
+TEST_F(OwnWritesTest, UndoAndRedoKeepTheIndexCurrentWithoutAReadOfTheFile) {
+    RecycleBin bin(files, (dir / kRecycleFile).string());
+    TextList categoryBox;
+    UndoHistory history(store, bin, feed, categories, categoryBox);
+    page->setRecycleBin(&bin);
+    storeEntry(true, kDay, "a", 1);
+    storeEntry(true, kDay, "b", 2);
+    refreshUntilTrusted();
+    const int64_t reads = index.reads();
+    add("c", "3");
+    doubleClick(0);
+    page->entryInputs().amount = "5";
+    page->addOrSave();
+    deleteRow(1);
+    page->refreshDayView();
+    ASSERT_EQ(amounts(), (std::vector<float>{5, 3}));
+
+    // Each undo puts back one step (the delete comes back last in the file); each redo does it
+    // again.
+    const std::vector<std::vector<float>> undone = {{5, 3, 2}, {1, 3, 2}, {1, 2}};
+    for (const auto& expected : undone) {
+        ASSERT_TRUE(history.undoNow("t").done);
+        page->refreshDayView();
+        EXPECT_EQ(amounts(), expected);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+    for (const auto& expected : {std::vector<float>{1, 2, 3}, {5, 2, 3}, {5, 3}}) {
+        ASSERT_TRUE(history.redoNow("t").done);
+        page->refreshDayView();
+        EXPECT_EQ(amounts(), expected);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+    EXPECT_EQ(index.reads(), reads);
 }
 
 }  // namespace

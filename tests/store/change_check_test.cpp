@@ -1,6 +1,7 @@
 // The store's change check through the file seam's layers: a read's mark holds while nothing
-// changes, and every kind of change, a failed read and a reopen break it. (The real files and a
-// second process are in the ledger's index tests.)
+// changes, and every kind of change, a failed read and a reopen break it; a mark carried across
+// the store's own writes holds after them only when it held before and the write succeeded.
+// (The real files and a second process are in the ledger's index tests.)
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "store/record_store.h"
 #include "tests/store/test_files.h"
 #include "testsupport/fault_file_access.h"
+#include "testsupport/forwarding_file_access.h"
 #include "testsupport/memory_file_access.h"
 
 using namespace store;
@@ -94,6 +96,193 @@ TEST_F(ChangeCheck, AReopenIsAChangeEvenOfTheSameBytes) {
     EXPECT_FALSE(store.unchangedSince(mark));
     ASSERT_TRUE(store.open(kPath));
     EXPECT_FALSE(store.unchangedSince(mark));
+}
+
+// The store's own mutating operations, each after what puts the cursor and the file ready.
+struct OwnWrite {
+    const char* name;
+    std::function<bool(RecordStore&)> prepare;
+    std::function<bool(RecordStore&)> write;
+};
+
+std::vector<OwnWrite> ownWrites() {
+    auto onFirst = [](RecordStore& s) { return s.goTo(1); };
+    auto onSecond = [](RecordStore& s) { return s.goTo(2); };
+    return {
+        {"writeField", onSecond,
+         [](RecordStore& s) { return s.writeField(1, StoreValue::ofInt(21)); }},
+        {"writeFieldIf", onSecond,
+         [](RecordStore& s) { return s.writeFieldIf(1, StoreValue::ofInt(21), 2); }},
+        {"appendRecord", onFirst,
+         [](RecordStore& s) {
+             return s.appendRecord({StoreValue::ofInt(30), StoreValue::ofText("c")});
+         }},
+        {"markDeleted", onFirst, [](RecordStore& s) { return s.markDeleted(); }},
+        {"markDeletedIf", onFirst, [](RecordStore& s) { return s.markDeletedIf(1); }},
+        {"purgeDeleted", [](RecordStore& s) { return s.goTo(1) && s.markDeleted(); },
+         [](RecordStore& s) { return s.purgeDeleted(); }},
+    };
+}
+
+class CarriedMark : public ChangeCheck {
+  protected:
+    // The two records again, both stores reopened, `w` prepared, and `mark` read after that.
+    void startOver(const OwnWrite& w) {
+        store.carryMarkAcrossWrites(nullptr);
+        store.close();
+        other.close();
+        faults->setPlan({});
+        SetUp();
+        ASSERT_TRUE(w.prepare(store));
+        ASSERT_TRUE(readAll(mark));
+        ASSERT_TRUE(store.unchangedSince(mark));
+    }
+
+    ReadMark mark;
+};
+
+TEST_F(CarriedMark, AnOwnWriteLeavesTheMarkVouchingForTheFileAsItIsNow) {
+    for (const OwnWrite& w : ownWrites()) {
+        SCOPED_TRACE(w.name);
+        startOver(w);
+        store.carryMarkAcrossWrites(&mark);
+        ASSERT_TRUE(w.write(store));
+        EXPECT_TRUE(store.unchangedSince(mark));
+        // The carried stamp is the one a read of the file now takes.
+        ReadMark fresh;
+        ASSERT_TRUE(readAll(fresh));
+        EXPECT_TRUE(fresh.stamp.sameVersion(mark.stamp));
+        // and another instance's write after it still breaks it.
+        ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11)));
+        EXPECT_FALSE(store.unchangedSince(mark));
+    }
+}
+
+TEST_F(CarriedMark, AnOwnWriteAfterAnotherInstancesDropsTheMark) {
+    for (const OwnWrite& w : ownWrites()) {
+        SCOPED_TRACE(w.name);
+        startOver(w);
+        store.carryMarkAcrossWrites(&mark);
+        // The other instance's append is not this store's to vouch for, even after its own
+        // write succeeds.
+        ASSERT_TRUE(other.appendRecord({StoreValue::ofInt(40), StoreValue::ofText("d")}));
+        ASSERT_TRUE(w.write(store));
+        EXPECT_EQ(mark.open, 0u);
+        EXPECT_FALSE(store.unchangedSince(mark));
+    }
+}
+
+TEST_F(CarriedMark, AFailedOwnWriteDropsTheMarkAndReportsAsWithoutOne) {
+    testsupport::FaultPlan failWrite;
+    failWrite.failWriteAt = 0;
+    for (const OwnWrite& w : ownWrites()) {
+        SCOPED_TRACE(w.name);
+        startOver(w);
+        faults->setPlan(failWrite);
+        ASSERT_FALSE(w.write(store));
+        const int32_t uncarried = RecordStore::lastError();
+
+        startOver(w);
+        store.carryMarkAcrossWrites(&mark);
+        faults->setPlan(failWrite);
+        EXPECT_FALSE(w.write(store));
+        EXPECT_EQ(RecordStore::lastError(), uncarried);
+        EXPECT_EQ(mark.open, 0u);
+        EXPECT_FALSE(store.unchangedSince(mark));
+    }
+}
+
+TEST_F(CarriedMark, WithoutAMarkThatHoldsTheWritesTakeTheirLocksAsBefore) {
+    for (const OwnWrite& w : ownWrites()) {
+        SCOPED_TRACE(w.name);
+        startOver(w);
+        faults->setPlan({});
+        ASSERT_TRUE(w.write(store));
+        const int uncarried = faults->counts().locks;
+
+        // A mark dropped already takes no whole-file lock: the record and header locks stay
+        // those a fault plan numbers.
+        startOver(w);
+        store.carryMarkAcrossWrites(&mark);
+        store.dropCarriedMark();
+        faults->setPlan({});
+        ASSERT_TRUE(w.write(store));
+        EXPECT_EQ(faults->counts().locks, uncarried);
+
+        // A held one takes the whole file once, and the write's own locks inside it touch no file.
+        startOver(w);
+        store.carryMarkAcrossWrites(&mark);
+        faults->setPlan({});
+        ASSERT_TRUE(w.write(store));
+        EXPECT_EQ(faults->counts().locks, 1);
+    }
+}
+
+// Files whose stamps say "racy" for the next `racyStamps` stamps.
+class RacyFiles : public testsupport::ForwardingFileAccess {
+  public:
+    using ForwardingFileAccess::ForwardingFileAccess;
+    int racyStamps = 0;
+
+    store::Status open(const std::filesystem::path& path, bool writable,
+                       std::unique_ptr<store::File>& out) override {
+        std::unique_ptr<store::File> inner;
+        store::Status s = inner_->open(path, writable, inner);
+        if (s == store::Status::Ok) out = std::make_unique<RacyFile>(std::move(inner), *this);
+        return s;
+    }
+
+  private:
+    class RacyFile : public testsupport::ForwardingFile {
+      public:
+        RacyFile(std::unique_ptr<store::File> inner, RacyFiles& files)
+            : ForwardingFile(std::move(inner)), files_(files) {}
+        store::Status stamp(FileStamp& out) override {
+            store::Status s = inner_->stamp(out);
+            if (files_.racyStamps > 0) {
+                --files_.racyStamps;
+                out.racy = true;
+            }
+            return s;
+        }
+
+      private:
+        RacyFiles& files_;
+    };
+};
+
+TEST(CarriedMarkClock, TheWriteWaitsOutARacyStampButNotForLong) {
+    auto memory = std::make_shared<testsupport::MemoryFileAccess>();
+    memory->put(kPath, databaseHeader(smallFields(), kSmallLength, 1, 2) + smallRecord(1, 10, "a"));
+    auto racy = std::make_shared<RacyFiles>(memory);
+    RecordStore store{racy};
+    ASSERT_TRUE(store.open(kPath));
+    static constexpr std::array<int, 1> kField{1};
+    auto write = [&] { return store.goTo(1) && store.writeField(1, StoreValue::ofInt(12)); };
+
+    struct Case {
+        int racyStamps;  // after the check before the write
+        bool kept;
+    };
+    // A stamp racy for a few ms is waited out; one racy for good (whole-second time stamps) is
+    // given up on within the bound.
+    for (const Case c : {Case{3, true}, Case{1000, false}}) {
+        SCOPED_TRACE(c.racyStamps);
+        ReadMark mark;
+        ASSERT_TRUE(store.readRecords(
+            kField, [](const RecordView&) { return true; }, mark));
+        store.carryMarkAcrossWrites(&mark);
+        const int64_t start = memory->nowMs();
+        racy->racyStamps = c.racyStamps + 1;  // the check before the write sees one too
+        ASSERT_TRUE(write());
+        EXPECT_EQ(store.unchangedSince(mark), c.kept);
+        EXPECT_LE(memory->nowMs() - start, kCarryWaitMs + 5);
+        if (c.kept) {
+            EXPECT_GT(memory->nowMs(), start);
+        }
+        racy->racyStamps = 0;
+        store.carryMarkAcrossWrites(nullptr);
+    }
 }
 
 }  // namespace
