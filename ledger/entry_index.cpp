@@ -142,6 +142,7 @@ bool EntryIndex::readAll() {
         clear();
         mark_ = {};
     }
+    carryIfWorthIt();
     return ok;
 }
 
@@ -177,9 +178,21 @@ bool EntryIndex::forEachEntry(const DayRange& days,
     return true;
 }
 
-void EntryIndex::followOwnWrites(bool on) {
-    store_.carryMarkAcrossWrites(on ? &mark_ : nullptr);
+void EntryIndex::followOwnWrites(bool on, size_t fromEntries) {
     following_ = on;
+    followFrom_ = fromEntries;
+    if (on) {
+        carryIfWorthIt();
+    } else {
+        store_.carryMarkAcrossWrites(nullptr);
+    }
+}
+
+void EntryIndex::carryIfWorthIt() {
+    // A carried write waits out a clock tick (about 10 ms); reading a small ledger again costs
+    // less than that, so below the threshold the next refresh simply reads.
+    if (!following_) return;
+    store_.carryMarkAcrossWrites(records_.size() >= followFrom_ ? &mark_ : nullptr);
 }
 
 int32_t EntryIndex::recordOf(int32_t serial) const {

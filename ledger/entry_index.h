@@ -41,8 +41,11 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
 
     // Has the store carry this index's read mark across the store's own writes, or stops that.
     // Only for an index told of every entry this store's writes change (subscribed to the feed
-    // its writers tell): otherwise a write would leave it showing the file as it was.
-    void followOwnWrites(bool on);
+    // its writers tell): otherwise a write would leave it showing the file as it was. The mark is
+    // carried only while the last read held at least `fromEntries` entries: each carried write
+    // waits out a clock tick, which costs more than reading a smaller ledger again.
+    static constexpr size_t kFollowFromEntries = 100000;
+    void followOwnWrites(bool on, size_t fromEntries = kFollowFromEntries);
     // Makes the next refresh read the file: for a write of this instance that is not told.
     void forget() { mark_ = {}; }
 
@@ -99,7 +102,9 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     // Records the file held at the last read (live and marked), kept up by own adds and deletes:
     // the position an append takes.
     int32_t fileRecords_ = 0;
-    bool following_ = false;  // the store carries mark_
+    bool following_ = false;  // the store carries mark_ (while the ledger is large enough)
+    size_t followFrom_ = kFollowFromEntries;
+    void carryIfWorthIt();
 
     // The i-th record number of `order`; an empty order is store order.
     static uint32_t at(const std::vector<uint32_t>& order, uint32_t i) {

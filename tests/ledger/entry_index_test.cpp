@@ -215,7 +215,7 @@ class OwnWritesTest : public EntryIndexTest {
         EntryIndexTest::SetUp();
         page->setEntryChanges(&feed);
         feed.subscribe(&index);
-        index.followOwnWrites(true);
+        index.followOwnWrites(true, 0);  // carried at every size, the test ledgers being small
     }
     void TearDown() override {
         index.followOwnWrites(false);
