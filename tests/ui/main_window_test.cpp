@@ -187,7 +187,9 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         EXPECT_EQ(v->selectionMode(), QAbstractItemView::SingleSelection);
         for (int c = 0; c < n; ++c) {
             EXPECT_EQ(u8(v->model()->headerData(c, Qt::Horizontal).toString()), cols[c].caption);
-            if (cols[c].width) EXPECT_EQ(v->columnWidth(c), cols[c].width) << c;
+            if (cols[c].width) {
+                EXPECT_EQ(v->columnWidth(c), cols[c].width) << c;
+            }
             auto align = v->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
             EXPECT_EQ(bool(align & Qt::AlignRight), cols[c].right) << c;
         }
