@@ -93,10 +93,15 @@ bool LearnedItems::rebuild(EntrySource& source) {
     for (Book& b : books_) b = Book{};
     categories_.clear();
     categoryIds_.clear();
-    return source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
+    const bool whole = source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
         learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category);
         return true;
     });
+    // The lists grew by doubling; a ledger of a million entries would keep a third of them spare.
+    for (Book& b : books_) {
+        for (Item& it : b.items) it.uses.shrink_to_fit();
+    }
+    return whole;
 }
 
 uint32_t LearnedItems::categoryId(std::string_view category) {
