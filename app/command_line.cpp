@@ -84,6 +84,21 @@ bool openLedgerFor(store::RecordStore& store, const std::string& path) {
     return true;
 }
 
+// The store's last failure on `path` as the command line says it: "<what> <path>：<reason>".
+int storeFailure(const char* what, const std::string& path) {
+    return fail(std::string(what) + " " + path + "：" +
+                ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+}
+
+// Opens the ledger a command reads, which must be there already; returns 0, or the exit code
+// after saying why not.
+int openExistingLedger(store::RecordStore& store, const std::string& path) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        return fail("找不到账本：" + QString::fromStdString(path).toStdString());
+    }
+    return openLedgerFor(store, path) ? 0 : storeFailure("无法打开账本", path);
+}
+
 // Reads --from and --to into `first` and `last`; returns 0, or the exit code of a wrong command
 // line after saying what is wrong (a date not in YYYY-MM-DD, an end before the start).
 int readRange(const QCommandLineParser& p, std::optional<ledger::Date>& first,
@@ -123,14 +138,8 @@ int runExport(const QCommandLineParser& p, const Paths& paths) {
     if (!exchange::formatFromPath(native(file))) {
         return usage(QStringLiteral("%1：导出文件的扩展名应为 .csv 或 .xlsx").arg(file));
     }
-    if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
-        return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
-    }
     store::RecordStore store;
-    if (!openLedgerFor(store, paths.ledger)) {
-        return fail("无法打开账本 " + paths.ledger + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
-    }
+    if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
     const auto result = exchange::exportToFile(store, filter, native(file), encoding);
     if (!result.ok) return fail(result.error);
     std::printf("%s\n",
@@ -170,8 +179,7 @@ int runImport(const QCommandLineParser& p, const Paths& paths) {
     }
     store::RecordStore store;
     if (!openLedgerFor(store, ledgerPath)) {
-        return fail("无法打开账本 " + ledgerPath + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+        return storeFailure("无法打开账本", ledgerPath);
     }
     const auto categories =
         ledger::readCategories(ledger::Categories{paths.settings},
@@ -215,19 +223,12 @@ int runSummary(const QCommandLineParser& p, const Paths& paths) {
     }
     ledger::DayRange days;
     if (const int wrong = readRange(p, days.first, days.last)) return wrong;
-    if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
-        return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
-    }
     store::RecordStore store;
-    if (!openLedgerFor(store, paths.ledger)) {
-        return fail("无法打开账本 " + paths.ledger + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
-    }
+    if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
     ledger::StoreEntrySource source(store);
     const ledger::Statistics s = ledger::computeStatistics(source, days);
     if (!s.complete) {
-        return fail("无法读取账本 " + paths.ledger + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+        return storeFailure("无法读取账本", paths.ledger);
     }
     // Everything is built before the first line goes out, so a failure prints no half table.
     if (by == QLatin1String("category")) {
@@ -258,21 +259,14 @@ int runSummary(const QCommandLineParser& p, const Paths& paths) {
 int runSearch(const QCommandLineParser& p, const Paths& paths) {
     const auto text = ledger::utf8ToGbk(p.value(QStringLiteral("search")).toStdString());
     if (!text) return usage(QStringLiteral("搜索的文字含有 GBK 无法表示的字符"));
-    if (!QFileInfo::exists(QString::fromStdString(paths.ledger))) {
-        return fail("找不到账本：" + QString::fromStdString(paths.ledger).toStdString());
-    }
     store::RecordStore store;
-    if (!openLedgerFor(store, paths.ledger)) {
-        return fail("无法打开账本 " + paths.ledger + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
-    }
+    if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
     ledger::StoreEntrySource source(store);
     ledger::SearchQuery query;
     query.text = *text;
     const ledger::SearchResult found = ledger::searchEntries(source, query);
     if (!found.complete) {
-        return fail("读取账本时出错 " + paths.ledger + "：" +
-                    ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError())));
+        return storeFailure("无法读取账本", paths.ledger);
     }
     std::string out = "日期\t收支\t项目\t金额\t类别\t备注\n";
     for (const ledger::Entry& e : found.entries) {

@@ -158,6 +158,17 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
         {"search for a text without GBK form", {"--search", "饭😀"}, 2, "GBK"},
         {"unknown option", {"--frm", "2026-01-01"}, 2, "frm"},
         {"dry run of an export", {"--export", folder.file("o.csv"), "--dry-run"}, 2, "--dry-run"},
+        {"no grouping", {"--summary"}, 2, "--by category"},
+        {"unknown grouping", {"--summary", "--by", "week"}, 2, "--by category"},
+        {"bad date", {"--summary", "--by", "month", "--to", "2026-13-01"}, 2, "YYYY-MM-DD"},
+        {"reversed range",
+         {"--summary", "--by", "month", "--from", "2026-12-02", "--to", "2026-12-01"},
+         2,
+         "早于"},
+        {"export's option", {"--summary", "--by", "month", "--encoding", "gbk"}, 2, "--encoding"},
+        {"grouping without summary", {"--export", folder.file("o.csv"), "--by", "month"}, 2,
+         "--by"},
+        {"two commands", {"--summary", "--by", "month", "--import", "b.csv"}, 2, "不能同时使用"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,38 +282,8 @@ TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
               "月份\t收入\t开支\t净收入\n2026-10\t0.00\t7.00\t-7.00\n");
 }
 
-TEST_F(CommandLine, SummaryRefusesAWrongCommandLine) {
+TEST_F(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
     LedgerFolder folder({entry("早饭", 5)});
-    const std::string before = fileBytes(folder.ledgerPath());
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        int exitCode;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
-        {"no grouping", {"--summary"}, 2, "--by category"},
-        {"unknown grouping", {"--summary", "--by", "week"}, 2, "--by category"},
-        {"bad date", {"--summary", "--by", "month", "--to", "2026-13-01"}, 2, "YYYY-MM-DD"},
-        {"reversed range",
-         {"--summary", "--by", "month", "--from", "2026-12-02", "--to", "2026-12-01"},
-         2,
-         "早于"},
-        {"export's option", {"--summary", "--by", "month", "--encoding", "gbk"}, 2, "--encoding"},
-        {"grouping without summary", {"--export", folder.file("o.csv"), "--by", "month"}, 2,
-         "--by"},
-        {"two commands", {"--summary", "--by", "month", "--import", "b.csv"}, 2, "不能同时使用"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"--data", folder.path()};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun r = run(args);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
     const ProgramRun noLedger = run({"--data", scratch_.path(), "--summary", "--by", "month"});
     EXPECT_EQ(noLedger.exitCode, 1);
     EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
