@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_application.h"
 #include "ledger/gbk.h"
 #include "ledger/learned_items.h"
 #include "ledger/session.h"
@@ -26,16 +27,7 @@
 
 namespace {
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "item_box_ui_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
+QApplication* app() { return benchApplication("item_box_ui_bench"); }
 
 // 100 words of two characters; an item is one word followed by another, so 10,000 items.
 const char* const kWords[] = {

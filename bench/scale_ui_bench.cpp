@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_application.h"
 #include "ledger/entry.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/session.h"
@@ -38,16 +39,7 @@ namespace {
 
 const char* gSelf = nullptr;
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "scale_ui_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
+QApplication* app() { return benchApplication("scale_ui_bench"); }
 
 // A folder holding a ledger of `entries` entries spread evenly over 2015-01-01..2024-12-31, a
 // quarter of them income, written record by record in the format's layout.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_application.h"
 #include "ledger/session.h"
 #include "tests/ledger/entry_file.h"
 #include "ui/lunar_date_box.h"
@@ -19,16 +20,7 @@
 
 namespace {
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "window_ui_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
+QApplication* app() { return benchApplication("window_ui_bench"); }
 
 // A directory holding a ledger of `entries` entries spread evenly over 2015-01-01..2024-12-31.
 class LedgerDir {
