@@ -102,14 +102,14 @@ void DayPage::refreshNow() {
     DayTotals totals;
     std::vector<DayRow> rows;
 
-    auto takeEntryOfTheDay = [&](bool income, float amount, auto&& entry) {
+    auto takeEntryOfTheDay = [&](bool income, float amount, Entry entry) {
         if (income) {
             totals.income = addAmount(totals.income, amount);
         } else {
             totals.expense = addAmount(totals.expense, amount);
         }
         if (income == incomeMode) {
-            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, Entry(entry)));
+            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, std::move(entry)));
         }
     };
     bool ok = false;
@@ -117,10 +117,7 @@ void DayPage::refreshNow() {
         // The index hands out the day's entries alone, in store order.
         ok = index_->forEachEntry({day, day}, [&](const EntryRef& e) {
             if (e.date != day) return true;  // a hand-edited date that shares the day's number
-            takeEntryOfTheDay(e.income, e.amount,
-                              Entry{e.income, e.date, std::string(e.time), std::string(e.item),
-                                    e.amount, std::string(e.category), std::string(e.note),
-                                    e.serial});
+            takeEntryOfTheDay(e.income, e.amount, e.entry());
             return true;
         });
     } else {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ledger/entry.h"
 #include "ledger/value_texts.h"
 #include "store/record_store.h"
 
@@ -26,6 +27,17 @@ struct EntryRef {
     std::string_view item;
     std::string_view category;
     std::string_view note;
+    // The whole entry, texts copied, serial included: for what outlives the visit.
+    Entry entry() const {
+        return {income,
+                date,
+                std::string(time),
+                std::string(item),
+                amount,
+                std::string(category),
+                std::string(note),
+                serial};
+    }
 };
 
 // A day as one ordered number: year, month and day compare in that order.

@@ -136,16 +136,7 @@ SearchResult searchEntries(EntrySource& source, const SearchQuery& query) {
         if (!matcher.foundIn(e.item) && !matcher.foundIn(e.note) && !matcher.foundIn(e.category)) {
             return true;
         }
-        Entry found;
-        found.income = e.income;
-        found.date = e.date;
-        found.time = std::string(e.time);
-        found.item = std::string(e.item);
-        found.amount = e.amount;
-        found.category = std::string(e.category);
-        found.note = std::string(e.note);
-        found.serial = e.serial;
-        result.entries.push_back(std::move(found));
+        result.entries.push_back(e.entry());
         return true;
     });
     std::sort(result.entries.begin(), result.entries.end(), newerFirst);

@@ -132,8 +132,7 @@ bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pic
                 ? e.income == pick.income && shownCategory(e.category) == pick.category
                 : e.date.year == pick.year && e.date.month == pick.month;
         if (picked) {
-            out.push_back({e.income, e.date, std::string(e.time), std::string(e.item), e.amount,
-                           std::string(e.category), std::string(e.note), e.serial});
+            out.push_back(e.entry());
         }
         return true;
     });
