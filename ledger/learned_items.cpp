@@ -93,22 +93,34 @@ bool LearnedItems::rebuild(EntrySource& source) {
     for (Book& b : books_) b = Book{};
     categories_.clear();
     categoryIds_.clear();
-    const bool whole = source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
+    lastCategory_ = 0;
+    source_ = &source;
+    staleItems_ = 0;
+    return source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
         learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category);
         return true;
     });
-    // The lists grew by doubling; a ledger of a million entries would keep a third of them spare.
-    for (Book& b : books_) {
-        for (Item& it : b.items) it.uses.shrink_to_fit();
-    }
-    return whole;
 }
 
 uint32_t LearnedItems::categoryId(std::string_view category) {
-    auto [at, added] =
-        categoryIds_.try_emplace(std::string(category), static_cast<uint32_t>(categories_.size()));
-    if (added) categories_.emplace_back(category);
+    // Entries one after another mostly share their category.
+    if (lastCategory_ < categories_.size() && categories_[lastCategory_] == category) {
+        return lastCategory_;
+    }
+    auto at = categoryIds_.find(category);
+    if (at == categoryIds_.end()) {
+        at = categoryIds_.emplace(std::string(category), static_cast<uint32_t>(categories_.size()))
+                 .first;
+        categories_.emplace_back(category);
+    }
+    lastCategory_ = at->second;
     return at->second;
+}
+
+LearnedItems::Item* LearnedItems::find(bool income, std::string_view item) {
+    Book& b = book(income);
+    auto found = b.ids.find(storedForm(item));
+    return found == b.ids.end() ? nullptr : &b.items[found->second];
 }
 
 void LearnedItems::learn(bool income, std::string_view item, std::string_view time,
@@ -117,42 +129,84 @@ void LearnedItems::learn(bool income, std::string_view item, std::string_view ti
     item = storedForm(item);
     if (item.empty()) return;  // nothing a completion could offer
     Book& b = book(income);
-    auto [at, added] = b.ids.try_emplace(std::string(item), static_cast<uint32_t>(b.items.size()));
-    if (added) b.items.push_back({std::string(item), readingInitials(item), {}, 0});
+    auto at = b.ids.find(item);
+    if (at == b.ids.end()) {
+        at = b.ids.emplace(std::string(item), static_cast<uint32_t>(b.items.size())).first;
+        Item fresh;
+        fresh.text = std::string(item);
+        fresh.initials = readingInitials(item);
+        b.items.push_back(std::move(fresh));
+    }
     Item& it = b.items[at->second];
+    // A stale item is counted again from the source, which already holds this entry.
+    if (it.stale) return;
     const Use use{whenOf(date, time), serial, amount, categoryId(storedForm(category))};
-    it.uses.push_back(use);
-    const Use& latest = it.uses[it.latest];
-    if (std::tie(use.when, use.serial) > std::tie(latest.when, latest.serial)) {
-        it.latest = it.uses.size() - 1;
+    if (++it.count == 1 ||
+        std::tie(use.when, use.serial) > std::tie(it.latest.when, it.latest.serial)) {
+        it.latest = use;
     }
 }
 
 void LearnedItems::forget(bool income, std::string_view item, int32_t serial) {
-    Book& b = book(income);
-    auto drop = [serial](Item& it) {
-        auto at = std::find_if(it.uses.begin(), it.uses.end(),
-                               [serial](const Use& u) { return u.serial == serial; });
-        if (at == it.uses.end()) return false;
-        *at = it.uses.back();
-        it.uses.pop_back();
-        it.latest = 0;
-        for (size_t i = 1; i < it.uses.size(); ++i) {
-            if (std::tie(it.uses[i].when, it.uses[i].serial) >
-                std::tie(it.uses[it.latest].when, it.uses[it.latest].serial)) {
-                it.latest = i;
-            }
-        }
-        return true;
+    Item* it = find(income, item);
+    if (it == nullptr || it->stale || it->count == 0) return;
+    const bool wasLatest = it->latest.serial == serial;
+    if (it->count == 1 && wasLatest) {
+        it->count = 0;
+        return;
+    }
+    // The latest use gone, the one before it is not known here; and a count that would reach
+    // nought for an entry that was not the latest does not add up: the source tells both.
+    if (wasLatest || it->count == 1) {
+        it->stale = true;
+        ++staleItems_;
+        return;
+    }
+    --it->count;
+}
+
+void LearnedItems::relearnStale() {
+    if (staleItems_ == 0) return;
+    struct Stale {
+        bool income;
+        Item* item;
     };
-    if (auto found = b.ids.find(std::string(storedForm(item))); found != b.ids.end()) {
-        if (drop(b.items[found->second])) return;
+    std::vector<Stale> stale;
+    for (bool income : {false, true}) {
+        for (Item& it : book(income).items) {
+            if (!it.stale) continue;
+            it.count = 0;
+            stale.push_back({income, &it});
+        }
     }
-    // The entry was learned under another text than the one told (it cannot happen with the
-    // store's own texts, but a lost use would be counted for ever): look at every item.
-    for (Item& it : b.items) {
-        if (drop(it)) return;
+    auto take = [this](Item& it, const EntryRef& e) {
+        const Use use{whenOf(e.date, e.time), e.serial, e.amount,
+                      categoryId(storedForm(e.category))};
+        if (++it.count == 1 ||
+            std::tie(use.when, use.serial) > std::tie(it.latest.when, it.latest.serial)) {
+            it.latest = use;
+        }
+    };
+    // A few stale items are told apart by their texts alone; many are looked up.
+    constexpr size_t kFewItems = 8;
+    if (source_ != nullptr) {
+        source_->forEachEntry(DayRange{}, [&](const EntryRef& e) {
+            const std::string_view item = storedForm(e.item);
+            if (stale.size() > kFewItems) {
+                Item* it = find(e.income, item);
+                if (it != nullptr && it->stale) take(*it, e);
+                return true;
+            }
+            for (const Stale& it : stale) {
+                if (it.income == e.income && it.item->text == item) take(*it.item, e);
+            }
+            return true;
+        });
     }
+    // A walk that broke off leaves what it counted: asking again on every keystroke would make
+    // each of them wait for a file that cannot be read.
+    for (const Stale& it : stale) it.item->stale = false;
+    staleItems_ = 0;
 }
 
 void LearnedItems::entryAdded(const Entry& e) {
@@ -169,20 +223,18 @@ void LearnedItems::entryDeleted(const Entry& removed) {
     forget(removed.income, removed.item, removed.serial);
 }
 
-std::optional<ItemUse> LearnedItems::lastUse(bool income, std::string_view item) const {
-    const Book& b = book(income);
-    auto found = b.ids.find(std::string(storedForm(item)));
-    if (found == b.ids.end()) return std::nullopt;
-    const Item& it = b.items[found->second];
-    if (it.uses.empty()) return std::nullopt;
-    const Use& u = it.uses[it.latest];
-    return ItemUse{static_cast<int32_t>(it.uses.size()), u.amount, categories_[u.category]};
+std::optional<ItemUse> LearnedItems::lastUse(bool income, std::string_view item) {
+    relearnStale();
+    const Item* it = find(income, item);
+    if (it == nullptr || it->count == 0) return std::nullopt;
+    return ItemUse{it->count, it->latest.amount, categories_[it->latest.category]};
 }
 
 std::vector<ItemSuggestion> LearnedItems::complete(bool income, std::string_view typed,
-                                                   size_t limit) const {
+                                                   size_t limit) {
     std::vector<ItemSuggestion> out;
     if (typed.empty()) return out;
+    relearnStale();
     const std::string initials = typedInitials(typed);
     const Book& b = book(income);
 
@@ -192,14 +244,14 @@ std::vector<ItemSuggestion> LearnedItems::complete(bool income, std::string_view
     };
     std::vector<Found> found;
     for (const Item& it : b.items) {
-        if (it.uses.empty()) continue;
+        if (it.count == 0) continue;
         Match m = itemMatch(it.text, it.initials, typed, initials);
         if (m != kNone) found.push_back({m, &it});
     }
     auto better = [](const Found& x, const Found& y) {
-        const Use& a = x.item->uses[x.item->latest];
-        const Use& c = y.item->uses[y.item->latest];
-        const size_t xCount = x.item->uses.size(), yCount = y.item->uses.size();
+        const Use& a = x.item->latest;
+        const Use& c = y.item->latest;
+        const int32_t xCount = x.item->count, yCount = y.item->count;
         return std::tie(x.match, yCount, c.when, c.serial) <
                std::tie(y.match, xCount, a.when, a.serial);
     };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,24 @@ namespace {
 
 std::string g(const char* utf8) { return utf8ToGbk(utf8).value(); }
 
-// The entries a ledger holds, handed out in the order given, as the store's walk would.
-class ListSource final : public EntrySource {
+// The entries a ledger holds, handed out in the order given, as the store's walk would. Told of
+// the feed's changes before the learned items are, as the session's index is.
+class ListSource final : public EntrySource, public EntryChangeListener {
   public:
-    explicit ListSource(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+    explicit ListSource(std::vector<Entry> entries = {}) : entries_(std::move(entries)) {}
+    void entryAdded(const Entry& e) override { entries_.push_back(e); }
+    void entryChanged(const Entry& before, const Entry& after) override {
+        for (Entry& e : entries_) {
+            if (e.serial == before.serial) e = after;
+        }
+    }
+    void entryDeleted(const Entry& removed) override {
+        std::erase_if(entries_, [&](const Entry& e) { return e.serial == removed.serial; });
+    }
+    int walks = 0;
     bool forEachEntry(const DayRange& days,
                       const std::function<bool(const EntryRef&)>& visit) override {
+        ++walks;
         for (const Entry& e : entries_) {
             if (!days.holds(e.date)) continue;
             if (!visit({e.serial, e.income, e.date, e.amount, e.time, e.item, e.category, e.note}))
@@ -56,12 +69,13 @@ std::vector<std::string> texts(const std::vector<ItemSuggestion>& s) {
 class LearnedItemsTest : public ::testing::Test {
   protected:
     void learnFrom(std::vector<Entry> entries) {
-        ListSource source(std::move(entries));
+        source = ListSource(std::move(entries));
         ASSERT_TRUE(learned.rebuild(source));
     }
     std::vector<std::string> complete(const char* typed, bool income = false, size_t limit = 50) {
         return texts(learned.complete(income, g(typed), limit));
     }
+    ListSource source;
     LearnedItems learned;
 };
 
@@ -132,6 +146,7 @@ TEST_F(LearnedItemsTest, TheLatestUseGivesTheAmountAndCategory) {
 TEST_F(LearnedItemsTest, AddsSavesAndDeletesKeepItCurrent) {
     learnFrom({spent(1, "买菜", 1, 9, 12), spent(2, "买菜", 2, 9, 15)});
     EntryChanges feed;
+    feed.subscribe(&source);
     feed.subscribe(&learned);
 
     Entry later = spent(3, "买菜", 4, 9, 18, "其它开支");
@@ -161,6 +176,54 @@ TEST_F(LearnedItemsTest, AddsSavesAndDeletesKeepItCurrent) {
     feed.deleted(spent(9, "买菜", 6, 9, 7));
     EXPECT_FALSE(learned.lastUse(false, g("买菜")));
     feed.unsubscribe(&learned);
+    feed.unsubscribe(&source);
+}
+
+// Only each item's latest use is kept: deleting an earlier use walks nothing, and however many
+// latest uses a batch takes away (an undone import), the next question walks the ledger once.
+TEST_F(LearnedItemsTest, TakenLatestUsesAreLearnedAgainInOneWalk) {
+    // Each day a 买菜, and an item of its own used twice: at 9 and, written later, at 8.
+    std::vector<Entry> entries;
+    for (int day = 1; day <= 20; ++day) {
+        const std::string item = "物品" + std::string(1, static_cast<char>('A' + day - 1));
+        entries.push_back(spent(day, "买菜", day, 9, static_cast<float>(day)));
+        entries.push_back(spent(100 + day, item.c_str(), day, 9, 1));
+        entries.push_back(spent(200 + day, item.c_str(), day, 8, 2));
+    }
+    learnFrom(entries);
+    EntryChanges feed;
+    feed.subscribe(&source);
+    feed.subscribe(&learned);
+    const int walks = source.walks;
+    auto entryOf = [&](int32_t serial) {
+        return *std::find_if(entries.begin(), entries.end(),
+                             [&](const Entry& e) { return e.serial == serial; });
+    };
+
+    feed.deleted(entryOf(1));  // 买菜 of the 1st: not the latest
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->count, 19);
+    EXPECT_EQ(source.walks, walks);
+
+    // The latest 买菜 and the latest use of ten items go, then the questions.
+    feed.deleted(entryOf(20));
+    for (int day = 11; day <= 20; ++day) feed.deleted(entryOf(100 + day));
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 19);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->count, 18);
+    EXPECT_EQ(learned.lastUse(false, g("物品K"))->amount, 2);
+    EXPECT_EQ(learned.lastUse(false, g("物品K"))->count, 1);
+    EXPECT_EQ(learned.lastUse(false, g("物品J"))->count, 2);
+    EXPECT_EQ(source.walks, walks + 1);
+
+    // An add to an item waiting to be learned again is counted once, by that walk; the last use
+    // of an item gone, it is offered no more.
+    feed.deleted(entryOf(19));  // 买菜 of the 19th, now the latest
+    feed.added(spent(300, "买菜", 25, 9, 99));
+    feed.deleted(entryOf(211));
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->count, 18);
+    EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 99);
+    EXPECT_EQ(complete("物品K"), std::vector<std::string>{});
+    feed.unsubscribe(&learned);
+    feed.unsubscribe(&source);
 }
 
 TEST_F(LearnedItemsTest, ARebuildForgetsWhatWasLearnedBefore) {
