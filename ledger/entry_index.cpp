@@ -63,6 +63,7 @@ bool EntryIndex::refresh() {
 }
 
 void EntryIndex::clear() {
+    textsAtFullRead_ = 0;
     records_.clear();
     dayOrder_.clear();
     serialOrder_.clear();
@@ -81,7 +82,12 @@ uint32_t EntryIndex::intern(std::string_view text) {
 
 bool EntryIndex::readAll() {
     ++reads_;
-    clear();
+    // A read again mostly finds what the last one did, with a few records changed in place or
+    // added at the end: a record found as it was is left as it is, so such a read costs little
+    // more than the read itself. The interned texts are kept across reads; once the texts no
+    // record names any more have piled up, the index starts afresh.
+    if (records_.empty() || texts_.size() > 4 * textsAtFullRead_ + 4096) clear();
+    const bool fromNothing = records_.empty();
     bool ok = false;
     try {
         // The records of a ledger repeat their texts from one to the next, so the last one of
@@ -100,37 +106,75 @@ bool EntryIndex::readAll() {
             }
             return last.id;
         };
+        auto textOf = [&](uint32_t& id, Last& last, std::string_view text) {
+            if (texts_[id] != text) id = idOf(last, text);
+        };
         // Room for every record at once: growing the array step by step would hold the old
         // and the new copy at the same time, and a ledger of a million entries is tens of MB.
         // The count may change before the read; it is only a measure here.
         records_.reserve(static_cast<size_t>(std::max(0, store_.recordCount())));
         int32_t seen = 0;
+        size_t live = 0;
+        // Whether a record's place in the day or serial order may differ from the last read's.
+        bool moved = false;
         ok = store_.readRecords(
             entry_fields::kAll,
             [&](const store::RecordView& record) {
                 ++seen;
                 if (record.isDeleted()) return true;
                 const EntryView e(record);
-                records_.push_back(
-                    {{static_cast<int32_t>(e.year()), static_cast<int32_t>(e.month()),
-                      static_cast<int32_t>(e.day())},
-                     e.serial(),
-                     e.index(),
-                     e.amount(),
-                     idOf(time, e.time()),
-                     idOf(item, e.item()),
-                     idOf(category, e.category()),
-                     idOf(note, e.note()),
-                     e.income()});
+                const Date date{static_cast<int32_t>(e.year()), static_cast<int32_t>(e.month()),
+                                static_cast<int32_t>(e.day())};
+                if (live < records_.size()) {
+                    Record& r = records_[live];
+                    if (r.serial == e.serial() && r.position == e.index() && r.date == date &&
+                        r.income == e.income()) {
+                        // The same entry in the same place: only what a save may change.
+                        r.amount = e.amount();
+                        textOf(r.time, time, e.time());
+                        textOf(r.item, item, e.item());
+                        textOf(r.category, category, e.category());
+                        textOf(r.note, note, e.note());
+                        ++live;
+                        return true;
+                    }
+                    moved = true;
+                    r = {date,
+                         e.serial(),
+                         e.index(),
+                         e.amount(),
+                         idOf(time, e.time()),
+                         idOf(item, e.item()),
+                         idOf(category, e.category()),
+                         idOf(note, e.note()),
+                         e.income()};
+                } else {
+                    moved = true;
+                    records_.push_back({date, e.serial(), e.index(), e.amount(),
+                                        idOf(time, e.time()), idOf(item, e.item()),
+                                        idOf(category, e.category()), idOf(note, e.note()),
+                                        e.income()});
+                }
+                ++live;
                 return true;
             },
             mark_);
         if (ok) {
-            // A ledger kept day by day is in day order and in serial order already: then the
-            // store order serves as either, and no array of record numbers is kept for it.
-            sortUnlessInOrder(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
-            sortUnlessInOrder(serialOrder_,
-                              [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
+            if (live < records_.size()) {
+                records_.resize(live);
+                moved = true;
+            }
+            if (moved) {
+                // A ledger kept day by day is in day order and in serial order already: then
+                // the store order serves as either, and no array of record numbers is kept.
+                dayOrder_.clear();
+                serialOrder_.clear();
+                sortUnlessInOrder(dayOrder_,
+                                  [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
+                sortUnlessInOrder(serialOrder_,
+                                  [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
+            }
+            if (fromNothing) textsAtFullRead_ = texts_.size();
             fileRecords_ = seen;
         }
     } catch (const std::bad_alloc&) {

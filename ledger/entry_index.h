@@ -125,6 +125,9 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     // Interned texts: a deque never moves its strings, so the views keyed on them stay valid.
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, uint32_t> textIds_;
+    // The texts interned when the index was last read from nothing: what a read again, which
+    // keeps the texts, lets pile up is measured against it.
+    size_t textsAtFullRead_ = 0;
 };
 
 }  // namespace ledger

@@ -73,6 +73,18 @@ class EntryIndexTest : public DayPageTest {
         return out;
     }
 
+    // The rows of the day view as "item amount".
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (int r = 0; r < page->dayList().rowCount(); ++r) {
+            const Entry& e = page->dayList().entry(r);
+            std::ostringstream text;
+            text << e.item << ' ' << e.amount;
+            out.push_back(text.str());
+        }
+        return out;
+    }
+
     EntryIndex index{store};
 };
 
@@ -93,12 +105,13 @@ TEST_F(EntryIndexTest, AnUnchangedFileIsNotReadAgainAndStepsShowEachDay) {
     EXPECT_EQ(index.reads(), reads);
 }
 
-// What the other process does to a day holding "a" 1, "b" 2 and "c" 3, and the amounts the day
-// view must show after it.
+// What the other process does to a day holding "a" 1, "b" 2 and "c" 3, and what the day view
+// must show after it ("item amount"), on that day and on the day before.
 struct OtherChange {
     const char* name;
     std::function<bool(store::RecordStore&)> change;
-    std::vector<float> amounts;
+    std::vector<std::string> day;
+    std::vector<std::string> dayBefore = {};
 };
 
 const Date kDay{2024, 3, 5};  // the fixture window's day
@@ -109,21 +122,28 @@ std::vector<OtherChange> otherChanges() {
     appended.date = kDay;
     appended.item = "d";
     appended.amount = 4;
+    auto writeAt = [](int32_t n, int field, store::StoreValue v) {
+        return [n, field, v](store::RecordStore& s) { return s.goTo(n) && s.writeField(field, v); };
+    };
     return {
-        {"an amount changed in place",
-         [](store::RecordStore& s) {
-             return s.goTo(2) && s.writeField(entry_fields::kAmount, store::StoreValue::ofFloat(7));
-         },
-         {1, 7, 3}},
+        {"an amount changed in place", writeAt(2, entry_fields::kAmount, store::StoreValue::ofFloat(7)),
+         {"a 1", "b 7", "c 3"}},
+        // A text the ledger held nowhere before.
+        {"an item changed in place", writeAt(2, entry_fields::kItem, store::StoreValue::ofText("bb")),
+         {"a 1", "bb 2", "c 3"}},
+        // The file is no longer in day order: the entry must be found on its new day.
+        {"a day changed in place", writeAt(3, entry_fields::kDay, store::StoreValue::ofInt(kDay.day - 1)),
+         {"a 1", "b 2"},
+         {"c 3"}},
         {"an entry appended",
          [appended](store::RecordStore& s) { return appendEntry(s, appended) != 0; },
-         {1, 2, 3, 4}},
+         {"a 1", "b 2", "c 3", "d 4"}},
         {"an entry marked deleted",
          [](store::RecordStore& s) { return s.goTo(1) && s.markDeleted(); },
-         {2, 3}},
+         {"b 2", "c 3"}},
         {"an entry deleted and purged",
          [](store::RecordStore& s) { return s.goTo(2) && s.markDeleted() && s.purgeDeleted(); },
-         {1, 3}},
+         {"a 1", "c 3"}},
     };
 }
 
@@ -136,6 +156,7 @@ TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
             std::filesystem::remove(ledgerPath);
             std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
             ASSERT_TRUE(store.open(ledgerPath));
+            window.day = kDay;
             storeEntry(true, kDay, "a", 1);
             storeEntry(true, kDay, "b", 2);
             storeEntry(true, kDay, "c", 3);
@@ -146,11 +167,13 @@ TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
             } else {
                 refreshUntilTrusted();
             }
-            ASSERT_EQ(amounts(), (std::vector<float>{1, 2, 3}));
+            ASSERT_EQ(shown(), (std::vector<std::string>{"a 1", "b 2", "c 3"}));
 
             inOtherProcess(ledgerPath, c.change);
             page->refreshDayView();
-            EXPECT_EQ(amounts(), c.amounts);
+            EXPECT_EQ(shown(), c.day);
+            page->stepPreviousDay();
+            EXPECT_EQ(shown(), c.dayBefore);
         }
     }
 }
@@ -326,7 +349,7 @@ TEST_F(OwnWritesTest, AnotherProcessWritingRightAfterAnOwnWriteIsSeen) {
         addOn(kDayAfter, "x", "9");
         inOtherProcess(ledgerPath, c.change);
         page->refreshDayView();
-        EXPECT_EQ(amounts(), c.amounts);
+        EXPECT_EQ(shown(), c.day);
         EXPECT_EQ(index.reads(), reads + 1);
         EXPECT_EQ(contents(index), fileContents());
     }
