@@ -1,6 +1,7 @@
 // The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
 // side in one run: a day step with the file unchanged, a day step after another instance changed
-// an amount in place, a day step after this instance's own add, one add with and without the
+// an amount in place (beside one batch read of the whole file, its ceiling), a day step after
+// this instance's own add, one add with and without the
 // index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
 // peak memory of a process that starts the window and shows the ten-year report (measured in a
 // child process, so the fixtures' memory does not count).
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -135,6 +137,7 @@ void BM_DayStep(benchmark::State& state) {
         return;
     }
     float amount = 1;
+    double refreshMs = 0;
     for (auto _ : state) {
         if (otherInstanceWrites) {
             state.PauseTiming();
@@ -143,15 +146,48 @@ void BM_DayStep(benchmark::State& state) {
             amount += 1;
             state.ResumeTiming();
         }
+        // The click runs the refresh (the ledger's work and the list's new rows); the window
+        // draws them in the events that follow.
+        const auto clicked = std::chrono::steady_clock::now();
         next->click();
+        refreshMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               clicked)
+                         .count();
         settle();
     }
     if (session.dayPage().dayList().rowCount() < rowsPerDay(n)) state.SkipWithError("no rows");
     state.counters["rows"] = session.dayPage().dayList().rowCount();
+    state.counters["refresh_ms"] = benchmark::Counter(refreshMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DayStep)
     ->ArgNames({"entries", "otherWrites"})
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// One batch read of the whole ledger, each record looked at for its day as a day step without an
+// index did: what a day step after another instance's change may cost at most.
+void BM_BatchRead(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    store::RecordStore s;
+    if (!s.open(ledgerOf(n).ledgerPath())) {
+        state.SkipWithError("the ledger could not be opened");
+        return;
+    }
+    const ledger::Date day{2020, 6, 15};
+    for (auto _ : state) {
+        int64_t onTheDay = 0;
+        ledger::readEntries(s, [&](const ledger::EntryView& e) {
+            onTheDay += e.isOn(day) ? 1 : 0;
+            return true;
+        });
+        benchmark::DoNotOptimize(onTheDay);
+    }
+}
+BENCHMARK(BM_BatchRead)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 // The window on `n` entries, idle on the expense day view of 2020-06-15.

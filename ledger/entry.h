@@ -94,6 +94,14 @@ class EntryView {
     std::string_view item() const { return record_.text(entry_fields::kItem); }
     std::string_view note() const { return record_.text(entry_fields::kNote); }
     std::string_view category() const { return record_.text(entry_fields::kCategory); }
+    // Whether a text is exactly `text`: cheaper than reading it, for a reader that holds what
+    // the record held before.
+    bool timeIs(std::string_view text) const { return record_.textIs(entry_fields::kTime, text); }
+    bool itemIs(std::string_view text) const { return record_.textIs(entry_fields::kItem, text); }
+    bool noteIs(std::string_view text) const { return record_.textIs(entry_fields::kNote, text); }
+    bool categoryIs(std::string_view text) const {
+        return record_.textIs(entry_fields::kCategory, text);
+    }
     // The whole entry, texts copied, serial included.
     Entry entry() const;
 

@@ -68,6 +68,7 @@ void EntryIndex::clear() {
     dayOrder_.clear();
     serialOrder_.clear();
     textIds_.clear();
+    textViews_.clear();
     texts_.clear();
 }
 
@@ -76,6 +77,7 @@ uint32_t EntryIndex::intern(std::string_view text) {
     if (found != textIds_.end()) return found->second;
     const auto id = static_cast<uint32_t>(texts_.size());
     texts_.emplace_back(text);
+    textViews_.push_back(texts_.back());
     textIds_.emplace(texts_.back(), id);
     return id;
 }
@@ -101,13 +103,10 @@ bool EntryIndex::readAll() {
         auto idOf = [&](Last& last, std::string_view text) {
             if (!last.set || last.text != text) {
                 last.id = intern(text);
-                last.text = texts_[last.id];
+                last.text = textViews_[last.id];
                 last.set = true;
             }
             return last.id;
-        };
-        auto textOf = [&](uint32_t& id, Last& last, std::string_view text) {
-            if (texts_[id] != text) id = idOf(last, text);
         };
         // Room for every record at once: growing the array step by step would hold the old
         // and the new copy at the same time, and a ledger of a million entries is tens of MB.
@@ -131,10 +130,12 @@ bool EntryIndex::readAll() {
                         r.income == e.income()) {
                         // The same entry in the same place: only what a save may change.
                         r.amount = e.amount();
-                        textOf(r.time, time, e.time());
-                        textOf(r.item, item, e.item());
-                        textOf(r.category, category, e.category());
-                        textOf(r.note, note, e.note());
+                        if (!e.timeIs(textViews_[r.time])) r.time = idOf(time, e.time());
+                        if (!e.itemIs(textViews_[r.item])) r.item = idOf(item, e.item());
+                        if (!e.categoryIs(textViews_[r.category])) {
+                            r.category = idOf(category, e.category());
+                        }
+                        if (!e.noteIs(textViews_[r.note])) r.note = idOf(note, e.note());
                         ++live;
                         return true;
                     }
@@ -196,10 +197,10 @@ EntryRef EntryIndex::refOf(const Record& r) const {
     ref.income = r.income;
     ref.date = r.date;
     ref.amount = r.amount;
-    ref.time = texts_[r.time];
-    ref.item = texts_[r.item];
-    ref.category = texts_[r.category];
-    ref.note = texts_[r.note];
+    ref.time = textViews_[r.time];
+    ref.item = textViews_[r.item];
+    ref.category = textViews_[r.category];
+    ref.note = textViews_[r.note];
     return ref;
 }
 

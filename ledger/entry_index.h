@@ -124,6 +124,7 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     std::vector<uint32_t> serialOrder_;
     // Interned texts: a deque never moves its strings, so the views keyed on them stay valid.
     std::deque<std::string> texts_;
+    std::vector<std::string_view> textViews_;  // texts_ by id, quicker to reach
     std::unordered_map<std::string_view, uint32_t> textIds_;
     // The texts interned when the index was last read from nothing: what a read again, which
     // keeps the texts, lets pile up is measured against it.

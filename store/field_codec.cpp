@@ -148,6 +148,20 @@ StoreValue decode(const Field& f, const unsigned char* p) {
     }
 }
 
+void RecordLayout::placeSlots() {
+    places.clear();
+    for (const Field& f : fields) {
+        FieldSlot s{f.offset, f.width, FieldSlot::kOther};
+        if (inView(f)) {
+            if (f.type == fmt::kInt && f.width >= 4) s.kind = FieldSlot::kInt32;
+            if (f.type == fmt::kFloat && f.width >= 4) s.kind = FieldSlot::kFloat32;
+            if (f.type == fmt::kText) s.kind = FieldSlot::kText;
+            if (f.type == fmt::kBool) s.kind = FieldSlot::kBool;
+        }
+        places.push_back(s);
+    }
+}
+
 int64_t decodeInteger(const Field& f, const unsigned char* p) {
     switch (f.type) {
         case fmt::kByte:

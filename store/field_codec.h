@@ -25,9 +25,20 @@ struct Field {
 // offset, a type code outside 1 to 12 or a Text of no width: NotADatabase.
 Status parseDescriptor(const unsigned char* descriptor, Field& out);
 
+// Where a field of the open file's records lies, and how a batch read's visitor may read it
+// without going through the field's descriptor: the common cases of a walk (a 32-bit integer, a
+// 32-bit float, a text, a truth value) are read in place, every other one as its type says.
+struct FieldSlot {
+    enum Kind : uint8_t { kOther, kInt32, kFloat32, kText, kBool };
+    int32_t offset = 0;
+    int32_t width = 0;
+    Kind kind = kOther;  // kOther too for a field that lies past the batch read's buffer
+};
+
 // The fields of an open file and the record that holds them.
 struct RecordLayout {
     std::vector<Field> fields;  // field 1 first
+    std::vector<FieldSlot> places;  // the same fields as a batch read's visitor reads them
     int32_t recordLength = 0;
     // How far a batch read's buffer reaches past a record for fields that lie beyond its end
     // (nothing keeps a descriptor inside its record).
@@ -42,6 +53,8 @@ struct RecordLayout {
     bool inView(const Field& f) const {
         return int64_t{f.offset} + f.width <= int64_t{recordLength} + overhang;
     }
+    // Fills `places` from the fields, once they, the record length and the overhang are known.
+    void placeSlots();
 };
 
 // The value type a field of this type reads as (Omitted for a code outside the table).

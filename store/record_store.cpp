@@ -236,6 +236,7 @@ Status RecordStore::Impl::checkAndReconcile() {
     layout.fields = std::move(parsed);
     layout.recordLength = length;
     layout.overhang = static_cast<int32_t>(std::min<int64_t>(furthest - length, kMaxOverhang));
+    layout.placeSlots();
     dataStart = start;
     return Status::Ok;
 }
@@ -887,9 +888,6 @@ int32_t RecordStore::fieldCount() const { return impl_->fieldCount(); }
 int32_t RecordStore::recordLength() const { return impl_->recordLength(); }
 int32_t RecordStore::lastError() { return code(tlsLastError); }
 
-int32_t RecordView::index() const { return index_; }
-int32_t RecordView::serial() const { return decodeI32(bytes_ + fmt::kSerialOffset); }
-
 // Field p when the view's bytes hold all of it; nullptr otherwise.
 const Field* RecordView::viewed(int p) const {
     const Field* f = layout_->field(p);
@@ -903,12 +901,12 @@ StoreValue RecordView::field(int p) const {
     return decode(*f, bytes_ + f->offset);
 }
 
-int64_t RecordView::integer(int p) const {
+int64_t RecordView::anyInteger(int p) const {
     const Field* f = viewed(p);
     return f ? decodeInteger(*f, bytes_ + f->offset) : 0;
 }
 
-double RecordView::real(int p) const {
+double RecordView::anyReal(int p) const {
     const Field* f = viewed(p);
     return f ? decodeReal(*f, bytes_ + f->offset) : 0;
 }

@@ -8,32 +8,64 @@
 #include <string_view>
 #include <vector>
 
+#include "store/coding.h"
+#include "store/field_codec.h"
 #include "store/file_access.h"
+#include "store/format.h"
 #include "store/open_policy.h"
 #include "store/status.h"
 #include "store/store_value.h"
 
 namespace store {
 
-struct Field;
-struct RecordLayout;
-
 // One record as the batch read hands it to its visitor. Valid only during the visit.
 class RecordView {
   public:
-    int32_t index() const;   // 0-based position in store order
-    int32_t serial() const;  // positive for a live record, negated when marked deleted
+    int32_t index() const { return index_; }  // 0-based position in store order
+    // Positive for a live record, negated when marked deleted.
+    int32_t serial() const { return coding::decodeI32(bytes_ + format::kSerialOffset); }
     bool isDeleted() const { return serial() < 0; }
     // The field at 1-based position p decoded by its type, as readField would return it.
     StoreValue field(int p) const;
     // Cheap typed reads of field p (no allocation): integers and Bool as int64, Float and Double
     // as the widened real, Text as the bytes up to the first NUL.
-    int64_t integer(int p) const;
-    double real(int p) const;
+    int64_t integer(int p) const {
+        const FieldSlot* f = slot(p);
+        if (f && f->kind == FieldSlot::kInt32) return coding::decodeI32(bytes_ + f->offset);
+        if (f && f->kind == FieldSlot::kBool) return bytes_[f->offset] != 0 ? 1 : 0;
+        return anyInteger(p);
+    }
+    double real(int p) const {
+        const FieldSlot* f = slot(p);
+        return f && f->kind == FieldSlot::kFloat32 ? coding::decodeFloat(bytes_ + f->offset)
+                                                   : anyReal(p);
+    }
     std::string_view text(int p) const;
+    // Whether text(p) is exactly `text`, without measuring the stored text first: the cheap
+    // check of a reader that already holds what the record held before.
+    bool textIs(int p, std::string_view text) const {
+        const FieldSlot* f = slot(p);
+        if (f == nullptr || f->kind != FieldSlot::kText) return text == this->text(p);
+        const auto width = static_cast<size_t>(f->width);
+        const unsigned char* at = bytes_ + f->offset;
+        // The stored text ends at its first NUL or at the field's end; `text` holds no NUL when
+        // the stored bytes it equals hold none.
+        if (text.size() > width || (text.size() < width && at[text.size()] != 0)) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (at[i] != static_cast<unsigned char>(text[i]) || at[i] == 0) return false;
+        }
+        return true;
+    }
 
   private:
     friend class RecordStore;
+    const FieldSlot* slot(int p) const {
+        return p >= 1 && p <= static_cast<int>(layout_->places.size())
+                   ? &layout_->places[static_cast<size_t>(p - 1)]
+                   : nullptr;
+    }
+    int64_t anyInteger(int p) const;
+    double anyReal(int p) const;
     const Field* viewed(int p) const;
     const RecordLayout* layout_ = nullptr;
     const unsigned char* bytes_ = nullptr;
