@@ -14,15 +14,14 @@ namespace {
 
 // Day order: the day's number first, then the date's own parts (a hand-edited date such as the
 // 105th of January may share a number with a real day), then store order.
-auto dayOrderKey(const Date& d, int32_t position) {
-    return std::make_tuple(dayKey(d), d.year, d.month, d.day, position);
+auto dayOrderKey(const Date& d, uint32_t record) {
+    return std::make_tuple(dayKey(d), d.year, d.month, d.day, record);
 }
 
 }  // namespace
 
 bool EntryIndex::dayBefore(uint32_t a, uint32_t b) const {
-    return dayOrderKey(records_[a].date, records_[a].position) <
-           dayOrderKey(records_[b].date, records_[b].position);
+    return dayOrderKey(records_[a].date, a) < dayOrderKey(records_[b].date, b);
 }
 
 bool EntryIndex::serialBefore(uint32_t a, uint32_t b) const {
@@ -65,6 +64,7 @@ bool EntryIndex::refresh() {
 void EntryIndex::clear() {
     textsAtFullRead_ = 0;
     records_.clear();
+    positions_.clear();
     dayOrder_.clear();
     serialOrder_.clear();
     textIds_.clear();
@@ -114,6 +114,17 @@ bool EntryIndex::readAll() {
         records_.reserve(static_cast<size_t>(std::max(0, store_.recordCount())));
         int32_t seen = 0;
         size_t live = 0;
+        // The records' store positions, kept only from the first one that differs from its
+        // number among the live records (a marked record stands before it).
+        std::vector<int32_t> positions;
+        auto placeAt = [&](int32_t position) {
+            if (positions.empty() && position == static_cast<int32_t>(live)) return;
+            if (positions.empty()) {
+                positions.resize(live);
+                for (size_t i = 0; i < live; ++i) positions[i] = static_cast<int32_t>(i);
+            }
+            positions.push_back(position);
+        };
         // Whether a record's place in the day or serial order may differ from the last read's.
         bool moved = false;
         ok = store_.readRecords(
@@ -126,8 +137,8 @@ bool EntryIndex::readAll() {
                                 static_cast<int32_t>(e.day())};
                 if (live < records_.size()) {
                     Record& r = records_[live];
-                    if (r.serial == e.serial() && r.position == e.index() && r.date == date &&
-                        r.income == e.income()) {
+                    if (r.serial == e.serial() && positionAt(live) == e.index() &&
+                        r.date == date && r.income == e.income()) {
                         // The same entry in the same place: only what a save may change.
                         r.amount = e.amount();
                         if (!e.timeIs(textViews_[r.time])) r.time = idOf(time, e.time());
@@ -136,13 +147,13 @@ bool EntryIndex::readAll() {
                             r.category = idOf(category, e.category());
                         }
                         if (!e.noteIs(textViews_[r.note])) r.note = idOf(note, e.note());
+                        placeAt(e.index());
                         ++live;
                         return true;
                     }
                     moved = true;
                     r = {date,
                          e.serial(),
-                         e.index(),
                          e.amount(),
                          idOf(time, e.time()),
                          idOf(item, e.item()),
@@ -151,11 +162,12 @@ bool EntryIndex::readAll() {
                          e.income()};
                 } else {
                     moved = true;
-                    records_.push_back({date, e.serial(), e.index(), e.amount(),
+                    records_.push_back({date, e.serial(), e.amount(),
                                         idOf(time, e.time()), idOf(item, e.item()),
                                         idOf(category, e.category()), idOf(note, e.note()),
                                         e.income()});
                 }
+                placeAt(e.index());
                 ++live;
                 return true;
             },
@@ -165,6 +177,7 @@ bool EntryIndex::readAll() {
                 records_.resize(live);
                 moved = true;
             }
+            positions_ = std::move(positions);
             if (moved) {
                 // A ledger kept day by day is in day order and in serial order already: then
                 // the store order serves as either, and no array of record numbers is kept.
@@ -263,7 +276,7 @@ bool EntryIndex::setFields(Record& r, const Entry& e) {
 void EntryIndex::entryAdded(const Entry& added) {
     if (mark_.open == 0) return;
     try {
-        Record r{added.date, added.serial, fileRecords_, added.amount, 0, 0, 0, 0, added.income};
+        Record r{added.date, added.serial, added.amount, 0, 0, 0, 0, added.income};
         if (added.serial <= 0 || storedText(added.time, kTimeWidth).size() != added.time.size() ||
             !setFields(r, added)) {
             forget();
@@ -284,6 +297,14 @@ void EntryIndex::entryAdded(const Entry& added) {
                                           [&](uint32_t a, uint32_t b) { return less(a, b); });
             order.insert(place, n);
         };
+        // The append's place is past every record of the file, marked ones included.
+        if (!positions_.empty() || fileRecords_ != static_cast<int32_t>(n)) {
+            if (positions_.empty()) {
+                positions_.resize(n);
+                for (uint32_t i = 0; i < n; ++i) positions_[i] = static_cast<int32_t>(i);
+            }
+            positions_.push_back(fileRecords_);
+        }
         records_.push_back(r);
         insertInto(dayOrder_, [&](uint32_t a, uint32_t b) { return dayBefore(a, b); });
         insertInto(serialOrder_, [&](uint32_t a, uint32_t b) { return serialBefore(a, b); });
@@ -320,15 +341,15 @@ void EntryIndex::entryDeleted(const Entry& removed) {
     }
     // The purge removed every marked record, this one and any a broken delete left, and closed
     // the gaps in store order.
-    for (size_t i = 0; i < records_.size(); ++i) records_[i].position = static_cast<int32_t>(i);
+    positions_.clear();
     fileRecords_ = static_cast<int32_t>(records_.size());
 }
 
 int32_t EntryIndex::positionOf(int32_t serial) const {
     const uint32_t i = firstWhere(serialOrder_, [&](const Record& r) { return r.serial < serial; });
     if (i >= records_.size()) return -1;
-    const Record& r = records_[at(serialOrder_, i)];
-    return r.serial == serial ? r.position : -1;
+    const uint32_t k = at(serialOrder_, i);
+    return records_[k].serial == serial ? positionAt(k) : -1;
 }
 
 }  // namespace ledger

@@ -80,7 +80,6 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     struct Record {
         Date date;
         int32_t serial;
-        int32_t position;
         float amount;
         uint32_t time, item, category, note;  // ids of interned texts
         bool income;
@@ -119,6 +118,12 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
                         const std::function<bool(const Record&)>& before) const;
 
     std::vector<Record> records_;  // live entries, in store order
+    // Each record's 0-based place in the file; empty while that is its number in records_ (no
+    // marked record stands between live ones, as after every purge).
+    std::vector<int32_t> positions_;
+    int32_t positionAt(size_t k) const {
+        return positions_.empty() ? static_cast<int32_t>(k) : positions_[k];
+    }
     // records_ by day (store order within a day) and by serial; empty when store order is that.
     std::vector<uint32_t> dayOrder_;
     std::vector<uint32_t> serialOrder_;
