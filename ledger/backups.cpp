@@ -23,8 +23,6 @@ namespace fmt = store::format;
 constexpr char kDatabasePrefix[] = "Database-";
 constexpr char kSettingsPrefix[] = "pz-";
 constexpr char kBeforeRestore[] = "-before-restore";
-// A database copy is read whole into memory; a ledger past this is not one this program wrote.
-constexpr size_t kCopyLimit = size_t{1} << 31;
 // The settings file is copied as it is, up to a size no settings file of the program reaches.
 constexpr size_t kSettingsCopyLimit = size_t{64} << 20;
 
@@ -182,10 +180,6 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     if (s != store::Status::Ok) return s;
     if (info.kind == store::PathKind::File) return store::Status::Ok;  // made at an earlier start
 
-    std::string bytes;
-    if (!store.copyWholeFile(bytes, kCopyLimit)) {
-        return static_cast<store::Status>(store::RecordStore::lastError());
-    }
     // The settings copy goes first: the database copy is what marks the day's backup as made.
     std::string settings;
     if (store::readWholeFile(files, settingsPath, kSettingsCopyLimit, settings) ==
@@ -193,7 +187,13 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
         s = store::replaceWholeFile(files, inFolder(folder, dailySettingsName(today)), settings);
         if (s != store::Status::Ok) return s;
     }
-    s = store::replaceWholeFile(files, database, bytes);
+    // The database goes piece by piece, read under the store's whole-file lock, so that the copy
+    // is of one moment and a ledger of hundreds of MB is never held in memory.
+    s = store::replaceWholeFileWith(files, database, [&](const store::ChunkWriter& write) {
+        return store.copyWholeFile(write)
+                   ? store::Status::Ok
+                   : static_cast<store::Status>(store::RecordStore::lastError());
+    });
     if (s != store::Status::Ok) return s;
 
     std::vector<fs::path> names;

@@ -797,6 +797,37 @@ bool RecordStore::copyWholeFile(std::string& out, size_t limit) {
     return done(code);
 }
 
+bool RecordStore::copyWholeFile(const ChunkWriter& write, size_t piece) {
+    Impl& s = *impl_;
+    if (!s.isOpen()) return done(Status::NotOpen);
+    ScopedLock whole(s.locks, *s.file, fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+    if (whole.status() != Status::Ok) return done(whole.status());
+    IoResult size = s.file->size();
+    Status code = size.status;
+    std::vector<char> buffer;
+    if (code == Status::Ok) {
+        try {
+            buffer.resize(std::max<size_t>(1, std::min<uint64_t>(piece, size.bytes)));
+        } catch (const std::bad_alloc&) {
+            code = Status::NoMemory;
+        }
+    }
+    for (int64_t at = 0; code == Status::Ok && at < size.bytes;) {
+        const auto want =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()),
+                                                  size.bytes - at));
+        IoResult r = s.file->readAt(at, buffer.data(), want);
+        // Under the lock nothing shortens the file, so a short read is a failed one.
+        code = !r.ok() ? r.status
+                       : (static_cast<size_t>(r.bytes) != want ? Status::ReadRecordFailed
+                                                               : Status::Ok);
+        if (code == Status::Ok) code = write(std::string_view(buffer.data(), want));
+        at += static_cast<int64_t>(want);
+    }
+    Status u = whole.release();
+    return done(code != Status::Ok ? code : u);
+}
+
 int32_t RecordStore::currentSerial() {
     Impl& s = *impl_;
     if (!s.isOpen()) return done(Status::NotOpen), 0;

@@ -14,6 +14,7 @@
 #include "store/format.h"
 #include "store/open_policy.h"
 #include "store/status.h"
+#include "store/whole_file.h"
 #include "store/store_value.h"
 
 namespace store {
@@ -206,6 +207,11 @@ class RecordStore {
     // more than `limit` bytes is refused with NoMemory before it is read. Moves no cursor and
     // writes nothing. On failure returns false, sets lastError(), and `out` is empty.
     bool copyWholeFile(std::string& out, size_t limit);
+    // As copyWholeFile(out, limit), handing the bytes to `write` a piece at a time (at most
+    // `piece` bytes each) while the whole file stays locked, so that a copy of a ledger of
+    // hundreds of MB never holds it in memory. The first failure of `write` ends the copy and is
+    // the result (lastError()).
+    bool copyWholeFile(const ChunkWriter& write, size_t piece = size_t{1} << 20);
 
     // What was read at open (0 when closed).
     int32_t fieldCount() const;

@@ -16,15 +16,20 @@ fs::path folderOf(const fs::path& path) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-// Writes `bytes` as a new temporary file beside `path`, flushed to the disk, then gives it the
-// name `path`. The temporary file goes again on every failure.
-Status writeAndName(FileAccess& files, const fs::path& path, std::string_view bytes, bool replace) {
+// Writes what `produce` hands out as a new temporary file beside `path`, flushed to the disk,
+// then gives it the name `path`. The temporary file goes again on every failure.
+Status writeAndName(FileAccess& files, const fs::path& path, const WholeFileProducer& produce,
+                    bool replace) {
     fs::path temp;
     std::unique_ptr<File> file;
     Status s = files.createTemporary(path, temp, file);
     if (s != Status::Ok) return s;
-    IoResult w = file->writeAt(0, bytes.data(), bytes.size());
-    s = w.status;
+    int64_t written = 0;
+    s = produce([&](std::string_view chunk) {
+        IoResult w = file->writeAt(written, chunk.data(), chunk.size());
+        written += w.bytes;
+        return w.status;
+    });
     if (s == Status::Ok) s = file->sync();
     file.reset();
     if (s == Status::Ok) s = files.rename(temp, path, replace);
@@ -34,6 +39,11 @@ Status writeAndName(FileAccess& files, const fs::path& path, std::string_view by
     }
     // The new name is only safe from a power cut once the folder's list of names is on disk.
     return files.syncFolder(folderOf(path));
+}
+
+// `bytes` handed out in one piece.
+WholeFileProducer whole(std::string_view bytes) {
+    return [bytes](const ChunkWriter& write) { return write(bytes); };
 }
 
 }  // namespace
@@ -79,20 +89,25 @@ Status readWholeFile(FileAccess& files, const fs::path& path, size_t limit, std:
 }
 
 Status createWholeFile(FileAccess& files, const fs::path& path, std::string_view bytes) {
-    return writeAndName(files, path, bytes, false);
+    return writeAndName(files, path, whole(bytes), false);
 }
 
 Status replaceWholeFile(FileAccess& files, const fs::path& path, std::string_view bytes) {
+    return replaceWholeFileWith(files, path, whole(bytes));
+}
+
+Status replaceWholeFileWith(FileAccess& files, const fs::path& path,
+                            const WholeFileProducer& produce) {
     PathInfo info;
     Status s = files.stat(path, info);
     if (s != Status::Ok) return s;
     switch (info.kind) {
         case PathKind::Missing:
-            return writeAndName(files, path, bytes, true);
+            return writeAndName(files, path, produce, true);
         case PathKind::File:
             if (!info.writable) return Status::AccessDenied;
             // Replaced where a link points, so that the link stays a link.
-            return writeAndName(files, info.target, bytes, true);
+            return writeAndName(files, info.target, produce, true);
         default:
             return Status::BadPath;
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,16 @@ Status createWholeFile(FileAccess& files, const std::filesystem::path& path,
 // already in place.
 Status replaceWholeFile(FileAccess& files, const std::filesystem::path& path,
                         std::string_view bytes);
+
+// Writes one piece of a file being made; a failure ends the making.
+using ChunkWriter = std::function<Status(std::string_view chunk)>;
+// Hands the new file's bytes, in order and in pieces of its own choosing, to the writer; returns
+// the first failure (the writer's, or its own), or Ok once every byte is handed out.
+using WholeFileProducer = std::function<Status(const ChunkWriter& write)>;
+
+// As replaceWholeFile, with the bytes handed out piece by piece by `produce`, so that a file of
+// hundreds of MB is never held in memory whole. When `produce` fails, the old file is as it was.
+Status replaceWholeFileWith(FileAccess& files, const std::filesystem::path& path,
+                            const WholeFileProducer& produce);
 
 }  // namespace store

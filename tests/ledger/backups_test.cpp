@@ -19,6 +19,7 @@
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 #include "store/record_store.h"
+#include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "testsupport/fault_file_access.h"
 #include "testsupport/memory_file_access.h"
@@ -165,18 +166,18 @@ TEST(DailyBackup, ALaterStartOnTheSameDayKeepsTheFirstCopy) {
 }
 
 // A ledger folder on the disk with a month of earlier backups, one of which today's rotation
-// removes.
+// removes. The ledger is larger than the piece a backup copies at a time (1 MB), so that a copy
+// is written in several.
 class BackupOnDisk : public ::testing::Test {
   protected:
     BackupOnDisk() {
         std::string tmpl = (fs::temp_directory_path() / "backup_XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
-        writeAll(dir / "Database.edb", ledger::emptyLedgerDatabase());
-        store::RecordStore s;
-        EXPECT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
-        for (int id = 0; id < 50; ++id) ledger::appendEntry(s, ledger_test::entryOf(id, "n"));
-        s.close();
+        std::vector<ledger::Entry> entries;
+        for (int id = 0; id < 4000; ++id) entries.push_back(ledger_test::entryOf(id, "n"));
+        writeAll(dir / "Database.edb", ledgertest::ledgerFileBytes(entries));
         ledger = readAll(dir / "Database.edb");
+        EXPECT_GT(ledger.size(), size_t{1} << 20);
         writeAll(dir / "pz.ini", settings);
     }
     ~BackupOnDisk() override { fs::remove_all(dir); }
@@ -317,7 +318,7 @@ TEST_F(BackupOnDisk, TheListShowsEachBackupWithItsEntriesAndSettings) {
     EXPECT_EQ(list[0].settingsName, "");
     EXPECT_EQ(list[1].databaseName, "Database-20261211.edb");
     EXPECT_EQ(list[1].settingsName, "pz-20261211.ini");
-    EXPECT_EQ(list[1].entries, 50);
+    EXPECT_EQ(list[1].entries, 4000);
     EXPECT_EQ(list[1].size, static_cast<int64_t>(ledger.size()));
     EXPECT_EQ(list[2].date, addDays(today, -1));
     EXPECT_EQ(list[2].entries, -1);  // "old ...": no ledger database

@@ -86,4 +86,40 @@ TEST_F(SharedLocks, AWholeFileCopyIsTheFileAsItIsAndWaitsForNoWriterForGood) {
     EXPECT_TRUE(db.copyWholeFile(copy, 1 << 20));
 }
 
+// A copy handed out piece by piece, as a backup writes it, is the file byte for byte; a piece
+// that cannot be written ends the copy with its reason and lets go of the file.
+TEST_F(SharedLocks, APieceByPieceCopyIsTheFileAndStopsAtTheFirstFailedPiece) {
+    RecordStore db;
+    ASSERT_TRUE(db.open(path));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(db.appendRecord({StoreValue::ofInt(i), StoreValue::ofText("x")}));
+    }
+    const std::string file = readBytes(path);
+    for (size_t piece : {size_t{1}, size_t{7}, file.size(), file.size() + 1}) {
+        SCOPED_TRACE(piece);
+        std::string copy;
+        size_t pieces = 0;
+        ASSERT_TRUE(db.copyWholeFile(
+            [&](std::string_view chunk) {
+                EXPECT_LE(chunk.size(), piece);
+                copy.append(chunk);
+                ++pieces;
+                return Status::Ok;
+            },
+            piece));
+        EXPECT_EQ(copy, file);
+        EXPECT_EQ(pieces, (file.size() + piece - 1) / piece);
+    }
+    size_t written = 0;
+    EXPECT_FALSE(db.copyWholeFile(
+        [&](std::string_view chunk) {
+            written += chunk.size();
+            return written > 20 ? Status::DiskFull : Status::Ok;
+        },
+        10));
+    EXPECT_EQ(RecordStore::lastError(), code(Status::DiskFull));
+    EXPECT_EQ(written, 30u);
+    EXPECT_EQ(b->lock(format::kWholeFileLockOffset, format::kWholeFileLockLength), Status::Ok);
+}
+
 }  // namespace
