@@ -140,7 +140,10 @@ void LearnedItems::learn(bool income, std::string_view item, std::string_view ti
     Item& it = b.items[at->second];
     // A stale item is counted again from the source, which already holds this entry.
     if (it.stale) return;
-    const Use use{whenOf(date, time), serial, amount, categoryId(storedForm(category))};
+    countUse(it, {whenOf(date, time), serial, amount, categoryId(storedForm(category))});
+}
+
+void LearnedItems::countUse(Item& it, const Use& use) {
     if (++it.count == 1 ||
         std::tie(use.when, use.serial) > std::tie(it.latest.when, it.latest.serial)) {
         it.latest = use;
@@ -180,12 +183,8 @@ void LearnedItems::relearnStale() {
         }
     }
     auto take = [this](Item& it, const EntryRef& e) {
-        const Use use{whenOf(e.date, e.time), e.serial, e.amount,
-                      categoryId(storedForm(e.category))};
-        if (++it.count == 1 ||
-            std::tie(use.when, use.serial) > std::tie(it.latest.when, it.latest.serial)) {
-            it.latest = use;
-        }
+        countUse(it, {whenOf(e.date, e.time), e.serial, e.amount,
+                      categoryId(storedForm(e.category))});
     };
     // A few stale items are told apart by their texts alone; many are looked up.
     constexpr size_t kFewItems = 8;

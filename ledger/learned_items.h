@@ -101,6 +101,8 @@ class LearnedItems final : public EntryChangeListener {
                int32_t serial, float amount, std::string_view category);
     void forget(bool income, std::string_view item, int32_t serial);
     Item* find(bool income, std::string_view item);
+    // Counts one more use of `it`, the latest when it is.
+    void countUse(Item& it, const Use& use);
     uint32_t categoryId(std::string_view category);
     // Learns again, in one walk of the source, the count and latest use of every stale item.
     void relearnStale();
