@@ -1,7 +1,7 @@
 // The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
 // side in one run: a day step with the file unchanged, a day step after another instance changed
-// an amount in place, a day step after this instance's own add, one add with and without the
-// index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
+// an amount in place, a day step after this instance's own add, one add and one save with and
+// without the index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
 // peak memory of a process that starts the window and shows the ten-year report (measured in a
 // child process, so the fixtures' memory does not count).
 //
@@ -220,6 +220,36 @@ void BM_OwnAdd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OwnAdd)
+    ->ArgNames({"entries", "carried"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One save through the day page: the first shown entry double-clicked, its amount changed and
+// saved, with the index's read mark carried across the save's writes (which wait out the clock's
+// tick once for the four fields) or without one.
+void BM_OwnSave(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    const bool carried = state.range(1) != 0;
+    IdleWindow w(n);
+    ledger::DayPage& page = w.session.dayPage();
+    int amount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!carried) w.session.recordStore().dropCarriedMark();
+        page.dayList().select(0);
+        page.beginModify();
+        amount = amount % 997 + 1;
+        page.entryInputs().amount = std::to_string(amount);
+        state.ResumeTiming();
+        page.addOrSave();
+    }
+    if (page.dayList().rowCount() == 0 || page.dayList().entry(0).amount != amount) {
+        state.SkipWithError("the save did not change the entry");
+    }
+}
+BENCHMARK(BM_OwnSave)
     ->ArgNames({"entries", "carried"})
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
