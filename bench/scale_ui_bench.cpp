@@ -1,9 +1,9 @@
 // The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
 // side in one run: a day step with the file unchanged, a day step after another instance changed
 // an amount in place, a day step after this instance's own add, one add and one save with and
-// without the index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
-// peak memory of a process that starts the window and shows the ten-year report (measured in a
-// child process, so the fixtures' memory does not count).
+// without the index's mark carried across it, startup to an idle window, the ten-year report
+// shown in the list, and the peak memory of a process that starts the window and shows the
+// ten-year report (measured in a child process, so the fixtures' memory does not count).
 //
 //   build/bench/scale_ui_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
