@@ -227,17 +227,21 @@ BENCHMARK(BM_OwnAdd)
 
 // One save through the day page: the first shown entry double-clicked, its amount changed and
 // saved, with the index's read mark carried across the save's writes (which wait out the clock's
-// tick once for the four fields) or without one.
+// tick once for the four fields) or with the index not following its own writes (the locate of
+// the next save, untimed, then reads the file again). Below 100,000 entries the session's index
+// carries no mark either way.
 void BM_OwnSave(benchmark::State& state) {
     app();
     const int n = static_cast<int>(state.range(0));
     const bool carried = state.range(1) != 0;
     IdleWindow w(n);
     ledger::DayPage& page = w.session.dayPage();
+    if (!carried) dynamic_cast<ledger::EntryIndex&>(w.session.entrySource()).followOwnWrites(false);
+    // The smallest ledger holds no entry on the day shown.
+    if (page.dayList().rowCount() == 0) w.add();
     int amount = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!carried) w.session.recordStore().dropCarriedMark();
         page.dayList().select(0);
         page.beginModify();
         amount = amount % 997 + 1;
