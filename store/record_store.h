@@ -70,7 +70,8 @@ class RecordView {
 // waited out once and the new stamp taken, still under the lock. A write of the group that fails
 // drops the mark and releases the whole file at once, so the group's later writes are made as
 // without a mark; so do a close of the store and a change of the carried mark inside the group.
-// Without a mark that holds, a group takes no lock of its own.
+// A mark found stale at the group's start is dropped there, and the whole file released; without
+// a mark (none carried, or one dropped already) a group takes no lock at all.
 struct ReadMark {
     uint64_t open = 0;  // 0: nothing was read, nothing is known
     FileStamp stamp;
