@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "store/format.h"
 #include "store/record_store.h"
 #include "tests/store/test_files.h"
 #include "testsupport/fault_file_access.h"
@@ -484,6 +485,62 @@ TEST_F(WriteGroups, WhatEndsTheGroupsHoldInsideItLeavesTheLocksBalanced) {
         ASSERT_TRUE(write(23));
         EXPECT_TRUE(store.unchangedSince(mark));
     }
+}
+
+// Files whose release of the whole-file lock fails while `failing` is set.
+class UnlockFailingFiles : public testsupport::ForwardingFileAccess {
+  public:
+    using ForwardingFileAccess::ForwardingFileAccess;
+    bool failing = false;
+
+    store::Status open(const std::filesystem::path& path, bool writable,
+                       std::unique_ptr<store::File>& out) override {
+        std::unique_ptr<store::File> inner;
+        store::Status s = inner_->open(path, writable, inner);
+        if (s == store::Status::Ok) out = std::make_unique<File>(std::move(inner), *this);
+        return s;
+    }
+
+  private:
+    class File : public testsupport::ForwardingFile {
+      public:
+        File(std::unique_ptr<store::File> inner, UnlockFailingFiles& files)
+            : ForwardingFile(std::move(inner)), files_(files) {}
+        store::Status unlock(int64_t offset, int64_t length) override {
+            store::Status s = inner_->unlock(offset, length);
+            return files_.failing && length == format::kWholeFileLockLength
+                       ? store::Status::LockViolation
+                       : s;
+        }
+
+      private:
+        UnlockFailingFiles& files_;
+    };
+};
+
+TEST(WriteGroupRelease, AGroupWhoseLockIsNotReleasedDropsItsMarkAndKeepsItsWritesResult) {
+    auto memory = std::make_shared<testsupport::MemoryFileAccess>();
+    memory->put(kPath, databaseHeader(smallFields(), kSmallLength, 1, 2) + smallRecord(1, 10, "a"));
+    auto files = std::make_shared<UnlockFailingFiles>(memory);
+    RecordStore store{files};
+    ASSERT_TRUE(store.open(kPath));
+    ReadMark mark;
+    static constexpr std::array<int, 1> kField{1};
+    ASSERT_TRUE(store.readRecords(
+        kField, [](const RecordView&) { return true; }, mark));
+    store.carryMarkAcrossWrites(&mark);
+    ASSERT_TRUE(store.goTo(1));
+    files->failing = true;
+    {
+        RecordStore::WriteGroup group(store);
+        ASSERT_TRUE(store.writeField(1, StoreValue::ofInt(11)));
+        ASSERT_TRUE(store.writeField(2, StoreValue::ofText("b")));
+    }
+    files->failing = false;
+    EXPECT_EQ(RecordStore::lastError(), 0);
+    EXPECT_EQ(mark.open, 0u);
+    EXPECT_FALSE(store.unchangedSince(mark));
+    store.carryMarkAcrossWrites(nullptr);
 }
 
 }  // namespace
