@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/bench_application.h"
 #include "ledger/entry.h"
@@ -227,16 +228,17 @@ BENCHMARK(BM_OwnAdd)
 
 // One save through the day page: the first shown entry double-clicked, its amount changed and
 // saved, with the index's read mark carried across the save's writes (which wait out the clock's
-// tick once for the four fields) or with the index not following its own writes (the locate of
-// the next save, untimed, then reads the file again). Below 100,000 entries the session's index
-// carries no mark either way.
+// tick once for the four fields) or with the index not following its own writes (it reads the
+// file again before the next save, untimed, until the read is one it trusts, so that the save's
+// own locate reads nothing). Below 100,000 entries the session's index carries no mark either way.
 void BM_OwnSave(benchmark::State& state) {
     app();
     const int n = static_cast<int>(state.range(0));
     const bool carried = state.range(1) != 0;
     IdleWindow w(n);
     ledger::DayPage& page = w.session.dayPage();
-    if (!carried) dynamic_cast<ledger::EntryIndex&>(w.session.entrySource()).followOwnWrites(false);
+    auto& index = dynamic_cast<ledger::EntryIndex&>(w.session.entrySource());
+    if (!carried) index.followOwnWrites(false);
     // The smallest ledger holds no entry on the day shown.
     if (page.dayList().rowCount() == 0) w.add();
     int amount = 0;
@@ -246,6 +248,11 @@ void BM_OwnSave(benchmark::State& state) {
         page.beginModify();
         amount = amount % 997 + 1;
         page.entryInputs().amount = std::to_string(amount);
+        for (int64_t reads = -1; !carried && reads != index.reads();) {
+            reads = index.reads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            index.refresh();
+        }
         state.ResumeTiming();
         page.addOrSave();
     }
