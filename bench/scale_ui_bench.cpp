@@ -1,10 +1,10 @@
 // The window on ledgers of 1k, 100k and 1M entries spread over ten years (2015 to 2024), side by
 // side in one run: a day step with the file unchanged, a day step after another instance changed
-// an amount in place (beside one batch read of the whole file, its ceiling), a day step after
-// this instance's own add, one add with and without the
-// index's mark carried across it, startup to an idle window, the ten-year report shown in the list, and the
-// peak memory of a process that starts the window and shows the ten-year report (measured in a
-// child process, so the fixtures' memory does not count).
+// an amount in place (beside one bare batch read of the whole file, its ceiling), a day step
+// after this instance's own add, one add and one save with and without the index's mark carried
+// across it, startup to an idle window, the ten-year report shown in the list, and the peak
+// memory of a process that starts the window and shows the ten-year report (measured in a child
+// process, so the fixtures' memory does not count).
 //
 //   build/bench/scale_ui_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/bench_application.h"
 #include "ledger/entry.h"
@@ -256,6 +257,46 @@ void BM_OwnAdd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OwnAdd)
+    ->ArgNames({"entries", "carried"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One save through the day page: the first shown entry double-clicked, its amount changed and
+// saved, with the index's read mark carried across the save's writes (which wait out the clock's
+// tick once for the four fields) or with the index not following its own writes (it reads the
+// file again before the next save, untimed, until the read is one it trusts, so that the save's
+// own locate reads nothing). Below 100,000 entries the session's index carries no mark either way.
+void BM_OwnSave(benchmark::State& state) {
+    app();
+    const int n = static_cast<int>(state.range(0));
+    const bool carried = state.range(1) != 0;
+    IdleWindow w(n);
+    ledger::DayPage& page = w.session.dayPage();
+    auto& index = dynamic_cast<ledger::EntryIndex&>(w.session.entrySource());
+    if (!carried) index.followOwnWrites(false);
+    // The smallest ledger holds no entry on the day shown.
+    if (page.dayList().rowCount() == 0) w.add();
+    int amount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.dayList().select(0);
+        page.beginModify();
+        amount = amount % 997 + 1;
+        page.entryInputs().amount = std::to_string(amount);
+        for (int64_t reads = -1; !carried && reads != index.reads();) {
+            reads = index.reads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            index.refresh();
+        }
+        state.ResumeTiming();
+        page.addOrSave();
+    }
+    if (page.dayList().rowCount() == 0 || page.dayList().entry(0).amount != amount) {
+        state.SkipWithError("the save did not change the entry");
+    }
+}
+BENCHMARK(BM_OwnSave)
     ->ArgNames({"entries", "carried"})
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

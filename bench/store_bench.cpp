@@ -1,8 +1,8 @@
 // The record store at 1k, 10k and 100k ledger records: append, the per-operation walk
-// (goToFirst, readField(3), skip for every record), the batch read of fields 1-4 and 7, and a
-// purge with the first record marked. Compare the walk and the batch read in one run. The walks
-// measure the store's two ways of reading, so they address the ledger's fields by position, as the
-// store's own tests do.
+// (goToFirst, readField(3), skip for every record), the batch read of fields 1-4 and 7, a purge
+// with the first record marked, and a save's four writes carrying a read mark, one by one and as
+// one group. Compare the walk and the batch read in one run. The walks measure the store's two
+// ways of reading, so they address the ledger's fields by position, as the store's own tests do.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "bench/unflushed_access.h"
 #include "ledger/entry.h"
@@ -138,6 +139,43 @@ void BM_PurgeFirstMarked(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The four field writes of one save with a read mark carried across them, one by one (each waits
+// out the clock's tick after it) or as one write group (one wait), on a ledger of 1k records;
+// with the flushes, or without them to leave only the waits.
+void BM_CarriedSave(benchmark::State& state) {
+    const bool grouped = state.range(0) != 0;
+    const bool flushed = state.range(1) != 0;
+    std::string path = scratch("save.edb");
+    std::filesystem::copy_file(ledgerOf(1000), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    RecordStore db(flushed ? store::posixFileAccess() : bench::unflushed());
+    db.open(path);
+    const int fields[] = {kKind};
+    store::ReadMark mark;
+    // A read within the clock's tick of the copy vouches for nothing: read until one does.
+    for (int i = 0; i < 100 && !db.unchangedSince(mark); ++i) {
+        usleep(5000);
+        db.readRecords(
+            fields, [](const store::RecordView&) { return true; }, mark);
+    }
+    db.carryMarkAcrossWrites(&mark);
+    namespace f = ledger::entry_fields;
+    const int written[] = {f::kItem, f::kAmount, f::kNote, f::kCategory};
+    float amount = 0;
+    for (auto _ : state) {
+        amount += 1;
+        const StoreValue values[] = {StoreValue::ofText("item"), StoreValue::ofFloat(amount),
+                                     StoreValue::ofText("note"), StoreValue::ofText("cat")};
+        std::optional<RecordStore::WriteGroup> group;
+        if (grouped) group.emplace(db);
+        db.goTo(2);
+        for (int i = 0; i < 4; ++i)
+            db.writeFieldIf(written[i], values[i], ledger::kFirstSerial + 1);
+    }
+    if (!db.unchangedSince(mark)) state.SkipWithError("the mark did not hold across the save");
+    db.carryMarkAcrossWrites(nullptr);
+}
+
 // Opening for writing checks the header and scans the serials for copies a cut-short purge left.
 void BM_Open(benchmark::State& state) {
     const std::string& path = ledgerOf(static_cast<int>(state.range(0)));
@@ -151,6 +189,11 @@ BENCHMARK(BM_Append)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 BENCHMARK(BM_PerOperationWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PurgeFirstMarked)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarriedSave)
+    ->ArgNames({"grouped", "flushed"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

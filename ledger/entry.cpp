@@ -45,6 +45,9 @@ bool rewriteEntry(store::RecordStore& s, int32_t serial, const Entry& e, store::
     const std::array<StoreValue, kChangedFields.size()> values = {
         StoreValue::ofText(e.item), StoreValue::ofFloat(e.amount), StoreValue::ofText(e.note),
         StoreValue::ofText(e.category)};
+    // One change of the entry: a carried read mark waits out the clock's tick once for all of
+    // its fields, not after each.
+    const store::RecordStore::WriteGroup group(s);
     std::array<StoreValue, kChangedFields.size()> before;
     for (size_t i = 0; i < kChangedFields.size(); ++i) before[i] = s.readField(kChangedFields[i]);
     size_t written = 0;

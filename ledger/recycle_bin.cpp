@@ -113,6 +113,7 @@ Status RecycleBin::remove(int32_t binSerial) {
     Status s = goToSerial(binSerial);
     if (s == Status::NoCurrentRecord) return Status::Ok;
     if (s != Status::Ok) return s;
+    const store::RecordStore::WriteGroup group(store_);
     if (!store_.markDeletedIf(binSerial)) return lastError();
     // Once marked the record is gone for every walk; a purge that fails is finished by the next
     // open.
@@ -159,6 +160,7 @@ Status RecycleBin::clear() {
         })) {
         return lastError();
     }
+    const store::RecordStore::WriteGroup group(store_);
     for (size_t i = 0; i < serials.size(); ++i) {
         // Marks do not move records, so the position read above still holds until the purge.
         if (!store_.goTo(static_cast<int32_t>(i) + 1)) return lastError();
@@ -205,18 +207,25 @@ BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e
         if (kept != Status::Ok && !(withoutCopy && withoutCopy(kept))) return {kept, true};
     }
     const int32_t index = findExact(ledger, e);
-    // Another instance may purge between the walk and the mark and move the records; the mark
-    // checks the serial again under the record's lock.
-    if (index < 0 || !ledger.goTo(index + 1) || ledger.currentSerial() != e.serial ||
-        !ledger.markDeletedIf(e.serial)) {
+    bool marked = false;
+    {
+        // The mark and its purge are one change: a carried read mark waits out the clock's tick
+        // once for both.
+        const store::RecordStore::WriteGroup group(ledger);
+        // Another instance may purge between the walk and the mark and move the records; the
+        // mark checks the serial again under the record's lock.
+        marked = index >= 0 && ledger.goTo(index + 1) && ledger.currentSerial() == e.serial &&
+                 ledger.markDeletedIf(e.serial);
+        // Once marked, the record is gone for every walk, even if the purge fails; the next
+        // open purges it.
+        if (marked) ledger.purgeDeleted();
+    }
+    if (!marked) {
         const Status why = index < 0 ? Status::NoCurrentRecord : lastError();
         // The entry stays in the ledger, so its copy must not stay in the bin.
         if (binSerial != 0) bin->remove(binSerial);
         return {why, false};
     }
-    // Once marked, the record is gone for every walk, even if the purge fails; the next open
-    // purges it.
-    ledger.purgeDeleted();
     // A failed stamp leaves the time empty; the next start stamps it, as the entry is not live.
     if (binSerial != 0) bin->stamp(binSerial, deletedAt);
     return {};

@@ -93,6 +93,11 @@ struct RecordStore::Impl {
     uint64_t openNumber = 0;
     // The mark carried across this store's own writes; null when none is.
     ReadMark* carried = nullptr;
+    // The write group open on this store: how deep groups are nested, and whether the group
+    // holds the whole file for the carried mark (it does only while the mark held at its start
+    // and every write of it succeeded so far).
+    int groupDepth = 0;
+    bool groupHolds = false;
 
     bool isOpen() const { return file != nullptr; }
     int32_t fieldCount() const { return static_cast<int32_t>(layout.fields.size()); }
@@ -109,6 +114,12 @@ struct RecordStore::Impl {
 
     // Drops the file and everything read from it.
     void reset() {
+        // The group's whole-file lock goes with the file; the mark it carried proves nothing of
+        // a file opened next.
+        if (groupHolds) {
+            groupHolds = false;
+            *carried = {};
+        }
         if (file) locks.releaseAll(*file);
         file.reset();
         path.clear();
@@ -163,6 +174,9 @@ struct RecordStore::Impl {
     // Gives `mark` the open file's stamp once it is no longer racy, waiting for that through the
     // file seam's pause; false when the stamp cannot be read or stays racy past kCarryWaitMs.
     bool settle(ReadMark& mark);
+    // Drops the carried mark of a group that holds the whole file and releases it, so that the
+    // group's later writes are made as without a mark; lastError() stays as it was.
+    void abandonGroup();
 
     Status checkAndReconcile();
     Status repairAtOpen();
@@ -408,9 +422,24 @@ bool RecordStore::Impl::settle(ReadMark& mark) {
     }
 }
 
+void RecordStore::Impl::abandonGroup() {
+    if (!groupHolds) return;
+    groupHolds = false;
+    *carried = {};
+    const Status result = tlsLastError;
+    unlock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+    tlsLastError = result;
+}
+
 template <class Operation>
 bool RecordStore::carrying(Operation operation) {
     Impl& s = *impl_;
+    if (s.groupHolds) {
+        // Under the group's lock and check; the group settles once at its end.
+        const bool ok = operation();
+        if (!ok) s.abandonGroup();
+        return ok;
+    }
     ReadMark* mark = s.carried;
     if (mark == nullptr || mark->open == 0) return operation();
     if (!s.isOpen()) {
@@ -435,9 +464,50 @@ bool RecordStore::carrying(Operation operation) {
     return ok;
 }
 
-void RecordStore::carryMarkAcrossWrites(ReadMark* mark) { impl_->carried = mark; }
+void RecordStore::beginWriteGroup() {
+    Impl& s = *impl_;
+    if (s.groupDepth++ > 0) return;
+    ReadMark* mark = s.carried;
+    if (mark == nullptr || mark->open == 0) return;
+    if (!s.isOpen()) {
+        *mark = {};
+        return;
+    }
+    const Status result = tlsLastError;
+    // As for one write: the whole file first, then the check, so that no other instance writes
+    // between the check and the stamp taken at the group's end.
+    if (s.lock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength) != Status::Ok) {
+        *mark = {};
+        tlsLastError = result;
+        return;
+    }
+    FileStamp before;
+    const bool current = mark->open == s.openNumber && !mark->stamp.racy &&
+                         s.file->stamp(before) == Status::Ok && before.sameVersion(mark->stamp);
+    s.groupHolds = true;
+    if (!current) s.abandonGroup();
+    tlsLastError = result;
+}
+
+void RecordStore::endWriteGroup() {
+    Impl& s = *impl_;
+    if (s.groupDepth == 0 || --s.groupDepth > 0 || !s.groupHolds) return;
+    const Status result = tlsLastError;
+    s.groupHolds = false;
+    ReadMark& mark = *s.carried;
+    if (!s.settle(mark)) mark = {};
+    if (s.unlock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength) != Status::Ok) mark = {};
+    tlsLastError = result;
+}
+
+void RecordStore::carryMarkAcrossWrites(ReadMark* mark) {
+    // The group's writes so far are vouched for by no one once its mark is no longer carried.
+    if (mark != impl_->carried) impl_->abandonGroup();
+    impl_->carried = mark;
+}
 
 void RecordStore::dropCarriedMark() {
+    impl_->abandonGroup();
     if (impl_->carried) *impl_->carried = {};
 }
 

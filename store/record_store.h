@@ -95,6 +95,16 @@ class RecordView {
 // failed or was done in part, and one whose stamp stayed racy (a file system keeping whole
 // seconds) drop the mark (open 0) instead, so that the next check says "changed". Whoever
 // carries a mark keeps what it derived from the read current with the writes itself.
+//
+// Several writes that make one change (the fields of one entry, a mark and its purge) are
+// grouped (WriteGroup) so that they carry the mark as one write: the whole file is taken once
+// and the mark checked once before the first, every write of the group is made under that lock,
+// and only after the last, when the mark held and every write succeeded, is the clock's tick
+// waited out once and the new stamp taken, still under the lock. A write of the group that fails
+// drops the mark and releases the whole file at once, so the group's later writes are made as
+// without a mark; so do a close of the store and a change of the carried mark inside the group.
+// A mark found stale at the group's start is dropped there, and the whole file released; without
+// a mark (none carried, or one dropped already) a group takes no lock at all.
 struct ReadMark {
     uint64_t open = 0;  // 0: nothing was read, nothing is known
     FileStamp stamp;
@@ -202,6 +212,20 @@ class RecordStore {
     // not learn of, so that the next check reads the file again.
     void dropCarriedMark();
 
+    // Groups this store's mutating operations made while it lives into one write for the carried
+    // mark, by the rule beside ReadMark. A group made inside another joins it: the outermost one
+    // ends the write. Ending a group leaves lastError() as the group's last operation set it.
+    class WriteGroup {
+      public:
+        explicit WriteGroup(RecordStore& store) : store_(store) { store_.beginWriteGroup(); }
+        ~WriteGroup() { store_.endWriteGroup(); }
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+
+      private:
+        RecordStore& store_;
+    };
+
     // Reads the whole file, header to last byte, into `out` under the whole-file lock, so that no
     // other instance writes into the middle of it: a copy of one moment, for a backup. A file of
     // more than `limit` bytes is refused with NoMemory before it is read. Moves no cursor and
@@ -226,6 +250,8 @@ class RecordStore {
     // Runs one mutating operation, carrying the carried mark across it.
     template <class Operation>
     bool carrying(Operation operation);
+    void beginWriteGroup();
+    void endWriteGroup();
     std::unique_ptr<Impl> impl_;
 };
 

@@ -333,25 +333,44 @@ TEST_F(OwnWritesTest, OwnAddsSavesAndDeletesShowWithoutReadingTheFile) {
 }
 
 TEST_F(OwnWritesTest, AnotherProcessWritingRightAfterAnOwnWriteIsSeen) {
-    for (const OtherChange& c : otherChanges()) {
-        SCOPED_TRACE(c.name);
-        store.close();
-        std::filesystem::remove(ledgerPath);
-        std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
-        ASSERT_TRUE(store.open(ledgerPath));
-        storeEntry(true, kDay, "a", 1);
-        storeEntry(true, kDay, "b", 2);
-        storeEntry(true, kDay, "c", 3);
-        refreshUntilTrusted();
-        const int64_t reads = index.reads();
+    struct OwnWrite {
+        const char* name;
+        bool fourth;  // a fourth entry "x" 9 on the day, last in the file, for the write
+        std::function<void()> write;
+    };
+    // None of them changes what the day's "a", "b" and "c" hold.
+    const OwnWrite ownWrites[] = {
+        {"an add", false, [&] { addOn(kDayAfter, "x", "9"); }},
+        {"a save of every field", false,
+         [&] {
+             doubleClick(0);
+             page->entryInputs().note = "n";
+             page->addOrSave();
+         }},
+        {"a delete, marked and purged", true, [&] { deleteRow(3); }},
+    };
+    for (const OwnWrite& own : ownWrites) {
+        for (const OtherChange& c : otherChanges()) {
+            SCOPED_TRACE(std::string(own.name) + ", then " + c.name);
+            store.close();
+            std::filesystem::remove(ledgerPath);
+            std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
+            ASSERT_TRUE(store.open(ledgerPath));
+            storeEntry(true, kDay, "a", 1);
+            storeEntry(true, kDay, "b", 2);
+            storeEntry(true, kDay, "c", 3);
+            if (own.fourth) storeEntry(true, kDay, "x", 9);
+            refreshUntilTrusted();
+            const int64_t reads = index.reads();
 
-        // The other process writes within the same tick of the clock as this one's add.
-        addOn(kDayAfter, "x", "9");
-        inOtherProcess(ledgerPath, c.change);
-        page->refreshDayView();
-        EXPECT_EQ(shown(), c.day);
-        EXPECT_EQ(index.reads(), reads + 1);
-        EXPECT_EQ(contents(index), fileContents());
+            // The other process writes within the same tick of the clock as this one's write.
+            own.write();
+            inOtherProcess(ledgerPath, c.change);
+            page->refreshDayView();
+            EXPECT_EQ(shown(), c.day);
+            EXPECT_EQ(index.reads(), reads + 1);
+            EXPECT_EQ(contents(index), fileContents());
+        }
     }
 }
 

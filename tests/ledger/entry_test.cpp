@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,10 +13,13 @@
 
 #include "ledger/entry_source.h"
 #include "ledger/ledger_schema.h"
+#include "ledger/recycle_bin.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/store/test_files.h"
 #include "testsupport/fault_file_access.h"
+#include "testsupport/memory_file_access.h"
+#include "testsupport/ticking_file_access.h"
 
 namespace ledger {
 namespace {
@@ -284,6 +288,54 @@ TEST_F(EntryCodecTest, TheStoresWalkAsASourceHandsOutTheEntriesOfItsDays) {
     int visited = 0;
     EXPECT_TRUE(source.forEachEntry({}, [&](const EntryRef&) { return ++visited < 1; }));
     EXPECT_EQ(visited, 1);
+}
+
+TEST(EntryChangeClock, ASaveAndADeleteEachWaitOutTheClocksTickOnceForACarriedMark) {
+    // A read mark carried across the writes over files whose stamps stay racy for a tick after
+    // each write: one change of an entry is one wait, however many fields it writes.
+    constexpr int kTickMs = 10;
+    const std::vector<Entry> entries = sampleEntries();
+    struct Case {
+        const char* name;
+        std::function<bool(store::RecordStore&, const Entry& second)> change;
+    };
+    const Case cases[] = {
+        {"a save of four fields",
+         [](store::RecordStore& s, const Entry& second) {
+             Entry changed = second;
+             changed.item = "changed";
+             changed.amount = 20;
+             changed.note = "n";
+             changed.category = "c";
+             return s.goTo(2) && rewriteEntry(s, second.serial, changed);
+         }},
+        {"a delete, marked and purged",
+         [](store::RecordStore& s, const Entry& second) {
+             return moveToBin(s, nullptr, second, "", nullptr).status == store::Status::Ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/m/Database.edb";
+        auto memory = std::make_shared<testsupport::MemoryFileAccess>();
+        memory->put(path, ledgertest::ledgerFileBytes(entries));
+        store::RecordStore s{std::make_shared<testsupport::TickingFileAccess>(memory, kTickMs)};
+        ASSERT_TRUE(s.open(path));
+        memory->sleepMs(kTickMs);
+        store::ReadMark mark;
+        const int fields[] = {1};
+        ASSERT_TRUE(s.readRecords(
+            fields, [](const store::RecordView&) { return true; }, mark));
+        const Entry second = readAll(s)[1];
+        s.carryMarkAcrossWrites(&mark);
+
+        const int64_t start = memory->nowMs();
+        ASSERT_TRUE(c.change(s, second));
+        EXPECT_GE(memory->nowMs() - start, kTickMs);
+        EXPECT_LT(memory->nowMs() - start, 2 * kTickMs);
+        EXPECT_TRUE(s.unchangedSince(mark));
+        s.carryMarkAcrossWrites(nullptr);
+    }
 }
 
 }  // namespace

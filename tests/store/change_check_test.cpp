@@ -1,6 +1,7 @@
 // The store's change check through the file seam's layers: a read's mark holds while nothing
 // changes, and every kind of change, a failed read and a reopen break it; a mark carried across
-// the store's own writes holds after them only when it held before and the write succeeded.
+// the store's own writes holds after them only when it held before and the write succeeded, and
+// a group of them waits out the clock's tick once for all.
 // (The real files and a second process are in the ledger's index tests.)
 
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "store/format.h"
 #include "store/record_store.h"
 #include "tests/store/test_files.h"
 #include "testsupport/fault_file_access.h"
 #include "testsupport/forwarding_file_access.h"
 #include "testsupport/memory_file_access.h"
+#include "testsupport/ticking_file_access.h"
 
 using namespace store;
 using namespace store_test;
@@ -283,6 +286,261 @@ TEST(CarriedMarkClock, TheWriteWaitsOutARacyStampButNotForLong) {
         racy->racyStamps = 0;
         store.carryMarkAcrossWrites(nullptr);
     }
+}
+
+// A carried mark over files whose stamps stay racy for a tick after each write.
+class WriteGroups : public ::testing::Test {
+  protected:
+    static constexpr int kTickMs = 10;
+
+    void SetUp() override {
+        memory->put(kPath, databaseHeader(smallFields(), kSmallLength, 2, 3) +
+                               smallRecord(1, 10, "a") + smallRecord(2, 20, "b"));
+        ASSERT_TRUE(store.open(kPath));
+        ASSERT_TRUE(other.open(kPath));
+        readMark();
+        store.carryMarkAcrossWrites(&mark);
+        ASSERT_TRUE(store.goTo(2));
+        faults->setPlan({});
+        start = memory->nowMs();
+    }
+    void TearDown() override { store.carryMarkAcrossWrites(nullptr); }
+
+    // Reads the file into `mark` once the last write is a tick old.
+    void readMark() {
+        memory->sleepMs(kTickMs);
+        static constexpr std::array<int, 2> kFields{1, 2};
+        ASSERT_TRUE(store.readRecords(
+            kFields, [](const RecordView&) { return true; }, mark));
+        ASSERT_TRUE(store.unchangedSince(mark));
+    }
+    bool write(int value) { return store.writeField(1, StoreValue::ofInt(value)); }
+    int64_t waited() const { return memory->nowMs() - start; }
+
+    std::shared_ptr<testsupport::MemoryFileAccess> memory =
+        std::make_shared<testsupport::MemoryFileAccess>();
+    std::shared_ptr<testsupport::FaultFileAccess> faults =
+        std::make_shared<testsupport::FaultFileAccess>(
+            std::make_shared<testsupport::TickingFileAccess>(memory, kTickMs));
+    RecordStore store{faults};
+    RecordStore other{memory};  // another instance on the same bytes
+    ReadMark mark;
+    int64_t start = 0;
+};
+
+TEST_F(WriteGroups, WritesGroupedWaitOutTheTickOnceAndTheMarkVouchesForTheFileAfter) {
+    struct Case {
+        const char* name;
+        std::function<bool(RecordStore&)> writes;  // four writes of the second record
+        int ticks;                                 // waited out
+        int locks;                                 // taken on the file
+    };
+    auto fourWrites = [](RecordStore& s) {
+        bool ok = true;
+        for (int v : {21, 22, 23, 24}) ok = ok && s.writeField(1, StoreValue::ofInt(v));
+        return ok;
+    };
+    const Case cases[] = {
+        {"one by one", fourWrites, 4, 4},
+        {"in a group",
+         [&](RecordStore& s) {
+             RecordStore::WriteGroup group(s);
+             return fourWrites(s);
+         },
+         1, 1},
+        {"in a group inside a group, each with writes",
+         [&](RecordStore& s) {
+             RecordStore::WriteGroup outer(s);
+             bool ok = s.writeField(2, StoreValue::ofText("x"));
+             {
+                 RecordStore::WriteGroup inner(s);
+                 ok = ok && fourWrites(s);
+             }
+             return ok && s.writeField(2, StoreValue::ofText("y"));
+         },
+         1, 1},
+        {"a mark and its purge in a group",
+         [&](RecordStore& s) {
+             RecordStore::WriteGroup group(s);
+             return s.markDeletedIf(2) && s.purgeDeleted();
+         },
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        store.close();
+        other.close();
+        SetUp();
+        ASSERT_TRUE(c.writes(store));
+        EXPECT_GE(waited(), c.ticks * kTickMs);
+        EXPECT_LT(waited(), (c.ticks + 1) * kTickMs);
+        EXPECT_EQ(faults->counts().locks, c.locks);
+        EXPECT_EQ(RecordStore::lastError(), 0);
+        // The carried stamp is the one a read of the file now takes, and another instance's
+        // write after the group still breaks it.
+        EXPECT_TRUE(store.unchangedSince(mark));
+        ReadMark fresh;
+        static constexpr std::array<int, 1> kField{1};
+        ASSERT_TRUE(store.readRecords(
+            kField, [](const RecordView&) { return true; }, fresh));
+        EXPECT_TRUE(fresh.stamp.sameVersion(mark.stamp));
+        ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11)));
+        EXPECT_FALSE(store.unchangedSince(mark));
+    }
+}
+
+TEST_F(WriteGroups, AFailedWriteDropsTheMarkAndTheGroupsLaterWritesAreMadeAsWithoutOne) {
+    testsupport::FaultPlan plan;
+    plan.failWriteAt = 1;
+    faults->setPlan(plan);
+    {
+        RecordStore::WriteGroup group(store);
+        ASSERT_TRUE(write(21));
+        EXPECT_FALSE(write(22));
+        EXPECT_EQ(RecordStore::lastError(), code(Status::DiskFull));
+        EXPECT_EQ(mark.open, 0u);
+        EXPECT_TRUE(write(23));
+    }
+    EXPECT_EQ(mark.open, 0u);
+    EXPECT_FALSE(store.unchangedSince(mark));
+    // The whole file for the group, then the last write's own record lock, and no wait.
+    EXPECT_EQ(faults->counts().locks, 2);
+    EXPECT_EQ(waited(), 0);
+    EXPECT_EQ(store.readField(1).integer, 23);
+}
+
+TEST_F(WriteGroups, AGroupWithoutAMarkThatHoldsWritesAsWithoutOne) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        int locks;  // taken on the file
+    };
+    const Case cases[] = {
+        // The whole file for the check that finds the mark stale, released at once.
+        {"another instance wrote since the read",
+         [this] { ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11))); }, 3},
+        {"the mark was dropped", [this] { store.dropCarriedMark(); }, 2},
+        {"no mark is carried", [this] { store.carryMarkAcrossWrites(nullptr); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        store.close();
+        other.close();
+        SetUp();
+        c.before();
+        faults->setPlan({});
+        {
+            RecordStore::WriteGroup group(store);
+            ASSERT_TRUE(write(21));
+            ASSERT_TRUE(write(22));
+        }
+        // Each write takes its record's lock, as without a group.
+        EXPECT_EQ(faults->counts().locks, c.locks);
+        EXPECT_EQ(waited(), 0);
+        EXPECT_FALSE(store.unchangedSince(mark));
+    }
+}
+
+TEST_F(WriteGroups, WhatEndsTheGroupsHoldInsideItLeavesTheLocksBalanced) {
+    struct Case {
+        const char* name;
+        std::function<void()> inside;
+    };
+    ReadMark another;
+    const Case cases[] = {
+        {"the store closed and opened again",
+         [this] {
+             store.close();
+             ASSERT_TRUE(store.open(kPath));
+             ASSERT_TRUE(store.goTo(2));
+         }},
+        {"the mark dropped", [this] { store.dropCarriedMark(); }},
+        {"another mark carried", [this, &another] { store.carryMarkAcrossWrites(&another); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        store.close();
+        other.close();
+        SetUp();
+        {
+            RecordStore::WriteGroup group(store);
+            ASSERT_TRUE(write(21));
+            c.inside();
+            EXPECT_EQ(mark.open, 0u);
+            // The group's later write takes its own record lock.
+            faults->setPlan({});
+            ASSERT_TRUE(write(22));
+            EXPECT_EQ(faults->counts().locks, 1);
+        }
+        EXPECT_EQ(mark.open, 0u);
+        // Nothing of the group is held any more: a read takes the whole file from the file,
+        // and a mark carried afterwards holds across a write again.
+        store.carryMarkAcrossWrites(&mark);
+        faults->setPlan({});
+        readMark();
+        EXPECT_EQ(faults->counts().locks, 1);
+        ASSERT_TRUE(write(23));
+        EXPECT_TRUE(store.unchangedSince(mark));
+    }
+}
+
+// Files whose release of the whole-file lock fails while `failing` is set.
+class UnlockFailingFiles : public testsupport::ForwardingFileAccess {
+  public:
+    using ForwardingFileAccess::ForwardingFileAccess;
+    bool failing = false;
+
+    store::Status open(const std::filesystem::path& path, bool writable,
+                       std::unique_ptr<store::File>& out) override {
+        std::unique_ptr<store::File> inner;
+        store::Status s = inner_->open(path, writable, inner);
+        if (s == store::Status::Ok) out = std::make_unique<File>(std::move(inner), *this);
+        return s;
+    }
+
+  private:
+    class File : public testsupport::ForwardingFile {
+      public:
+        File(std::unique_ptr<store::File> inner, UnlockFailingFiles& files)
+            : ForwardingFile(std::move(inner)), files_(files) {}
+        store::Status unlock(int64_t offset, int64_t length) override {
+            store::Status s = inner_->unlock(offset, length);
+            return files_.failing && length == format::kWholeFileLockLength
+                       ? store::Status::LockViolation
+                       : s;
+        }
+
+      private:
+        UnlockFailingFiles& files_;
+    };
+};
+
+TEST(WriteGroupRelease, AGroupWhoseLockIsNotReleasedDropsItsMarkAndKeepsItsWritesResult) {
+    auto memory = std::make_shared<testsupport::MemoryFileAccess>();
+    memory->put(kPath, databaseHeader(smallFields(), kSmallLength, 1, 2) + smallRecord(1, 10, "a"));
+    auto files = std::make_shared<UnlockFailingFiles>(memory);
+    RecordStore store{files};
+    ASSERT_TRUE(store.open(kPath));
+    ReadMark mark;
+    static constexpr std::array<int, 1> kField{1};
+    ASSERT_TRUE(store.readRecords(
+        kField, [](const RecordView&) { return true; }, mark));
+    store.carryMarkAcrossWrites(&mark);
+    ASSERT_TRUE(store.goTo(1));
+    files->failing = true;
+    {
+        RecordStore::WriteGroup group(store);
+        ASSERT_TRUE(store.writeField(1, StoreValue::ofInt(11)));
+        ASSERT_TRUE(store.writeField(2, StoreValue::ofText("b")));
+    }
+    files->failing = false;
+    EXPECT_EQ(RecordStore::lastError(), 0);
+    EXPECT_EQ(mark.open, 0u);
+    EXPECT_FALSE(store.unchangedSince(mark));
+    store.carryMarkAcrossWrites(nullptr);
 }
 
 }  // namespace
