@@ -21,7 +21,7 @@ auto dayOrderKey(const Date& d, uint32_t record) {
 }  // namespace
 
 bool EntryIndex::dayBefore(uint32_t a, uint32_t b) const {
-    return dayOrderKey(records_[a].date, a) < dayOrderKey(records_[b].date, b);
+    return dayOrderKey(dateOf(records_[a]), a) < dayOrderKey(dateOf(records_[b]), b);
 }
 
 bool EntryIndex::serialBefore(uint32_t a, uint32_t b) const {
@@ -34,9 +34,23 @@ void EntryIndex::sortUnlessInOrder(std::vector<uint32_t>& order, Less less) {
     bool sorted = true;
     for (uint32_t i = 1; i < n && sorted; ++i) sorted = !less(i, i - 1);
     if (sorted) return;
+    // A ledger is mostly in order, with the few entries written later for an earlier day out of
+    // it: those are taken aside, sorted alone and merged back, which costs a few passes over the
+    // records instead of a sort of all of them. (`less` is a total order, so the merge keeps
+    // equal keys nowhere: store order is part of the day order's key.)
+    std::vector<uint32_t> inOrder;
+    std::vector<uint32_t> aside;
+    inOrder.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (inOrder.empty() || !less(i, inOrder.back())) {
+            inOrder.push_back(i);
+        } else {
+            aside.push_back(i);
+        }
+    }
+    std::sort(aside.begin(), aside.end(), less);
     order.resize(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), less);
+    std::merge(inOrder.begin(), inOrder.end(), aside.begin(), aside.end(), order.begin(), less);
 }
 
 uint32_t EntryIndex::firstWhere(const std::vector<uint32_t>& order,
@@ -64,6 +78,7 @@ bool EntryIndex::refresh() {
 void EntryIndex::clear() {
     textsAtFullRead_ = 0;
     records_.clear();
+    datesAside_.clear();
     positions_.clear();
     dayOrder_.clear();
     serialOrder_.clear();
@@ -86,9 +101,12 @@ bool EntryIndex::readAll() {
     ++reads_;
     // A read again mostly finds what the last one did, with a few records changed in place or
     // added at the end: a record found as it was is left as it is, so such a read costs little
-    // more than the read itself. The interned texts are kept across reads; once the texts no
-    // record names any more have piled up, the index starts afresh.
-    if (records_.empty() || texts_.size() > 4 * textsAtFullRead_ + 4096) clear();
+    // more than the read itself. The interned texts (and the dates kept aside) are kept across
+    // reads; once those no record names any more have piled up, the index starts afresh.
+    if (records_.empty() || texts_.size() > 4 * textsAtFullRead_ + 4096 ||
+        datesAside_.size() > records_.size() + 4096) {
+        clear();
+    }
     const bool fromNothing = records_.empty();
     bool ok = false;
     try {
@@ -138,7 +156,7 @@ bool EntryIndex::readAll() {
                 if (live < records_.size()) {
                     Record& r = records_[live];
                     if (r.serial == e.serial() && positionAt(live) == e.index() &&
-                        r.date == date && r.income == e.income()) {
+                        dateOf(r) == date && incomeOf(r) == e.income()) {
                         // The same entry in the same place: only what a save may change.
                         r.amount = e.amount();
                         if (!e.timeIs(textViews_[r.time])) r.time = idOf(time, e.time());
@@ -152,20 +170,19 @@ bool EntryIndex::readAll() {
                         return true;
                     }
                     moved = true;
-                    r = {date,
-                         e.serial(),
-                         e.amount(),
-                         idOf(time, e.time()),
-                         idOf(item, e.item()),
-                         idOf(category, e.category()),
-                         idOf(note, e.note()),
-                         e.income()};
+                    r = recordOf(e.income(), date, e.serial(), e.amount());
+                    r.time = idOf(time, e.time());
+                    r.item = idOf(item, e.item());
+                    r.category = idOf(category, e.category());
+                    r.note = idOf(note, e.note());
                 } else {
                     moved = true;
-                    records_.push_back({date, e.serial(), e.amount(),
-                                        idOf(time, e.time()), idOf(item, e.item()),
-                                        idOf(category, e.category()), idOf(note, e.note()),
-                                        e.income()});
+                    Record r = recordOf(e.income(), date, e.serial(), e.amount());
+                    r.time = idOf(time, e.time());
+                    r.item = idOf(item, e.item());
+                    r.category = idOf(category, e.category());
+                    r.note = idOf(note, e.note());
+                    records_.push_back(r);
                 }
                 placeAt(e.index());
                 ++live;
@@ -204,11 +221,25 @@ bool EntryIndex::readAll() {
     return ok;
 }
 
+EntryIndex::Record EntryIndex::recordOf(bool income, const Date& date, int32_t serial,
+                                        float amount) {
+    Record r{date.year, serial, amount, 0, 0, 0, 0, 0, 0, income ? kIncome : uint8_t{0}};
+    if (date.month >= 0 && date.month <= UINT8_MAX && date.day >= 0 && date.day <= UINT8_MAX) {
+        r.month = static_cast<uint8_t>(date.month);
+        r.day = static_cast<uint8_t>(date.day);
+    } else {
+        r.year = static_cast<int32_t>(datesAside_.size());
+        r.flags |= kDateAside;
+        datesAside_.push_back(date);
+    }
+    return r;
+}
+
 EntryRef EntryIndex::refOf(const Record& r) const {
     EntryRef ref;
     ref.serial = r.serial;
-    ref.income = r.income;
-    ref.date = r.date;
+    ref.income = incomeOf(r);
+    ref.date = dateOf(r);
     ref.amount = r.amount;
     ref.time = textViews_[r.time];
     ref.item = textViews_[r.item];
@@ -224,11 +255,11 @@ bool EntryIndex::forEachEntry(const DayRange& days,
     uint32_t to = static_cast<uint32_t>(records_.size());
     if (days.first) {
         const int64_t key = dayKey(*days.first);
-        from = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) < key; });
+        from = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(dateOf(r)) < key; });
     }
     if (days.last) {
         const int64_t key = dayKey(*days.last);
-        to = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(r.date) <= key; });
+        to = firstWhere(dayOrder_, [&](const Record& r) { return dayKey(dateOf(r)) <= key; });
     }
     for (uint32_t i = from; i < to; ++i) {
         if (!visit(refOf(records_[at(dayOrder_, i)]))) return false;
@@ -276,7 +307,7 @@ bool EntryIndex::setFields(Record& r, const Entry& e) {
 void EntryIndex::entryAdded(const Entry& added) {
     if (mark_.open == 0) return;
     try {
-        Record r{added.date, added.serial, added.amount, 0, 0, 0, 0, added.income};
+        Record r = recordOf(added.income, added.date, added.serial, added.amount);
         if (added.serial <= 0 || storedText(added.time, kTimeWidth).size() != added.time.size() ||
             !setFields(r, added)) {
             forget();

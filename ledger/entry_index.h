@@ -77,13 +77,26 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     int64_t reads() const { return reads_; }
 
   private:
+    // 32 bytes an entry. A date is kept as its year, month and day when the month and day fit a
+    // byte each (every date a window writes); a date edited by hand past that is kept aside
+    // whole, the record holding its number there in place of the year.
     struct Record {
-        Date date;
+        int32_t year;
         int32_t serial;
         float amount;
         uint32_t time, item, category, note;  // ids of interned texts
-        bool income;
+        uint8_t month, day;
+        uint8_t flags;
     };
+    static constexpr uint8_t kIncome = 1;
+    static constexpr uint8_t kDateAside = 2;
+    // A record of `e`'s kind, date and serial, its texts not yet set.
+    Record recordOf(bool income, const Date& date, int32_t serial, float amount);
+    Date dateOf(const Record& r) const {
+        if (r.flags & kDateAside) return datesAside_[static_cast<size_t>(r.year)];
+        return {r.year, r.month, r.day};
+    }
+    static bool incomeOf(const Record& r) { return (r.flags & kIncome) != 0; }
 
     bool readAll();
     // The number in records_ of the entry with `serial`, -1 when none holds it.
@@ -118,6 +131,7 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
                         const std::function<bool(const Record&)>& before) const;
 
     std::vector<Record> records_;  // live entries, in store order
+    std::vector<Date> datesAside_;  // the dates no record could hold itself
     // Each record's 0-based place in the file; empty while that is its number in records_ (no
     // marked record stands between live ones, as after every purge).
     std::vector<int32_t> positions_;

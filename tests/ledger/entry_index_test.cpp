@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ledger/day_page.h"
@@ -176,6 +178,29 @@ TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
             EXPECT_EQ(shown(), c.dayBefore);
         }
     }
+}
+
+// Dates edited by hand into the file are held exactly: one whose day number is the shown day's
+// (the 105th of February) is not shown on it, and one past what a record keeps itself (the
+// 1000th of January) comes back whole.
+TEST_F(EntryIndexTest, DatesEditedByHandAreHeldAsTheyAre) {
+    const std::vector<Date> dates = {kDay, {2024, 2, 105}, {2024, 1, 1000}, {2024, 300, 1}};
+    for (size_t i = 0; i < dates.size(); ++i) {
+        storeEntry(true, dates[i], std::string(1, static_cast<char>('a' + i)), 1);
+    }
+    page->refreshDayView();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a 1"}));
+    std::vector<Date> held;
+    ASSERT_TRUE(index.forEachEntry({}, [&](const EntryRef& e) {
+        held.push_back(e.date);
+        return true;
+    }));
+    std::vector<Date> expected = dates;
+    std::sort(expected.begin(), expected.end(), [](const Date& x, const Date& y) {
+        return std::make_tuple(dayKey(x), x.year, x.month, x.day) <
+               std::make_tuple(dayKey(y), y.year, y.month, y.day);
+    });
+    EXPECT_EQ(held, expected);
 }
 
 TEST_F(EntryIndexTest, AFileReplacedAndReopenedIsReadAgain) {
