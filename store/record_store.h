@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -14,8 +15,8 @@
 #include "store/format.h"
 #include "store/open_policy.h"
 #include "store/status.h"
-#include "store/whole_file.h"
 #include "store/store_value.h"
+#include "store/whole_file.h"
 
 namespace store {
 
@@ -52,7 +53,16 @@ class RecordView {
         // The stored text ends at its first NUL or at the field's end; `text` holds no NUL when
         // the stored bytes it equals hold none.
         if (text.size() > width || (text.size() < width && at[text.size()] != 0)) return false;
-        for (size_t i = 0; i < text.size(); ++i) {
+        // Eight bytes at a time while they last: equal, and none of them a NUL.
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t stored, wanted;
+            std::memcpy(&stored, at + i, 8);
+            std::memcpy(&wanted, text.data() + i, 8);
+            constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+            if (stored != wanted || ((stored - kOnes) & ~stored & kHighs) != 0) return false;
+        }
+        for (; i < text.size(); ++i) {
             if (at[i] != static_cast<unsigned char>(text[i]) || at[i] == 0) return false;
         }
         return true;

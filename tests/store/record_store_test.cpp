@@ -381,6 +381,40 @@ TEST_F(LedgerStore, BatchReadSeesWhatReadFieldSees) {
     EXPECT_TRUE(other.open(path));
 }
 
+// The cheap comparison of a stored text answers as reading the text and comparing would: at the
+// field's full width (the time's 8 bytes), across the eight-byte steps it takes, and for a
+// wanted text holding a NUL.
+TEST_F(LedgerStore, TextIsAnswersAsReadingTheTextWould) {
+    openWith(0);
+    const std::vector<std::string> stored = {"", "a", "abcdefg", "abcdefgh", "abcdefghi",
+                                             "abcdefghijklmnop"};
+    for (const std::string& text : stored) {
+        auto values = entry(true, 1, text, 1);
+        values[4] = StoreValue::ofText(text.substr(0, 8));  // the time, 8 bytes wide
+        ASSERT_TRUE(db.appendRecord(values));
+    }
+    std::vector<std::string> wanted = stored;
+    for (std::string extra : {"ab", "abcdefghijklmnopq", "abcdefgX", "Xbcdefghi"}) {
+        wanted.push_back(extra);
+    }
+    wanted.push_back(std::string("ab\0d", 4));
+    wanted.push_back(std::string("abcdefgh\0", 9));
+    wanted.push_back(std::string("a\0\0\0\0\0\0\0", 8));  // equal to the stored word of "a"
+    int fields[] = {5, 6};
+    int visits = 0;
+    ASSERT_TRUE(db.readRecords(fields, [&](const RecordView& r) {
+        for (int p : fields) {
+            for (const std::string& w : wanted) {
+                EXPECT_EQ(r.textIs(p, w), r.text(p) == w)
+                    << "record " << r.index() << ", field " << p << ", wanted " << w;
+            }
+        }
+        ++visits;
+        return true;
+    }));
+    EXPECT_EQ(visits, static_cast<int>(stored.size()));
+}
+
 TEST_F(LedgerStore, LastErrorIsKeptPerThread) {
     openWith(0);
     EXPECT_FALSE(db.skip(1));
