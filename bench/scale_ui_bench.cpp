@@ -165,10 +165,12 @@ BENCHMARK(BM_DayStep)
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// One batch read of the whole ledger, each record looked at for its day as a day step without an
-// index did: what a day step after another instance's change may cost at most.
+// One batch read of the whole ledger: each record looked at for its day only, as a day step
+// without an index did, or with every field of it read (texts measured), as any read that keeps
+// the entries must. What a day step after another instance's change may cost.
 void BM_BatchRead(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool everyField = state.range(1) != 0;
     store::RecordStore s;
     if (!s.open(ledgerOf(n).ledgerPath())) {
         state.SkipWithError("the ledger could not be opened");
@@ -176,19 +178,25 @@ void BM_BatchRead(benchmark::State& state) {
     }
     const ledger::Date day{2020, 6, 15};
     for (auto _ : state) {
-        int64_t onTheDay = 0;
+        int64_t seen = 0;
         ledger::readEntries(s, [&](const ledger::EntryView& e) {
-            onTheDay += e.isOn(day) ? 1 : 0;
+            if (!everyField) {
+                seen += e.isOn(day) ? 1 : 0;
+                return true;
+            }
+            seen += e.serial() + e.income() + e.year() + e.month() + e.day() +
+                    static_cast<int64_t>(e.amount()) + static_cast<int64_t>(e.time().size()) +
+                    static_cast<int64_t>(e.item().size()) +
+                    static_cast<int64_t>(e.category().size()) +
+                    static_cast<int64_t>(e.note().size());
             return true;
         });
-        benchmark::DoNotOptimize(onTheDay);
+        benchmark::DoNotOptimize(seen);
     }
 }
 BENCHMARK(BM_BatchRead)
-    ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"entries", "everyField"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // The window on `n` entries, idle on the expense day view of 2020-06-15.
