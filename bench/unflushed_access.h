@@ -13,14 +13,12 @@ namespace bench {
 
 class UnflushedAccess : public testsupport::ForwardingFileAccess {
   public:
-    store::Status open(const std::filesystem::path& path, bool writable,
-                       std::unique_ptr<store::File>& out) override {
-        std::unique_ptr<store::File> inner;
-        store::Status e = inner_->open(path, writable, inner);
-        if (e == store::Status::Ok) out = std::make_unique<Unflushed>(std::move(inner));
-        return e;
-    }
     store::Status syncFolder(const std::filesystem::path&) override { return store::Status::Ok; }
+
+  protected:
+    std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {
+        return std::make_unique<Unflushed>(std::move(file));
+    }
 
   private:
     class Unflushed : public testsupport::ForwardingFile {

@@ -46,9 +46,13 @@ class ForwardingFileAccess : public store::FileAccess {
         std::shared_ptr<store::FileAccess> inner = store::posixFileAccess())
         : inner_(std::move(inner)) {}
 
+    // Opens through the inner access and hands the opened file to wrap().
     store::Status open(const std::filesystem::path& path, bool writable,
                        std::unique_ptr<store::File>& out) override {
-        return inner_->open(path, writable, out);
+        std::unique_ptr<store::File> inner;
+        store::Status s = inner_->open(path, writable, inner);
+        if (s == store::Status::Ok) out = wrap(std::move(inner));
+        return s;
     }
     store::Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
                                   std::unique_ptr<store::File>& out) override {
@@ -78,6 +82,10 @@ class ForwardingFileAccess : public store::FileAccess {
     void sleepMs(int ms) override { inner_->sleepMs(ms); }
 
   protected:
+    // The file an open hands out, made from the inner access's: a wrapper that changes what the
+    // files do overrides this alone.
+    virtual std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) { return file; }
+
     std::shared_ptr<store::FileAccess> inner_;
 };
 

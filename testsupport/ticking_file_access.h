@@ -18,12 +18,9 @@ class TickingFileAccess : public ForwardingFileAccess {
     TickingFileAccess(std::shared_ptr<store::FileAccess> inner, int tickMs)
         : ForwardingFileAccess(std::move(inner)), tickMs_(tickMs) {}
 
-    store::Status open(const std::filesystem::path& path, bool writable,
-                       std::unique_ptr<store::File>& out) override {
-        std::unique_ptr<store::File> inner;
-        store::Status s = inner_->open(path, writable, inner);
-        if (s == store::Status::Ok) out = std::make_unique<TickingFile>(std::move(inner), *this);
-        return s;
+  protected:
+    std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {
+        return std::make_unique<TickingFile>(std::move(file), *this);
     }
 
   private:

@@ -25,12 +25,9 @@ class LockHookAccess : public testsupport::ForwardingFileAccess {
     int nth = 0;
     std::function<void()> hook;
 
-    store::Status open(const std::filesystem::path& path, bool writable,
-                       std::unique_ptr<store::File>& out) override {
-        std::unique_ptr<store::File> inner;
-        store::Status e = inner_->open(path, writable, inner);
-        if (e == store::Status::Ok) out = std::make_unique<HookFile>(std::move(inner), *this);
-        return e;
+  protected:
+    std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {
+        return std::make_unique<HookFile>(std::move(file), *this);
     }
 
   private:

@@ -227,12 +227,9 @@ class RacyFiles : public testsupport::ForwardingFileAccess {
     using ForwardingFileAccess::ForwardingFileAccess;
     int racyStamps = 0;
 
-    store::Status open(const std::filesystem::path& path, bool writable,
-                       std::unique_ptr<store::File>& out) override {
-        std::unique_ptr<store::File> inner;
-        store::Status s = inner_->open(path, writable, inner);
-        if (s == store::Status::Ok) out = std::make_unique<RacyFile>(std::move(inner), *this);
-        return s;
+  protected:
+    std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {
+        return std::make_unique<RacyFile>(std::move(file), *this);
     }
 
   private:
@@ -493,12 +490,9 @@ class UnlockFailingFiles : public testsupport::ForwardingFileAccess {
     using ForwardingFileAccess::ForwardingFileAccess;
     bool failing = false;
 
-    store::Status open(const std::filesystem::path& path, bool writable,
-                       std::unique_ptr<store::File>& out) override {
-        std::unique_ptr<store::File> inner;
-        store::Status s = inner_->open(path, writable, inner);
-        if (s == store::Status::Ok) out = std::make_unique<File>(std::move(inner), *this);
-        return s;
+  protected:
+    std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {
+        return std::make_unique<File>(std::move(file), *this);
     }
 
   private:

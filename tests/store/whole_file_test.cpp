@@ -217,9 +217,8 @@ TEST(WholeFileRead, AFileThatGrowsWhileReadIsReadOnOrRefused) {
     class Growing : public testsupport::ForwardingFileAccess {
       public:
         using ForwardingFileAccess::ForwardingFileAccess;
-        store::Status open(const fs::path& path, bool writable,
-                           std::unique_ptr<File>& out) override {
-            // Its size reads as it was before the last 100 000 bytes came.
+        // Its size reads as it was before the last 100 000 bytes came.
+        std::unique_ptr<File> wrap(std::unique_ptr<File> file) override {
             struct Shrunk : testsupport::ForwardingFile {
                 using ForwardingFile::ForwardingFile;
                 IoResult size() override {
@@ -228,10 +227,7 @@ TEST(WholeFileRead, AFileThatGrowsWhileReadIsReadOnOrRefused) {
                     return r;
                 }
             };
-            std::unique_ptr<File> inner;
-            Status s = inner_->open(path, writable, inner);
-            if (s == Status::Ok) out = std::make_unique<Shrunk>(std::move(inner));
-            return s;
+            return std::make_unique<Shrunk>(std::move(file));
         }
     };
     auto mem = std::make_shared<MemoryFileAccess>();
