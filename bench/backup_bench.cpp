@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
 #include "ledger/backups.h"
 #include "ledger/entry.h"
@@ -24,13 +25,12 @@ constexpr int kEntries = 100000;
 const ledger::Date kToday{2026, 12, 11};
 
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / ("backup_bench_" + std::to_string(getpid()));
-    std::string database = (dir / "Database.edb").string();
-    std::string settings = (dir / "pz.ini").string();
-    std::string folder = (dir / "backup").string();
+    BenchFolder dir{"backup_bench"};
+    std::string database = dir / "Database.edb";
+    std::string settings = dir / "pz.ini";
+    std::string folder = dir / "backup";
 
     Fixture() {
-        fs::create_directories(dir);
         std::string bytes = ledger::emptyLedgerDatabase();
         std::ofstream(database, std::ios::binary).write(bytes.data(), bytes.size());
         std::ofstream(settings, std::ios::binary) << "[\xd7\xdc]\r\n1=1\r\n[\xc0\xe0]\r\n1=a\r\n";
@@ -50,10 +50,6 @@ struct Fixture {
             ledger::appendEntry(s, e);
         }
         s.close();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

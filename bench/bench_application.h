@@ -1,9 +1,14 @@
 #pragma once
 
 // The one application object of a window benchmark, made on first use, on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+// unless QT_QPA_PLATFORM says otherwise; the window's hooks that answer every question and stand
+// the clock at noon of `today`; and letting the window work off what it queued.
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
+
+#include "ui/window_hooks.h"
 
 inline QApplication* benchApplication(const char* name) {
     static int argc = 1;
@@ -13,4 +18,16 @@ inline QApplication* benchApplication(const char* name) {
         return new QApplication(argc, argv);
     }();
     return a;
+}
+
+inline ui::WindowHooks quietHooks(QDate today) {
+    ui::WindowHooks h;
+    h.messageBox = [](const ui::MessageBoxRequest&) { return true; };
+    h.clock = [today] { return QDateTime(today, QTime(12, 0)); };
+    h.quit = [] {};
+    return h;
+}
+
+inline void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }

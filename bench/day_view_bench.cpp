@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
 #include "ledger/categories.h"
 #include "ledger/day_page.h"
@@ -52,23 +53,9 @@ class BenchWindow : public ledger::WindowPort {
 };
 
 // The benchmark's files, removed when the program ends.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "day_view_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::filesystem::path benchDir() {
-    static const ScratchDir dir;
-    return dir.path;
+    static const BenchFolder dir("day_view_bench");
+    return dir.path();
 }
 
 // A ledger of n records, ten a day from kFirstDay on, income and expense alternating; written

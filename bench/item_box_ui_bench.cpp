@@ -82,18 +82,6 @@ LedgerDir& bigLedger() {
     return dir;
 }
 
-ui::WindowHooks quietHooks() {
-    ui::WindowHooks h;
-    h.messageBox = [](const ui::MessageBoxRequest&) { return true; };
-    h.clock = [] { return QDateTime(QDate(2020, 6, 15), QTime(12, 0)); };
-    h.quit = [] {};
-    return h;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
 // What is typed: a character many items begin with or hold, two characters, and initials.
 const char* const kTyped[] = {"买", "买菜", "费", "m", "mc"};
 
@@ -117,7 +105,7 @@ BENCHMARK(BM_RankLearnedItems)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)-
 void BM_ItemBoxKeystroke(benchmark::State& state) {
     app();
     ledger::Session session(bigLedger().path());
-    ui::MainWindow w(session, quietHooks());
+    ui::MainWindow w(session, quietHooks(QDate(2020, 6, 15)));
     w.show();
     w.activateWindow();
     settle();
@@ -164,7 +152,7 @@ void BM_StartupWithLearnedItems(benchmark::State& state) {
     size_t learned = 0;
     for (auto _ : state) {
         auto session = std::make_unique<ledger::Session>(dir.path());
-        auto w = std::make_unique<ui::MainWindow>(*session, quietHooks());
+        auto w = std::make_unique<ui::MainWindow>(*session, quietHooks(QDate(2020, 6, 15)));
         w->show();
         settle();
         learned = session->learnedItems().complete(false, gbk("买"), 50).size();

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "bench/bench_application.h"
@@ -41,6 +42,9 @@
 namespace {
 
 const char* gSelf = nullptr;
+
+// The ledgers every case runs on, side by side: 1k, 100k and 1M entries.
+const std::vector<int64_t> kSizes = {1000, 100000, 1000000};
 
 QApplication* app() { return benchApplication("scale_ui_bench"); }
 
@@ -93,18 +97,6 @@ LedgerDir& ledgerOf(int entries) {
     auto& slot = made[entries];
     if (!slot) slot = std::make_unique<LedgerDir>(entries);
     return *slot;
-}
-
-ui::WindowHooks quietHooks(QDate today) {
-    ui::WindowHooks h;
-    h.messageBox = [](const ui::MessageBoxRequest&) { return true; };
-    h.clock = [today] { return QDateTime(today, QTime(12, 0)); };
-    h.quit = [] {};
-    return h;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 // Waits until the day page shows the entries of the day the box holds (the index may still be
@@ -162,7 +154,7 @@ void BM_DayStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DayStep)
     ->ArgNames({"entries", "otherWrites"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // One batch read of the whole ledger: each record looked at for its day only, as a day step
@@ -196,7 +188,7 @@ void BM_BatchRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRead)
     ->ArgNames({"entries", "everyField"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // The window on `n` entries, idle on the expense day view of 2020-06-15.
@@ -243,9 +235,7 @@ void BM_DayStepAfterOwnAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_DayStepAfterOwnAdd)
     ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({kSizes})
     ->Unit(benchmark::kMillisecond);
 
 // One add through the day page, with the index's read mark carried across the write (which
@@ -266,7 +256,7 @@ void BM_OwnAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_OwnAdd)
     ->ArgNames({"entries", "carried"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -306,7 +296,7 @@ void BM_OwnSave(benchmark::State& state) {
 }
 BENCHMARK(BM_OwnSave)
     ->ArgNames({"entries", "carried"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -329,9 +319,7 @@ void BM_StartupToIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToIdle)
     ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({kSizes})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -376,9 +364,7 @@ void BM_TenYearReport(benchmark::State& state) {
 }
 BENCHMARK(BM_TenYearReport)
     ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({kSizes})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -407,7 +393,7 @@ void BM_TenYearReportPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_TenYearReportPeakMemory)
     ->ArgNames({"entries", "report"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
 #include "ledger/day_stepping.h"
 #include "ledger/entry.h"
@@ -27,22 +28,9 @@ using ledger::Date;
 
 constexpr Date kFirstDay{2015, 1, 1};
 
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        char pattern[] = "/tmp/search_benchXXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::filesystem::path benchDir() {
-    static const ScratchDir dir;
-    return dir.path;
+    static const BenchFolder dir("search_bench");
+    return dir.path();
 }
 
 // Ten years of a household's entries, about n / 3653 a day, written once per size and kept for

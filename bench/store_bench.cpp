@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
 #include "ledger/entry.h"
 #include "ledger/ledger_schema.h"
@@ -40,19 +41,9 @@ std::vector<StoreValue> entry(int i) {
 }
 
 // The benchmark's files, removed when the program ends.
-struct ScratchDir {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("store_bench_" + std::to_string(getpid()));
-    ScratchDir() { std::filesystem::create_directories(dir); }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 std::string scratch(const std::string& name) {
-    static ScratchDir scratchDir;
-    return (scratchDir.dir / name).string();
+    static const BenchFolder dir("store_bench");
+    return dir / name;
 }
 
 void writeEmpty(const std::string& path) {

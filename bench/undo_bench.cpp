@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/bench_folder.h"
 #include "ledger/categories.h"
 #include "ledger/entry_changes.h"
 #include "ledger/recycle_bin.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr char kDeletedAt[] = "2026-12-12 20:00";
 
 struct Ledger {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("undo_bench_" + std::to_string(getpid()));
+    BenchFolder dir{"undo_bench"};
     store::RecordStore store;
     std::unique_ptr<ledger::RecycleBin> bin;
     ledger::EntryChanges feed;
@@ -33,7 +33,6 @@ struct Ledger {
     std::unique_ptr<ledger::UndoHistory> history;
 
     explicit Ledger(int entries) {
-        std::filesystem::create_directories(dir);
         std::vector<ledger::Entry> all(static_cast<size_t>(entries));
         for (int i = 0; i < entries; ++i) {
             ledger::Entry& e = all[static_cast<size_t>(i)];
@@ -44,20 +43,18 @@ struct Ledger {
             e.amount = 12.5f;
             e.category = "cat";
         }
-        const std::string path = (dir / "Database.edb").string();
+        const std::string path = dir / "Database.edb";
         std::ofstream(path, std::ios::binary) << ledgertest::ledgerFileBytes(all);
         store.open(path);
         bin = std::make_unique<ledger::RecycleBin>(store::posixFileAccess(),
-                                                   (dir / ledger::kRecycleFile).string());
-        categories.settingsPath = (dir / "pz.ini").string();
+                                                   dir / ledger::kRecycleFile);
+        categories.settingsPath = dir / "pz.ini";
         history = std::make_unique<ledger::UndoHistory>(store, *bin, feed, categories, box);
     }
     ~Ledger() {
         history.reset();
         bin.reset();
         store.close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // The entry in the middle of the file, as a walk reads it.

@@ -51,18 +51,6 @@ class LedgerDir {
     QTemporaryDir dir_;
 };
 
-ui::WindowHooks quietHooks(QDate today) {
-    ui::WindowHooks h;
-    h.messageBox = [](const ui::MessageBoxRequest&) { return true; };
-    h.clock = [today] { return QDateTime(today, QTime(12, 0)); };
-    h.quit = [] {};
-    return h;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
 // From creating the session and the window to the window idle after its queued refreshes,
 // today's entries shown.
 void BM_StartupToIdle(benchmark::State& state) {
