@@ -46,6 +46,8 @@ void inOtherProcess(const std::string& path,
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
 }
 
+const Date kDay{2024, 3, 5};  // the fixture window's day
+
 class EntryIndexTest : public DayPageTest {
   protected:
     void SetUp() override {
@@ -87,6 +89,19 @@ class EntryIndexTest : public DayPageTest {
         return out;
     }
 
+    // Puts an empty ledger in place of the file and stores `items` on the fixture's day, amounts
+    // 1, 2, 3 ... in that order.
+    void startOver(const std::vector<std::string>& items) {
+        store.close();
+        std::filesystem::remove(ledgerPath);
+        std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
+        ASSERT_TRUE(store.open(ledgerPath));
+        window.day = kDay;
+        for (size_t i = 0; i < items.size(); ++i) {
+            storeEntry(true, kDay, items[i], static_cast<float>(i + 1));
+        }
+    }
+
     EntryIndex index{store};
 };
 
@@ -115,8 +130,6 @@ struct OtherChange {
     std::vector<std::string> day;
     std::vector<std::string> dayBefore = {};
 };
-
-const Date kDay{2024, 3, 5};  // the fixture window's day
 
 std::vector<OtherChange> otherChanges() {
     Entry appended;
@@ -154,14 +167,7 @@ TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
     for (bool sameMoment : {false, true}) {
         for (const OtherChange& c : otherChanges()) {
             SCOPED_TRACE(std::string(c.name) + (sameMoment ? ", right after the read" : ""));
-            store.close();
-            std::filesystem::remove(ledgerPath);
-            std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
-            ASSERT_TRUE(store.open(ledgerPath));
-            window.day = kDay;
-            storeEntry(true, kDay, "a", 1);
-            storeEntry(true, kDay, "b", 2);
-            storeEntry(true, kDay, "c", 3);
+            startOver({"a", "b", "c"});
             // Either the index's read is trusted and the change comes later, or the change comes
             // at once, within the time stamps' granularity of the read.
             if (sameMoment) {
@@ -377,13 +383,7 @@ TEST_F(OwnWritesTest, AnotherProcessWritingRightAfterAnOwnWriteIsSeen) {
     for (const OwnWrite& own : ownWrites) {
         for (const OtherChange& c : otherChanges()) {
             SCOPED_TRACE(std::string(own.name) + ", then " + c.name);
-            store.close();
-            std::filesystem::remove(ledgerPath);
-            std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
-            ASSERT_TRUE(store.open(ledgerPath));
-            storeEntry(true, kDay, "a", 1);
-            storeEntry(true, kDay, "b", 2);
-            storeEntry(true, kDay, "c", 3);
+            startOver({"a", "b", "c"});
             if (own.fourth) storeEntry(true, kDay, "x", 9);
             refreshUntilTrusted();
             const int64_t reads = index.reads();
@@ -422,12 +422,7 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store.close();
-        std::filesystem::remove(ledgerPath);
-        std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
-        ASSERT_TRUE(store.open(ledgerPath));
-        storeEntry(true, kDay, "a", 1);
-        storeEntry(true, kDay, "b", 2);
+        startOver({"a", "b"});
         refreshUntilTrusted();
         const int64_t reads = index.reads();
 
