@@ -208,14 +208,7 @@ TEST_F(SearchWindowTest, TheListFollowsTheEntriesThisWindowAdds) {
     search->searchFor(QStringLiteral("买菜"));
     ASSERT_EQ(rows().size(), 2u);
     clickToolbar(ToolbarSlot::Expense);
-    auto* item = find<QComboBox>("组合框1");
-    item->setFocus();
-    typeText(item, QStringLiteral("买菜"));
-    QTest::keyClick(item, Qt::Key_Return);
-    typeText(find<QLineEdit>("编辑框1"), QStringLiteral("8"));
-    QTest::keyClick(find<QLineEdit>("编辑框1"), Qt::Key_Return);
-    QTest::keyClick(find<QLineEdit>("编辑框3"), Qt::Key_Return);
-    settle();
+    addByKeys(QStringLiteral("买菜"), QStringLiteral("8"));
     EXPECT_EQ(rows(), (std::vector<std::string>{"买菜 2024年3月5日", "买菜 2024年3月5日",
                                                 "买菜 2024年3月1日"}));
     EXPECT_EQ(summary(), "共 3 条，收入 0.00元，开支 57.00元");
@@ -223,13 +216,7 @@ TEST_F(SearchWindowTest, TheListFollowsTheEntriesThisWindowAdds) {
     // Closed meanwhile, the window shows the ledger as it is when it opens again.
     QTest::keyClick(search, Qt::Key_Escape);
     ASSERT_FALSE(search->isVisible());
-    item->setFocus();
-    typeText(item, QStringLiteral("买菜"));
-    QTest::keyClick(item, Qt::Key_Return);
-    typeText(find<QLineEdit>("编辑框1"), QStringLiteral("1"));
-    QTest::keyClick(find<QLineEdit>("编辑框1"), Qt::Key_Return);
-    QTest::keyClick(find<QLineEdit>("编辑框3"), Qt::Key_Return);
-    settle();
+    addByKeys(QStringLiteral("买菜"), QStringLiteral("1"));
     ASSERT_EQ(storedCount(), 11);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -239,27 +239,17 @@ TEST_F(StatisticsPageTest, TheDayTotalSaysOnceWhenAnAddGoesOverBudget) {
     start();
     clickToolbar(ToolbarSlot::Expense);
     auto* total = find<QLabel>("标签3");
-    auto add = [&](const QString& item, const char* amount) {
-        auto* itemInput = find<QComboBox>("组合框1");
-        itemInput->setFocus();
-        typeText(itemInput, item);
-        QTest::keyClick(itemInput, Qt::Key_Return);
-        QTest::keyClicks(find<QLineEdit>("编辑框1"), amount);
-        QTest::keyClick(find<QLineEdit>("编辑框1"), Qt::Key_Return);
-        QTest::keyClick(find<QLineEdit>("编辑框3"), Qt::Key_Return);
-        settle();
-    };
     ASSERT_EQ(u8(find<QComboBox>("组合框2")->currentText()), "生活开支");
-    add(QStringLiteral("面包"), "5");  // 77.80: within
+    addByKeys(QStringLiteral("面包"), QStringLiteral("5"));  // 77.80: within
     EXPECT_FALSE(total->property("overBudget").toBool());
     EXPECT_TRUE(total->toolTip().isEmpty());
-    add(QStringLiteral("牛奶"), "5.65");  // 83.45: 3.45 over
+    addByKeys(QStringLiteral("牛奶"), QStringLiteral("5.65"));  // 83.45: 3.45 over
     EXPECT_TRUE(total->property("overBudget").toBool());
     EXPECT_EQ(u8(total->toolTip()), "本月生活开支已超出预算 3.45元");
     EXPECT_EQ(u8(total->accessibleDescription()), "本月生活开支已超出预算 3.45元");
     EXPECT_EQ(total->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_TRUE(messages.empty());
-    add(QStringLiteral("鸡蛋"), "8");  // still over: not told again
+    addByKeys(QStringLiteral("鸡蛋"), QStringLiteral("8"));  // still over: not told again
     EXPECT_FALSE(total->property("overBudget").toBool());
     EXPECT_TRUE(total->toolTip().isEmpty());
     EXPECT_EQ(total->accessibleDescription(), total->text());

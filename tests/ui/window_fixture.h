@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -124,6 +126,19 @@ class WindowTest : public ::testing::Test {
     }
     void clickButton(const char* name) {
         QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton);
+        settle();
+    }
+
+    // Adds an entry on the day page as a user types it: the item and Enter, the amount and
+    // Enter, then Enter on the note.
+    void addByKeys(const QString& item, const QString& amount) {
+        auto* itemInput = find<QComboBox>("组合框1");
+        itemInput->setFocus();
+        typeText(itemInput, item);
+        QTest::keyClick(itemInput, Qt::Key_Return);
+        typeText(find<QLineEdit>("编辑框1"), amount);
+        QTest::keyClick(find<QLineEdit>("编辑框1"), Qt::Key_Return);
+        QTest::keyClick(find<QLineEdit>("编辑框3"), Qt::Key_Return);
         settle();
     }
 
