@@ -13,7 +13,7 @@
 // (followOwnWrites): the store carries the index's read mark across each write while the mark
 // still holds (store/record_store.h), and the index applies the add, change or delete told to
 // the session's feed. A write that is not told must drop the mark (forget()), or the index would
-// go on showing the file as it was.
+// go on showing the file as it was. A batch of changes is not followed: it is read again.
 
 #include <cstdint>
 #include <deque>
@@ -55,6 +55,10 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     void entryAdded(const Entry& added) override;
     void entryChanged(const Entry& before, const Entry& after) override;
     void entryDeleted(const Entry& removed) override;
+    // A batch (an import, an undo of one, a restore of several from the bin) is read again once
+    // it is done: its writes are not carried, since waiting out the clock's tick after each of
+    // many writes costs more than one read, and one that fails part way is not told.
+    void batchBegun(const std::string& /*what*/) override { forget(); }
 
     // Makes the index describe the file: reads it whole when the store cannot vouch that it is
     // unchanged since the last read, else reads nothing. False when that read failed (a closed

@@ -1,6 +1,7 @@
 #include "ledger/undo_history.h"
 
 #include <algorithm>
+#include <optional>
 #include <map>
 #include <utility>
 
@@ -195,10 +196,12 @@ UndoHistory::Outcome UndoHistory::apply(
         }
     }
 
-    // A step of many changes (an import) is read again afterwards rather than waiting out the
-    // clock's tick after each of its writes.
-    if (n > 1) ledger_.dropCarriedMark();
+    // A step of many changes (an import) is one batch for everyone told of it: the entries in
+    // memory are read again afterwards rather than each write waiting out the clock's tick.
+    // (Begun while applying, so that this history records no step of its own for it.)
     applying_ = true;
+    std::optional<EntryChanges::Batch> batch;
+    if (n > 1) batch.emplace(&feed_, step.name);
     size_t applied = 0;
     Status failure = Status::Ok;
     for (; applied < n && failure == Status::Ok; ++applied) {
@@ -262,6 +265,7 @@ UndoHistory::Outcome UndoHistory::apply(
             }
         }
     }
+    batch.reset();
     applying_ = false;
     if (failure != Status::Ok) --applied;  // the loop counted the failed change
 

@@ -159,8 +159,6 @@ void RecycleBinWindow::restoreSelected() {
     if (!ask(QStringLiteral("把选中的 %1 条记录恢复到账本吗？").arg(chosen.size()))) return;
     session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this, chosen] {
         ledger::EntryChanges::Batch batch(&session_.entryChanges(), kRestoreStep);
-        // Many appends: one read of the file afterwards costs less than a clock tick per append.
-        if (chosen.size() > 1) session_.recordStore().dropCarriedMark();
         for (const ledger::BinEntry& b : chosen) {
             int32_t serial = 0;
             const store::Status s =

@@ -474,5 +474,37 @@ TEST_F(OwnWritesTest, UndoAndRedoKeepTheIndexCurrentWithoutAReadOfTheFile) {
     EXPECT_EQ(index.reads(), reads);
 }
 
+// A step of several changes (an import, undone and redone) is one batch: the index does not follow
+// its writes one by one but reads the file once afterwards, and then shows it as it is.
+TEST_F(OwnWritesTest, AStepOfManyChangesIsReadAgainOnceAfterwards) {
+    RecycleBin bin(files, (dir / kRecycleFile).string());
+    TextList categoryBox;
+    UndoHistory history(store, bin, feed, categories, categoryBox);
+    storeEntry(true, kDay, "a", 1);
+    refreshUntilTrusted();
+    {
+        EntryChanges::Batch batch(&feed, "import");
+        for (const char* item : {"b", "c"}) {
+            Entry e;
+            e.income = true;
+            e.date = kDay;
+            e.item = item;
+            e.amount = 2;
+            e.serial = appendEntry(store, e);
+            feed.added(e);
+        }
+    }
+    for (bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undone" : "redone");
+        const int64_t reads = index.reads();
+        ASSERT_TRUE((undo ? history.undoNow("t") : history.redoNow("t")).done);
+        page->refreshDayView();
+        EXPECT_EQ(column(kColumnItem), undo ? (std::vector<std::string>{"a"})
+                                            : (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(index.reads(), reads + 1);
+        EXPECT_EQ(contents(index), fileContents());
+    }
+}
+
 }  // namespace
 }  // namespace ledger::testing
