@@ -149,7 +149,7 @@ void BM_CarriedSave(benchmark::State& state) {
         db.readRecords(
             fields, [](const store::RecordView&) { return true; }, mark);
     }
-    db.carryMarkAcrossWrites(&mark);
+    db.carryAcrossWrites(mark);
     namespace f = ledger::entry_fields;
     const int written[] = {f::kItem, f::kAmount, f::kNote, f::kCategory};
     float amount = 0;
@@ -163,8 +163,10 @@ void BM_CarriedSave(benchmark::State& state) {
         for (int i = 0; i < 4; ++i)
             db.writeFieldIf(written[i], values[i], ledger::kFirstSerial + 1);
     }
-    if (!db.unchangedSince(mark)) state.SkipWithError("the mark did not hold across the save");
-    db.carryMarkAcrossWrites(nullptr);
+    if (!db.unchangedSince(db.carriedMark())) {
+        state.SkipWithError("the mark did not hold across the save");
+    }
+    db.stopCarrying();
 }
 
 // Opening for writing checks the header and scans the serials for copies a cut-short purge left.

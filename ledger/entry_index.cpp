@@ -273,7 +273,7 @@ void EntryIndex::followOwnWrites(bool on, size_t fromEntries) {
     if (on) {
         carryIfWorthIt();
     } else {
-        store_.carryMarkAcrossWrites(nullptr);
+        store_.stopCarrying();
     }
 }
 
@@ -281,7 +281,24 @@ void EntryIndex::carryIfWorthIt() {
     // A carried write waits out a clock tick (about 10 ms); reading a small ledger again costs
     // less than that, so below the threshold the next refresh simply reads.
     if (!following_) return;
-    store_.carryMarkAcrossWrites(records_.size() >= followFrom_ ? &mark_ : nullptr);
+    if (mark_.open != 0 && records_.size() >= followFrom_) {
+        store_.carryAcrossWrites(mark_);
+    } else {
+        store_.stopCarrying();
+    }
+}
+
+bool EntryIndex::takeOwnWrite() {
+    // The store carried its mark across exactly one write since what this index knows: the one
+    // it is being told of. A write it was never told of (or one the store could not carry)
+    // leaves the counts apart, and the next refresh reads the file.
+    const store::ReadMark& now = store_.carriedMark();
+    if (mark_.open == 0 || now.open != mark_.open || now.writes != mark_.writes + 1) {
+        forget();
+        return false;
+    }
+    mark_ = now;
+    return true;
 }
 
 int32_t EntryIndex::recordOf(int32_t serial) const {
@@ -305,7 +322,7 @@ bool EntryIndex::setFields(Record& r, const Entry& e) {
 }
 
 void EntryIndex::entryAdded(const Entry& added) {
-    if (mark_.open == 0) return;
+    if (!takeOwnWrite()) return;
     try {
         Record r = recordOf(added.income, added.date, added.serial, added.amount);
         if (added.serial <= 0 || storedText(added.time, kTimeWidth).size() != added.time.size() ||
@@ -347,7 +364,7 @@ void EntryIndex::entryAdded(const Entry& added) {
 }
 
 void EntryIndex::entryChanged(const Entry& before, const Entry& after) {
-    if (mark_.open == 0) return;
+    if (!takeOwnWrite()) return;
     const int32_t k = recordOf(before.serial);
     try {
         if (k < 0 || !setFields(records_[static_cast<size_t>(k)], after)) forget();
@@ -358,7 +375,7 @@ void EntryIndex::entryChanged(const Entry& before, const Entry& after) {
 }
 
 void EntryIndex::entryDeleted(const Entry& removed) {
-    if (mark_.open == 0) return;
+    if (!takeOwnWrite()) return;
     const int32_t k = recordOf(removed.serial);
     if (k < 0) {
         forget();

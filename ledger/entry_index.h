@@ -10,10 +10,15 @@
 // repeat a lot), the day order and the serial order as arrays of record numbers.
 //
 // This instance's own writes keep it current without a read when it follows them
-// (followOwnWrites): the store carries the index's read mark across each write while the mark
-// still holds (store/record_store.h), and the index applies the add, change or delete told to
-// the session's feed. A write that is not told must drop the mark (forget()), or the index would
-// go on showing the file as it was. A batch of changes is not followed: it is read again.
+// (followOwnWrites): the store carries its own copy of the index's read mark across each write
+// while the mark still holds (store/record_store.h), counting the writes, and the index applies
+// the add, change or delete the entry writer tells the feed, taking the store's mark after it
+// only when that write is the one write since what the index knows. A write the index was not
+// told of leaves the counts apart, so it reads the file again: it cannot go on showing the file
+// as it was. A batch of changes is not followed: it is read again.
+//
+// Every place the index's own state (mark_) changes is in entry_index.cpp: a read (readAll),
+// a told write taken (takeOwnWrite), and forget().
 
 #include <cstdint>
 #include <deque>
@@ -46,8 +51,6 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     // waits out a clock tick, which costs more than reading a smaller ledger again.
     static constexpr size_t kFollowFromEntries = 100000;
     void followOwnWrites(bool on, size_t fromEntries = kFollowFromEntries);
-    // Makes the next refresh read the file: for a write of this instance that is not told.
-    void forget() { mark_ = {}; }
 
     // This instance's changes, applied while the read mark still vouches for the file (a write
     // that could not carry it leaves the next refresh to read). An add is the file's last
@@ -58,7 +61,10 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     // A batch (an import, an undo of one, a restore of several from the bin) is read again once
     // it is done: its writes are not carried, since waiting out the clock's tick after each of
     // many writes costs more than one read, and one that fails part way is not told.
-    void batchBegun(const std::string& /*what*/) override { forget(); }
+    void batchBegun(const std::string& /*what*/) override {
+        forget();
+        store_.dropCarriedMark();
+    }
 
     // Makes the index describe the file: reads it whole when the store cannot vouch that it is
     // unchanged since the last read, else reads nothing. False when that read failed (a closed
@@ -103,6 +109,11 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     static bool incomeOf(const Record& r) { return (r.flags & kIncome) != 0; }
 
     bool readAll();
+    // Makes the next refresh read the file.
+    void forget() { mark_ = {}; }
+    // Whether the write being told is the one own write the store carried its mark across since
+    // mark_; takes the store's mark then, else forgets.
+    bool takeOwnWrite();
     // The number in records_ of the entry with `serial`, -1 when none holds it.
     int32_t recordOf(int32_t serial) const;
     // Fills r's texts and amount from `e` as the store holds them; false when `e` holds a text
@@ -134,7 +145,7 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     uint32_t firstWhere(const std::vector<uint32_t>& order,
                         const std::function<bool(const Record&)>& before) const;
 
-    std::vector<Record> records_;  // live entries, in store order
+    std::vector<Record> records_;   // live entries, in store order
     std::vector<Date> datesAside_;  // the dates no record could hold itself
     // Each record's 0-based place in the file; empty while that is its number in records_ (no
     // marked record stands between live ones, as after every purge).

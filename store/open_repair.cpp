@@ -172,11 +172,13 @@ Status repairAtOpen(const RepairTable& t, RepairReport& report) {
 
     // Whole records past the count. One is kept when it is live, intact and holds a serial of
     // its own that the header says was given (below nextSerial): the count was damaged. An
-    // append cut short between its record and its count leaves a record of serial nextSerial
-    // itself, never acknowledged, which goes as before; the rest are the old places of records a
+    // append cut short between its records and its count leaves, right past the count, records
+    // of serial nextSerial, nextSerial + 1, ... (one for a single append, consecutive ones for a
+    // batch), never acknowledged, which go as before, all of them, so that a batch is counted
+    // whole or not at all; the rest are the old places of records a
     // purge moved, torn records, or bytes that never were a record.
     // What an append or a purge cut short leaves past the count is tidied away without a word,
-    // as every open always has: a record of serial nextSerial (never acknowledged), marked or
+    // as every open always has: such records of a cut-short append (never acknowledged), marked or
     // empty slots, and records byte for byte the same as a counted one (a purge's old places).
     std::map<int32_t, std::vector<int64_t>> candidates;
     bool tailIsLeftover = true;
@@ -185,7 +187,9 @@ Status repairAtOpen(const RepairTable& t, RepairReport& report) {
         c = walk(t, count, fit, [&](int64_t i, const unsigned char* rec) {
             int32_t s = get32(rec + fmt::kSerialOffset);
             if (s > 0 && s < next && !taken(s) && intact(rec)) candidates[s].push_back(i);
-            if (s <= 0 || s == next) return;
+            // The j-th record past the count of a batch cut short holds serial next + j.
+            if (s <= 0 || static_cast<int64_t>(s) == static_cast<int64_t>(next) + (i - count))
+                return;
             int64_t same = firstOf(s);
             bool copy = same >= 0 && readRecord(same, counterpart) &&
                         std::memcmp(counterpart.data(), rec, counterpart.size()) == 0;

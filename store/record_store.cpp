@@ -91,8 +91,10 @@ struct RecordStore::Impl {
     // Which open this is, unique in the process: a read's mark holds it, so that a reopen, of
     // the same file or of one put in its place, is a change.
     uint64_t openNumber = 0;
-    // The mark carried across this store's own writes; null when none is.
-    ReadMark* carried = nullptr;
+    // What this open knows of the file for certain: a read's mark, carried across this store's
+    // own writes while `carrying` (open 0 once nothing is known).
+    ReadMark carried;
+    bool carrying = false;
     // The write group open on this store: how deep groups are nested, and whether the group
     // holds the whole file for the carried mark (it does only while the mark held at its start
     // and every write of it succeeded so far).
@@ -118,7 +120,7 @@ struct RecordStore::Impl {
         // a file opened next.
         if (groupHolds) {
             groupHolds = false;
-            *carried = {};
+            carried = {};
         }
         if (file) locks.releaseAll(*file);
         file.reset();
@@ -186,7 +188,8 @@ struct RecordStore::Impl {
     Status purgeLocked();
     Status markCurrent(int32_t expected);
     Status writeCurrent(int p, const StoreValue& value, int32_t expected);
-    bool append(const std::vector<StoreValue>& values, int32_t* serial);
+    // Appends one record per row; `serial` receives the first row's serial.
+    bool append(std::span<const std::vector<StoreValue>* const> rows, int32_t* serial);
     bool purge();
 };
 
@@ -425,7 +428,7 @@ bool RecordStore::Impl::settle(ReadMark& mark) {
 void RecordStore::Impl::abandonGroup() {
     if (!groupHolds) return;
     groupHolds = false;
-    *carried = {};
+    carried = {};
     const Status result = tlsLastError;
     unlock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
     tlsLastError = result;
@@ -440,8 +443,8 @@ bool RecordStore::carrying(Operation operation) {
         if (!ok) s.abandonGroup();
         return ok;
     }
-    ReadMark* mark = s.carried;
-    if (mark == nullptr || mark->open == 0) return operation();
+    ReadMark* mark = &s.carried;
+    if (!s.carrying || mark->open == 0) return operation();
     if (!s.isOpen()) {
         *mark = {};
         return operation();
@@ -458,7 +461,11 @@ bool RecordStore::carrying(Operation operation) {
                          s.file->stamp(before) == Status::Ok && before.sameVersion(mark->stamp);
     const bool ok = operation();
     const Status result = tlsLastError;
-    if (!(current && ok && s.settle(*mark))) *mark = {};
+    if (current && ok && s.settle(*mark)) {
+        ++mark->writes;
+    } else {
+        *mark = {};
+    }
     if (whole.release() != Status::Ok) *mark = {};
     tlsLastError = result;
     return ok;
@@ -467,8 +474,8 @@ bool RecordStore::carrying(Operation operation) {
 void RecordStore::beginWriteGroup() {
     Impl& s = *impl_;
     if (s.groupDepth++ > 0) return;
-    ReadMark* mark = s.carried;
-    if (mark == nullptr || mark->open == 0) return;
+    ReadMark* mark = &s.carried;
+    if (!s.carrying || mark->open == 0) return;
     if (!s.isOpen()) {
         *mark = {};
         return;
@@ -494,21 +501,40 @@ void RecordStore::endWriteGroup() {
     if (s.groupDepth == 0 || --s.groupDepth > 0 || !s.groupHolds) return;
     const Status result = tlsLastError;
     s.groupHolds = false;
-    ReadMark& mark = *s.carried;
-    if (!s.settle(mark)) mark = {};
+    ReadMark& mark = s.carried;
+    if (s.settle(mark)) {
+        ++mark.writes;
+    } else {
+        mark = {};
+    }
     if (s.unlock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength) != Status::Ok) mark = {};
     tlsLastError = result;
 }
 
-void RecordStore::carryMarkAcrossWrites(ReadMark* mark) {
+void RecordStore::carryAcrossWrites(const ReadMark& from) {
+    Impl& s = *impl_;
     // The group's writes so far are vouched for by no one once its mark is no longer carried.
-    if (mark != impl_->carried) impl_->abandonGroup();
-    impl_->carried = mark;
+    const bool same = s.carrying && from.open == s.carried.open &&
+                      from.writes == s.carried.writes && from.stamp.sameVersion(s.carried.stamp);
+    if (!same) s.abandonGroup();
+    s.carried = from;
+    s.carrying = true;
+}
+
+void RecordStore::stopCarrying() {
+    impl_->abandonGroup();
+    impl_->carried = {};
+    impl_->carrying = false;
+}
+
+const ReadMark& RecordStore::carriedMark() const {
+    static const ReadMark kNothing;
+    return impl_->carrying ? impl_->carried : kNothing;
 }
 
 void RecordStore::dropCarriedMark() {
     impl_->abandonGroup();
-    if (impl_->carried) *impl_->carried = {};
+    impl_->carried = {};
 }
 
 RecordStore::RecordStore(std::shared_ptr<FileAccess> files)
@@ -715,29 +741,62 @@ Status RecordStore::Impl::writeCurrent(int p, const StoreValue& value, int32_t e
 }
 
 bool RecordStore::appendRecord(const std::vector<StoreValue>& values, int32_t* serial) {
-    return carrying([&] { return impl_->append(values, serial); });
+    return carrying([&] {
+        const std::vector<StoreValue>* row = &values;
+        return impl_->append(std::span<const std::vector<StoreValue>* const>(&row, 1), serial);
+    });
 }
 
-bool RecordStore::Impl::append(const std::vector<StoreValue>& values, int32_t* serial) {
+bool RecordStore::appendRecords(const std::vector<std::vector<StoreValue>>& rows,
+                                std::vector<int32_t>* serials) {
+    if (serials) serials->clear();
+    if (rows.empty()) return done(impl_->isOpen() ? Status::Ok : Status::NotOpen);
+    std::vector<const std::vector<StoreValue>*> pointers;
+    try {
+        pointers.reserve(rows.size());
+        if (serials) serials->reserve(rows.size());
+    } catch (const std::bad_alloc&) {
+        return done(Status::NoMemory);
+    }
+    for (const auto& row : rows) pointers.push_back(&row);
+    int32_t first = 0;
+    const bool ok = carrying([&] { return impl_->append(pointers, &first); });
+    if (ok && serials) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            serials->push_back(first + static_cast<int32_t>(i));
+    }
+    return ok;
+}
+
+bool RecordStore::Impl::append(std::span<const std::vector<StoreValue>* const> rows,
+                               int32_t* serial) {
     Impl& s = *this;
     if (!s.isOpen()) return done(Status::NotOpen);
     // A read-only file takes no record: refused before a buffer of the record's length is taken
     // (a valid record length may be two gigabytes).
     if (!s.file->writable()) return done(Status::AccessDenied);
     const auto& fields = s.layout.fields;
-    size_t k = std::min(values.size(), fields.size());
-    std::vector<StoreValue> prepared(k);
-    for (size_t i = 0; i < k; ++i) {
-        Status code = storedValue(fields[i], values[i], prepared[i]);
-        if (code != Status::Ok) return done(code);
+    if (rows.size() > static_cast<size_t>(INT32_MAX)) return done(Status::Unknown);
+    const auto n = static_cast<int32_t>(rows.size());
+    // Every value is checked before anything is written, so a row that does not fit leaves the
+    // file as it was.
+    for (const std::vector<StoreValue>* row : rows) {
+        const size_t k = std::min(row->size(), fields.size());
+        for (size_t i = 0; i < k; ++i) {
+            StoreValue prepared;
+            Status code = storedValue(fields[i], (*row)[i], prepared);
+            if (code != Status::Ok) return done(code);
+        }
     }
     Status code = s.lock(fmt::kCountOffset, fmt::kByteLockLength);
     if (code != Status::Ok) return done(code);
     int32_t count = 0, next = 0;
     code = s.readCountAndSerial(count, next);
-    // The header must still name a serial after this one and count this record: a serial or
+    // The header must still name a serial after the last one and count every record: a serial or
     // count past INT32_MAX would be written as a negative number, which no open accepts.
-    if (code == Status::Ok && (next == INT32_MAX || count == INT32_MAX)) code = Status::Unknown;
+    if (code == Status::Ok && (next > INT32_MAX - n || count > INT32_MAX - n)) {
+        code = Status::Unknown;
+    }
     if (code != Status::Ok) {
         s.unlock(fmt::kCountOffset, fmt::kByteLockLength);
         return done(code);
@@ -750,37 +809,58 @@ bool RecordStore::Impl::append(const std::vector<StoreValue>& values, int32_t* s
     }
     const int32_t length = s.recordLength();
     try {
-        std::vector<unsigned char> b(static_cast<size_t>(length) + s.layout.overhang, 0);
-        for (size_t i = 0; i < k; ++i) {
-            const Field& f = fields[i];
-            if (s.layout.inView(f)) {
-                encode(f, prepared[i], b.data() + f.offset);
-            } else if (f.offset < length) {
-                // Only a text can reach this far; its part inside the record is written.
-                Field inside = f;
-                inside.width = length - f.offset;
-                encode(inside, prepared[i], b.data() + f.offset);
+        // The records go out a piece at a time (a megabyte or one record, whichever is more),
+        // each piece one write; the whole batch is flushed once.
+        const size_t perPiece = static_cast<size_t>(
+            std::max<int64_t>(1, static_cast<int64_t>(fmt::kChunkBytes) / length));
+        const size_t pieceRecords = std::min(perPiece, rows.size());
+        std::vector<unsigned char> b(pieceRecords * static_cast<size_t>(length) + s.layout.overhang,
+                                     0);
+        Status e = Status::Ok;
+        for (size_t written = 0; written < rows.size() && e == Status::Ok;) {
+            const size_t take = std::min(pieceRecords, rows.size() - written);
+            std::fill(b.begin(), b.end(), 0);
+            for (size_t j = 0; j < take; ++j) {
+                const std::vector<StoreValue>& values = *rows[written + j];
+                unsigned char* at = b.data() + j * static_cast<size_t>(length);
+                const size_t k = std::min(values.size(), fields.size());
+                for (size_t i = 0; i < k; ++i) {
+                    const Field& f = fields[i];
+                    StoreValue prepared;
+                    storedValue(f, values[i], prepared);
+                    if (s.layout.inView(f)) {
+                        encode(f, prepared, at + f.offset);
+                    } else if (f.offset < length) {
+                        // Only a text can reach this far; its part inside the record is written.
+                        Field inside = f;
+                        inside.width = length - f.offset;
+                        encode(inside, prepared, at + f.offset);
+                    }
+                }
+                encodeI32(at + fmt::kSerialOffset, next + static_cast<int32_t>(written + j));
             }
+            IoResult w = s.file->writeAt(rec + static_cast<int64_t>(written) * length, b.data(),
+                                         take * static_cast<size_t>(length));
+            e = w.status;
+            written += take;
         }
-        encodeI32(b.data() + fmt::kSerialOffset, next);
-        // The record first, then the count: a crash in between leaves uncounted bytes only.
-        // The record is on disk before the count that makes it live, and the count before the
-        // append says it is done, so that a power cut after "added" loses nothing.
-        IoResult w = s.file->writeAt(rec, b.data(), static_cast<size_t>(length));
-        Status e = w.ok() ? s.file->sync() : w.status;
+        // The records first, then the count: a crash in between leaves uncounted bytes only.
+        // The records are on disk before the count that makes them live, and the count before
+        // the append says it is done, so that a power cut after "added" loses nothing.
+        if (e == Status::Ok) e = s.file->sync();
         if (e != Status::Ok) {
             code = e;
         } else {
             unsigned char h[fmt::kCountAndSerialSize];
-            encodeI32(h, count + 1);
-            encodeI32(h + 4, next + 1);
+            encodeI32(h, count + n);
+            encodeI32(h + 4, next + n);
             code = s.file->writeAt(fmt::kCountOffset, h, sizeof h).status;
         }
     } catch (const std::bad_alloc&) {
         code = Status::NoMemory;
     }
     if (code == Status::Ok) {
-        s.cursor = count;
+        s.cursor = count + n - 1;
         if (serial) *serial = next;
     }
     Status u1 = s.unlock(rec, fmt::kByteLockLength);
@@ -858,8 +938,7 @@ bool RecordStore::copyWholeFile(std::string& out, size_t limit) {
     if (code == Status::Ok) {
         IoResult r = s.file->readAt(0, out.data(), out.size());
         // Under the lock nothing shortens the file, so a short read is a failed one.
-        code = !r.ok() ? r.status
-                       : (r.bytes != size.bytes ? Status::ReadRecordFailed : Status::Ok);
+        code = !r.ok() ? r.status : (r.bytes != size.bytes ? Status::ReadRecordFailed : Status::Ok);
     }
     Status u = whole.release();
     if (code == Status::Ok) code = u;
@@ -883,14 +962,13 @@ bool RecordStore::copyWholeFile(const ChunkWriter& write, size_t piece) {
         }
     }
     for (int64_t at = 0; code == Status::Ok && at < size.bytes;) {
-        const auto want =
-            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()),
-                                                  size.bytes - at));
+        const auto want = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(buffer.size()), size.bytes - at));
         IoResult r = s.file->readAt(at, buffer.data(), want);
         // Under the lock nothing shortens the file, so a short read is a failed one.
-        code = !r.ok() ? r.status
-                       : (static_cast<size_t>(r.bytes) != want ? Status::ReadRecordFailed
-                                                               : Status::Ok);
+        code = !r.ok()
+                   ? r.status
+                   : (static_cast<size_t>(r.bytes) != want ? Status::ReadRecordFailed : Status::Ok);
         if (code == Status::Ok) code = write(std::string_view(buffer.data(), want));
         at += static_cast<int64_t>(want);
     }
@@ -926,8 +1004,7 @@ bool RecordStore::unchangedSince(const ReadMark& mark) {
 }
 
 bool RecordStore::readRecords(std::span<const int> fields,
-                              const std::function<bool(const RecordView&)>& visit,
-                              ReadMark& mark) {
+                              const std::function<bool(const RecordView&)>& visit, ReadMark& mark) {
     mark = {};
     Impl& s = *impl_;
     if (!s.isOpen()) return done(Status::NotOpen);

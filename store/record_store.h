@@ -18,6 +18,21 @@
 #include "store/store_value.h"
 #include "store/whole_file.h"
 
+// Words of the write path, defined once:
+// - read mark: what one batch read of every record saw, the open it read through and the file's
+//   stamp under the read's lock (ReadMark). It vouches that the file is unchanged while the
+//   file's stamp still equals it (unchangedSince).
+// - racy: a stamp taken within the file system's time stamp granularity of the file's last
+//   write; another write in the same tick could leave it unchanged, so it vouches for nothing.
+// - carried mark: the store's own copy of a read mark, kept vouching across this open's own
+//   writes (each made under the whole-file lock while the mark still holds, the clock's tick
+//   waited out afterwards). The store owns it and hands it out (carriedMark); nobody else writes
+//   into it. Its `writes` counts the own writes carried since the read.
+// - write group: several writes that make one change (a save's fields, a mark and its purge),
+//   carried as one write: one lock, one check, one wait for the clock's tick.
+// - batch append: many records written and flushed, then the count raised once and flushed
+//   (appendRecords), so a crash leaves all of them counted or none.
+
 namespace store {
 
 // One record as the batch read hands it to its visitor. Valid only during the visit.
@@ -96,7 +111,7 @@ class RecordView {
 // instance, this one included, moves the times (or, within the granularity, leaves the read
 // racy), so appends, purges, marks and a changed amount in place (the same size) are all seen.
 //
-// A mark carried across this open's own writes (carryMarkAcrossWrites) keeps vouching for the
+// A mark carried across this open's own writes (carryAcrossWrites) keeps vouching for the
 // file after them: each write is made under the whole-file lock, only while the mark still holds
 // by the rule above, and the stamp the mark takes afterwards is read under the same lock once it
 // is no longer racy (waiting a few ms for that, at most kCarryWaitMs). No other instance can
@@ -118,6 +133,11 @@ class RecordView {
 struct ReadMark {
     uint64_t open = 0;  // 0: nothing was read, nothing is known
     FileStamp stamp;
+    // The own writes (single writes and write groups) carried since the read. Whoever keeps
+    // what it derived from the read current with those writes checks that it was told of each
+    // of them: a carried mark whose count ran ahead of what it applied vouches for a write it
+    // never learned of.
+    uint64_t writes = 0;
 };
 
 // How long a carried mark's write waits at most for a stamp that is no longer racy.
@@ -178,6 +198,14 @@ class RecordStore {
     // receives the serial the record was given: once the locks are released another instance's
     // purge may move the record away from the cursor.
     bool appendRecord(const std::vector<StoreValue>& values, int32_t* serial = nullptr);
+    // Appends one record per row of `rows`, in order, as one change: every record is written and
+    // flushed once, then the count and nextSerial are raised once and flushed. A crash leaves all
+    // of them counted or none (uncounted bytes only), and success means all are on disk. On
+    // failure returns false, sets lastError(), and the count is unchanged. `serials`, when given,
+    // receives the serials given, one per row (consecutive). The cursor ends on the last record.
+    // An empty `rows` writes nothing and succeeds.
+    bool appendRecords(const std::vector<std::vector<StoreValue>>& rows,
+                       std::vector<int32_t>* serials = nullptr);
     // Marks the current record deleted (negates its serial); the cursor stays.
     bool markDeleted();
     // Marks the current record deleted only while it still holds `serial`, checked under the
@@ -212,14 +240,18 @@ class RecordStore {
     // Takes no lock and reads only the open file's metadata; false when it cannot tell.
     bool unchangedSince(const ReadMark& mark);
 
-    // Carries `mark` (a read's, or nullptr to stop) across this store's own mutating operations
-    // (appendRecord, writeField, writeFieldIf, markDeleted, markDeletedIf, purgeDeleted), by the
-    // rule beside ReadMark. One mark at a time: a second call replaces the first. `mark`
-    // outlives the carrying; a mark from before a close and reopen is dropped by the next write.
-    // Without a mark the operations take their locks as they always do.
-    void carryMarkAcrossWrites(ReadMark* mark);
-    // Drops the carried mark (open 0): for a write of this instance that whoever carries it does
-    // not learn of, so that the next check reads the file again.
+    // Carries a copy of `from` (a read's mark) across this store's own mutating operations
+    // (appendRecord, appendRecords, writeField, writeFieldIf, markDeleted, markDeletedIf,
+    // purgeDeleted), by the rule beside ReadMark, counting them in its `writes`. One mark at a
+    // time: a second call replaces the first. A mark from before a close and reopen is dropped by
+    // the next write. Without a carried mark the operations take their locks as they always do.
+    void carryAcrossWrites(const ReadMark& from);
+    // Stops carrying; carriedMark() is then empty.
+    void stopCarrying();
+    // The carried mark as it stands now: open 0 when none is carried, or the last write could not
+    // carry it (made while it did not hold, failed, or its stamp stayed racy).
+    const ReadMark& carriedMark() const;
+    // Drops the carried mark (open 0) until the next carryAcrossWrites.
     void dropCarriedMark();
 
     // Groups this store's mutating operations made while it lives into one write for the carried

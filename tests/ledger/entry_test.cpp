@@ -327,14 +327,15 @@ TEST(EntryChangeClock, ASaveAndADeleteEachWaitOutTheClocksTickOnceForACarriedMar
         ASSERT_TRUE(s.readRecords(
             fields, [](const store::RecordView&) { return true; }, mark));
         const Entry second = readAll(s)[1];
-        s.carryMarkAcrossWrites(&mark);
+        s.carryAcrossWrites(mark);
 
         const int64_t start = memory->nowMs();
         ASSERT_TRUE(c.change(s, second));
         EXPECT_GE(memory->nowMs() - start, kTickMs);
         EXPECT_LT(memory->nowMs() - start, 2 * kTickMs);
-        EXPECT_TRUE(s.unchangedSince(mark));
-        s.carryMarkAcrossWrites(nullptr);
+        EXPECT_TRUE(s.unchangedSince(s.carriedMark()));
+        EXPECT_EQ(s.carriedMark().writes, 1u);  // one change, one carried write
+        s.stopCarrying();
     }
 }
 

@@ -131,7 +131,7 @@ class CarriedMark : public ChangeCheck {
   protected:
     // The two records again, both stores reopened, `w` prepared, and `mark` read after that.
     void startOver(const OwnWrite& w) {
-        store.carryMarkAcrossWrites(nullptr);
+        store.stopCarrying();
         store.close();
         other.close();
         faults->setPlan({});
@@ -148,16 +148,16 @@ TEST_F(CarriedMark, AnOwnWriteLeavesTheMarkVouchingForTheFileAsItIsNow) {
     for (const OwnWrite& w : ownWrites()) {
         SCOPED_TRACE(w.name);
         startOver(w);
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         ASSERT_TRUE(w.write(store));
-        EXPECT_TRUE(store.unchangedSince(mark));
+        EXPECT_TRUE(store.unchangedSince(store.carriedMark()));
         // The carried stamp is the one a read of the file now takes.
         ReadMark fresh;
         ASSERT_TRUE(readAll(fresh));
-        EXPECT_TRUE(fresh.stamp.sameVersion(mark.stamp));
+        EXPECT_TRUE(fresh.stamp.sameVersion(store.carriedMark().stamp));
         // and another instance's write after it still breaks it.
         ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11)));
-        EXPECT_FALSE(store.unchangedSince(mark));
+        EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -165,13 +165,13 @@ TEST_F(CarriedMark, AnOwnWriteAfterAnotherInstancesDropsTheMark) {
     for (const OwnWrite& w : ownWrites()) {
         SCOPED_TRACE(w.name);
         startOver(w);
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         // The other instance's append is not this store's to vouch for, even after its own
         // write succeeds.
         ASSERT_TRUE(other.appendRecord({StoreValue::ofInt(40), StoreValue::ofText("d")}));
         ASSERT_TRUE(w.write(store));
-        EXPECT_EQ(mark.open, 0u);
-        EXPECT_FALSE(store.unchangedSince(mark));
+        EXPECT_EQ(store.carriedMark().open, 0u);
+        EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -186,12 +186,12 @@ TEST_F(CarriedMark, AFailedOwnWriteDropsTheMarkAndReportsAsWithoutOne) {
         const int32_t uncarried = RecordStore::lastError();
 
         startOver(w);
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         faults->setPlan(failWrite);
         EXPECT_FALSE(w.write(store));
         EXPECT_EQ(RecordStore::lastError(), uncarried);
-        EXPECT_EQ(mark.open, 0u);
-        EXPECT_FALSE(store.unchangedSince(mark));
+        EXPECT_EQ(store.carriedMark().open, 0u);
+        EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(CarriedMark, WithoutAMarkThatHoldsTheWritesTakeTheirLocksAsBefore) {
         // A mark dropped already takes no whole-file lock: the record and header locks stay
         // those a fault plan numbers.
         startOver(w);
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         store.dropCarriedMark();
         faults->setPlan({});
         ASSERT_TRUE(w.write(store));
@@ -214,7 +214,7 @@ TEST_F(CarriedMark, WithoutAMarkThatHoldsTheWritesTakeTheirLocksAsBefore) {
 
         // A held one takes the whole file once, and the write's own locks inside it touch no file.
         startOver(w);
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         faults->setPlan({});
         ASSERT_TRUE(w.write(store));
         EXPECT_EQ(faults->counts().locks, 1);
@@ -271,17 +271,17 @@ TEST(CarriedMarkClock, TheWriteWaitsOutARacyStampButNotForLong) {
         ReadMark mark;
         ASSERT_TRUE(store.readRecords(
             kField, [](const RecordView&) { return true; }, mark));
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         const int64_t start = memory->nowMs();
         racy->racyStamps = c.racyStamps + 1;  // the check before the write sees one too
         ASSERT_TRUE(write());
-        EXPECT_EQ(store.unchangedSince(mark), c.kept);
+        EXPECT_EQ(store.unchangedSince(store.carriedMark()), c.kept);
         EXPECT_LE(memory->nowMs() - start, kCarryWaitMs + 5);
         if (c.kept) {
             EXPECT_GT(memory->nowMs(), start);
         }
         racy->racyStamps = 0;
-        store.carryMarkAcrossWrites(nullptr);
+        store.stopCarrying();
     }
 }
 
@@ -296,12 +296,12 @@ class WriteGroups : public ::testing::Test {
         ASSERT_TRUE(store.open(kPath));
         ASSERT_TRUE(other.open(kPath));
         readMark();
-        store.carryMarkAcrossWrites(&mark);
+        store.carryAcrossWrites(mark);
         ASSERT_TRUE(store.goTo(2));
         faults->setPlan({});
         start = memory->nowMs();
     }
-    void TearDown() override { store.carryMarkAcrossWrites(nullptr); }
+    void TearDown() override { store.stopCarrying(); }
 
     // Reads the file into `mark` once the last write is a tick old.
     void readMark() {
@@ -376,14 +376,14 @@ TEST_F(WriteGroups, WritesGroupedWaitOutTheTickOnceAndTheMarkVouchesForTheFileAf
         EXPECT_EQ(RecordStore::lastError(), 0);
         // The carried stamp is the one a read of the file now takes, and another instance's
         // write after the group still breaks it.
-        EXPECT_TRUE(store.unchangedSince(mark));
+        EXPECT_TRUE(store.unchangedSince(store.carriedMark()));
         ReadMark fresh;
         static constexpr std::array<int, 1> kField{1};
         ASSERT_TRUE(store.readRecords(
             kField, [](const RecordView&) { return true; }, fresh));
-        EXPECT_TRUE(fresh.stamp.sameVersion(mark.stamp));
+        EXPECT_TRUE(fresh.stamp.sameVersion(store.carriedMark().stamp));
         ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11)));
-        EXPECT_FALSE(store.unchangedSince(mark));
+        EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -396,11 +396,11 @@ TEST_F(WriteGroups, AFailedWriteDropsTheMarkAndTheGroupsLaterWritesAreMadeAsWith
         ASSERT_TRUE(write(21));
         EXPECT_FALSE(write(22));
         EXPECT_EQ(RecordStore::lastError(), code(Status::DiskFull));
-        EXPECT_EQ(mark.open, 0u);
+        EXPECT_EQ(store.carriedMark().open, 0u);
         EXPECT_TRUE(write(23));
     }
-    EXPECT_EQ(mark.open, 0u);
-    EXPECT_FALSE(store.unchangedSince(mark));
+    EXPECT_EQ(store.carriedMark().open, 0u);
+    EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     // The whole file for the group, then the last write's own record lock, and no wait.
     EXPECT_EQ(faults->counts().locks, 2);
     EXPECT_EQ(waited(), 0);
@@ -418,7 +418,7 @@ TEST_F(WriteGroups, AGroupWithoutAMarkThatHoldsWritesAsWithoutOne) {
         {"another instance wrote since the read",
          [this] { ASSERT_TRUE(other.goTo(1) && other.writeField(1, StoreValue::ofInt(11))); }, 3},
         {"the mark was dropped", [this] { store.dropCarriedMark(); }, 2},
-        {"no mark is carried", [this] { store.carryMarkAcrossWrites(nullptr); }, 2},
+        {"no mark is carried", [this] { store.stopCarrying(); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +436,7 @@ TEST_F(WriteGroups, AGroupWithoutAMarkThatHoldsWritesAsWithoutOne) {
         // Each write takes its record's lock, as without a group.
         EXPECT_EQ(faults->counts().locks, c.locks);
         EXPECT_EQ(waited(), 0);
-        EXPECT_FALSE(store.unchangedSince(mark));
+        EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -454,7 +454,7 @@ TEST_F(WriteGroups, WhatEndsTheGroupsHoldInsideItLeavesTheLocksBalanced) {
              ASSERT_TRUE(store.goTo(2));
          }},
         {"the mark dropped", [this] { store.dropCarriedMark(); }},
-        {"another mark carried", [this, &another] { store.carryMarkAcrossWrites(&another); }},
+        {"another mark carried", [this, &another] { store.carryAcrossWrites(another); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,21 +466,21 @@ TEST_F(WriteGroups, WhatEndsTheGroupsHoldInsideItLeavesTheLocksBalanced) {
             RecordStore::WriteGroup group(store);
             ASSERT_TRUE(write(21));
             c.inside();
-            EXPECT_EQ(mark.open, 0u);
+            EXPECT_EQ(store.carriedMark().open, 0u);
             // The group's later write takes its own record lock.
             faults->setPlan({});
             ASSERT_TRUE(write(22));
             EXPECT_EQ(faults->counts().locks, 1);
         }
-        EXPECT_EQ(mark.open, 0u);
+        EXPECT_EQ(store.carriedMark().open, 0u);
         // Nothing of the group is held any more: a read takes the whole file from the file,
         // and a mark carried afterwards holds across a write again.
-        store.carryMarkAcrossWrites(&mark);
         faults->setPlan({});
         readMark();
         EXPECT_EQ(faults->counts().locks, 1);
+        store.carryAcrossWrites(mark);
         ASSERT_TRUE(write(23));
-        EXPECT_TRUE(store.unchangedSince(mark));
+        EXPECT_TRUE(store.unchangedSince(store.carriedMark()));
     }
 }
 
@@ -522,7 +522,7 @@ TEST(WriteGroupRelease, AGroupWhoseLockIsNotReleasedDropsItsMarkAndKeepsItsWrite
     static constexpr std::array<int, 1> kField{1};
     ASSERT_TRUE(store.readRecords(
         kField, [](const RecordView&) { return true; }, mark));
-    store.carryMarkAcrossWrites(&mark);
+    store.carryAcrossWrites(mark);
     ASSERT_TRUE(store.goTo(1));
     files->failing = true;
     {
@@ -532,9 +532,9 @@ TEST(WriteGroupRelease, AGroupWhoseLockIsNotReleasedDropsItsMarkAndKeepsItsWrite
     }
     files->failing = false;
     EXPECT_EQ(RecordStore::lastError(), 0);
-    EXPECT_EQ(mark.open, 0u);
-    EXPECT_FALSE(store.unchangedSince(mark));
-    store.carryMarkAcrossWrites(nullptr);
+    EXPECT_EQ(store.carriedMark().open, 0u);
+    EXPECT_FALSE(store.unchangedSince(store.carriedMark()));
+    store.stopCarrying();
 }
 
 }  // namespace
