@@ -13,6 +13,7 @@
 
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
+#include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
 #include "ledger/categories.h"
@@ -21,6 +22,7 @@
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/search.h"
+#include "ledger/session.h"
 #include "ledger/statistics.h"
 #include "ledger/value_texts.h"
 #include "store/file_access.h"
@@ -29,9 +31,6 @@
 namespace app {
 
 namespace {
-
-// A bill of a whole year is a few megabytes; a file far past this is no bill.
-constexpr int64_t kImportByteLimit = 64 * 1024 * 1024;
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
@@ -63,6 +62,17 @@ struct Paths {
     std::string settings;
 };
 
+// Names on standard error what the open's repair of `path` changed, with where its copy is.
+void reportRepair(const store::RepairReport& repair, const std::string& path) {
+    const std::vector<std::string> lines = ledger::repairLines(repair);
+    if (lines.empty()) return;
+    std::fprintf(stderr, "数据库文件已修复：%s\n", path.c_str());
+    for (const std::string& line : lines) {
+        std::fprintf(stderr, "%s\n", ledger::gbkToUtf8(line).c_str());
+    }
+    std::fprintf(stderr, "修复前的原文件已完整复制为：%s\n", repair.copyPath.c_str());
+}
+
 // Opens the ledger as the window does: a file of another layout is refused and left as it is, and
 // a repair keeps its copy aside and is named on standard error with where the copy is.
 bool openLedgerFor(store::RecordStore& store, const std::string& path) {
@@ -72,15 +82,7 @@ bool openLedgerFor(store::RecordStore& store, const std::string& path) {
     static ledger::InstanceLock instance(*files);
     instance.acquire(path);
     if (!ledger::openLedger(store, path)) return false;
-    const std::vector<std::string> lines = ledger::repairLines(store.lastRepair());
-    if (!lines.empty()) {
-        std::fprintf(stderr, "数据库文件已修复：%s\n", path.c_str());
-        for (const std::string& line : lines) {
-            std::fprintf(stderr, "%s\n", ledger::gbkToUtf8(line).c_str());
-        }
-        std::fprintf(stderr, "修复前的原文件已完整复制为：%s\n",
-                     store.lastRepair().copyPath.c_str());
-    }
+    reportRepair(store.lastRepair(), path);
     return true;
 }
 
@@ -150,47 +152,43 @@ int runExport(const QCommandLineParser& p, const Paths& paths) {
 int runImport(const QCommandLineParser& p, const Paths& paths) {
     const QString file = p.value(QStringLiteral("import"));
     const bool dryRun = p.isSet(QStringLiteral("dry-run"));
-    std::string bytes;
+    const std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    exchange::PreparedImport prepared;
     std::string error;
-    if (!exchange::readUserFile(native(file), kImportByteLimit, bytes, error)) {
-        return fail(file.toStdString() + "：" + error);
-    }
-    exchange::ParsedFile parsed;
-    exchange::ImportError bad;
-    if (!exchange::parseImportFile(bytes, parsed, bad)) {
-        return fail(exchange::importErrorText(file.toStdString(), bad));
+    if (!exchange::readBill(*files, native(file), file.toStdString(), prepared.parsed, error)) {
+        return fail(error);
     }
     // A trial run on a folder without a ledger plans against an empty one and writes nothing.
     exchange::PrivateTempDir scratch;
     std::string ledgerPath = paths.ledger;
+    std::string folder =
+        QFileInfo(QString::fromStdString(paths.ledger)).absolutePath().toStdString();
     if (!QFileInfo::exists(QString::fromStdString(ledgerPath))) {
         if (dryRun) {
             if (scratch.path().empty()) return fail("无法创建临时文件夹");
+            folder = scratch.path();
             ledgerPath = scratch.path() + "/Database.edb";
         }
         // As the window's first start: the empty ledger, written whole or not at all, and never
         // over a ledger the window made meanwhile.
-        const store::Status made =
-            ledger::writeEmptyDatabase(*store::posixFileAccess(), ledgerPath);
+        const store::Status made = ledger::writeEmptyDatabase(*files, ledgerPath);
         if (made != store::Status::Ok && made != store::Status::AccessDenied) {
             return fail("无法创建账本 " + ledgerPath + "：" +
                         ledger::gbkToUtf8(store::errorText(made)));
         }
     }
-    store::RecordStore store;
-    if (!openLedgerFor(store, ledgerPath)) {
-        return storeFailure("无法打开账本", ledgerPath);
-    }
-    const auto categories =
-        ledger::readCategories(ledger::Categories{paths.settings},
-                               ledger::readCategoryCount(ledger::Categories{paths.settings}));
-    exchange::ImportPlan plan;
-    if (!exchange::planImport(store, categories, parsed, plan, error)) return fail(error);
+    // The same session of use cases as the window's: its instance lock, its categories, its
+    // one entry writer.
+    ledger::Session session(folder, files);
+    if (session.openLedger() != 0) return storeFailure("无法打开账本", ledgerPath);
+    reportRepair(session.recordStore().lastRepair(), ledgerPath);
+    if (!exchange::planBill(session, prepared, error)) return fail(error);
+    const exchange::ImportPlan& plan = prepared.plan;
     if (!dryRun) {
         std::vector<ledger::Entry> entries;
         entries.reserve(plan.toAdd.size());
         for (const auto& planned : plan.toAdd) entries.push_back(planned.entry);
-        if (!exchange::addEntries(store, entries, error)) return fail(error);
+        if (!exchange::commitImport(session, entries, error)) return fail(error);
     }
     QString line = QStringLiteral("导入 %1 条，跳过重复 %2 条，不计收支 %3 条")
                        .arg(plan.toAdd.size())
@@ -344,10 +342,10 @@ int runCommand(int argc, char** argv) {
     const bool searching = p.isSet(QStringLiteral("search"));
     const int commands = int{exporting} + int{importing} + int{summing} + int{searching};
     if (commands != 1) {
-        return usage(commands > 1
-                         ? QStringLiteral("--export、--import、--summary 和 --search 不能同时使用")
-                         : QStringLiteral(
-                               "需要 --export FILE、--import FILE、--summary 或 --search TEXT"));
+        return usage(
+            commands > 1
+                ? QStringLiteral("--export、--import、--summary 和 --search 不能同时使用")
+                : QStringLiteral("需要 --export FILE、--import FILE、--summary 或 --search TEXT"));
     }
     for (const char* name : {"category", "encoding", "dry-run"}) {
         if (summing && p.isSet(QString::fromLatin1(name))) {

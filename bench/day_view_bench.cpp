@@ -20,6 +20,7 @@
 #include "ledger/day_stepping.h"
 #include "ledger/entry.h"
 #include "ledger/entry_index.h"
+#include "ledger/entry_writer.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/value_texts.h"
 #include "ledger/window_port.h"
@@ -100,7 +101,9 @@ void BM_RefreshDayView(benchmark::State& state) {
     window.day = middleDay(n);
     ledger::WorkQueue queue;
     ledger::Categories categories{(benchDir() / "pz.ini").string(), 0};
-    ledger::DayPage page(s, window, queue, categories);
+    ledger::EntryChanges feed;
+    ledger::EntryWriter writer(s, nullptr, feed);
+    ledger::DayPage page(s, window, queue, categories, writer);
     for (auto _ : state) {
         page.refreshDayView();
         benchmark::DoNotOptimize(page.dayList().rowCount());
@@ -120,7 +123,9 @@ void BM_RefreshDayViewFromIndex(benchmark::State& state) {
     ledger::WorkQueue queue;
     ledger::Categories categories{(benchDir() / "pz.ini").string(), 0};
     ledger::EntryIndex index(s);
-    ledger::DayPage page(s, window, queue, categories);
+    ledger::EntryChanges feed;
+    ledger::EntryWriter writer(s, nullptr, feed);
+    ledger::DayPage page(s, window, queue, categories, writer);
     page.setEntryIndex(&index);
     for (auto _ : state) {
         page.refreshDayView();
@@ -186,7 +191,9 @@ void BM_LocateAndDeleteNearStart(benchmark::State& state) {
                                    std::filesystem::copy_options::overwrite_existing);
         store::RecordStore s;
         if (!s.open(work)) std::abort();
-        ledger::DayPage page(s, window, queue, categories);
+        ledger::EntryChanges feed;
+        ledger::EntryWriter writer(s, nullptr, feed);
+        ledger::DayPage page(s, window, queue, categories, writer);
         page.refreshDayView();
         page.dayList().select(0);
         state.ResumeTiming();

@@ -1,20 +1,24 @@
 // Import and export at the sizes a family reaches after years: CSV and XLSX export of a 100k-entry
 // ledger (collect, sort, render, atomic write), and a 10,000-row WeChat Pay bill imported into
 // that ledger (parse, the duplicate check against every entry, the category choice), once
-// planned only and once with the entries appended.
+// parsed only, planned only, and with the entries added as the import adds them.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
+#include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
+#include "ledger/entry_writer.h"
 #include "ledger/gbk.h"
 #include "tests/ledger/entry_file.h"
+#include "testsupport/fault_file_access.h"
 
 namespace {
 
@@ -118,12 +122,29 @@ void BM_ImportBill10kPlan(benchmark::State& state) {
     }
 }
 
+// The bill read alone: what an import would cost if writing were free.
+void BM_ImportBill10kParse(benchmark::State& state) {
+    for (auto _ : state) {
+        exchange::ParsedFile parsed;
+        exchange::ImportError bad;
+        if (!exchange::parseImportFile(billBytes(), parsed, bad) ||
+            parsed.rows.size() != kBillRows) {
+            state.SkipWithError("parse failed");
+        }
+    }
+}
+
+// The whole import as the window and the command line make it: parse, plan against the ledger,
+// and the entries added through the entry writer as one batch, on the real file layer with every
+// flush (counted through a fault layer that injects nothing).
 void BM_ImportBill10kAppend(benchmark::State& state) {
+    int flushes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string ledgerPath = freshLedger();
+        auto files = std::make_shared<testsupport::FaultFileAccess>();
         state.ResumeTiming();
-        store::RecordStore s;
+        store::RecordStore s(files);
         exchange::ParsedFile parsed;
         exchange::ImportError bad;
         exchange::ImportPlan plan;
@@ -135,12 +156,20 @@ void BM_ImportBill10kAppend(benchmark::State& state) {
             break;
         }
         for (const auto& p : plan.toAdd) entries.push_back(p.entry);
-        if (!exchange::addEntries(s, entries, error)) state.SkipWithError("append failed");
+        ledger::EntryChanges feed;
+        ledger::EntryWriter writer(s, nullptr, feed);
+        const int before = files->counts().syncs;
+        if (writer.addMany(entries, exchange::kImportStep) != store::Status::Ok) {
+            state.SkipWithError("append failed");
+        }
+        flushes = files->counts().syncs - before;
     }
+    state.counters["flushes"] = flushes;
 }
 
 BENCHMARK(BM_CsvExport100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsxExport100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportBill10kParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kAppend)->Unit(benchmark::kMillisecond);
 

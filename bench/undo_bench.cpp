@@ -13,6 +13,7 @@
 #include "bench/bench_folder.h"
 #include "ledger/categories.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_writer.h"
 #include "ledger/recycle_bin.h"
 #include "ledger/text_list.h"
 #include "ledger/undo_history.h"
@@ -28,6 +29,7 @@ struct Ledger {
     store::RecordStore store;
     std::unique_ptr<ledger::RecycleBin> bin;
     ledger::EntryChanges feed;
+    std::unique_ptr<ledger::EntryWriter> writer;
     ledger::Categories categories;
     ledger::TextList box;
     std::unique_ptr<ledger::UndoHistory> history;
@@ -49,10 +51,12 @@ struct Ledger {
         bin = std::make_unique<ledger::RecycleBin>(store::posixFileAccess(),
                                                    dir / ledger::kRecycleFile);
         categories.settingsPath = dir / "pz.ini";
-        history = std::make_unique<ledger::UndoHistory>(store, *bin, feed, categories, box);
+        writer = std::make_unique<ledger::EntryWriter>(store, bin.get(), feed);
+        history = std::make_unique<ledger::UndoHistory>(*writer, store, categories, box);
     }
     ~Ledger() {
         history.reset();
+        writer.reset();
         bin.reset();
         store.close();
     }
@@ -71,10 +75,7 @@ struct Ledger {
 
     bool deleteMiddle() {
         const ledger::Entry e = middle();
-        if (ledger::moveToBin(store, bin.get(), e, kDeletedAt, {}).status != store::Status::Ok)
-            return false;
-        feed.deleted(e);
-        return true;
+        return writer->remove(e, kDeletedAt, {}).status == store::Status::Ok;
     }
 };
 
@@ -94,12 +95,10 @@ void BM_DeleteIntoTheBin(benchmark::State& state) {
         state.PauseTiming();
         const ledger::Entry e = l.middle();
         state.ResumeTiming();
-        if (ledger::moveToBin(l.store, l.bin.get(), e, kDeletedAt, {}).status !=
-            store::Status::Ok) {
+        if (l.writer->remove(e, kDeletedAt, {}).status != store::Status::Ok) {
             state.SkipWithError("delete failed");
         }
         state.PauseTiming();
-        l.feed.deleted(e);
         l.history->undoNow(kDeletedAt);  // keeps the ledger at its size
         state.ResumeTiming();
     }

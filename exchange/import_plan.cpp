@@ -118,37 +118,4 @@ bool planImport(store::RecordStore& s, const std::vector<std::string>& categorie
     return true;
 }
 
-bool addEntries(store::RecordStore& s, const std::vector<ledger::Entry>& entries,
-                std::string& error, ledger::EntryChanges* changes) {
-    std::vector<std::pair<int32_t, int32_t>> added;  // position and serial of each new record
-    added.reserve(entries.size());
-    // A write that carries the index's read mark waits out the clock's tick after it: over many
-    // appends, reading the file once afterwards costs less.
-    if (entries.size() > 1) s.dropCarriedMark();
-    for (const ledger::Entry& e : entries) {
-        const int32_t serial = ledger::appendEntry(s, e);
-        if (serial != 0) {
-            added.emplace_back(s.recordCount(), serial);
-            continue;
-        }
-        error =
-            "写入账本失败：" + ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError()));
-        // Take back what this import added, so that a failed import leaves the ledger as it was.
-        for (auto it = added.rbegin(); it != added.rend(); ++it) {
-            if (s.goTo(it->first)) s.markDeletedIf(it->second);
-        }
-        return false;
-    }
-    if (changes) {
-        const ledger::EntryChanges::Batch batch(changes,
-                                                "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5");  // 导入账单
-        for (size_t i = 0; i < entries.size(); ++i) {
-            ledger::Entry e = entries[i];
-            e.serial = added[i].second;
-            changes->added(e);
-        }
-    }
-    return true;
-}
-
 }  // namespace exchange

@@ -11,7 +11,6 @@
 
 #include "exchange/bill_import.h"
 #include "ledger/entry.h"
-#include "ledger/entry_changes.h"
 #include "store/record_store.h"
 
 namespace exchange {
@@ -49,11 +48,5 @@ class CategoryChooser {
 // One walk of the store. False with `error` (UTF-8) when the store cannot be read.
 bool planImport(store::RecordStore& s, const std::vector<std::string>& categories,
                 const ParsedFile& parsed, ImportPlan& plan, std::string& error);
-
-// Appends `entries` in order. All or nothing: when an append fails, the entries already appended
-// by this call are marked deleted again, and false is returned with `error` (UTF-8) set. A
-// whole import is told to `changes` (when given) as one batch of adds, after the last append.
-bool addEntries(store::RecordStore& s, const std::vector<ledger::Entry>& entries,
-                std::string& error, ledger::EntryChanges* changes = nullptr);
 
 }  // namespace exchange

@@ -35,8 +35,8 @@ DayRow entryRow(int64_t number, Entry entry) {
 }  // namespace
 
 DayPage::DayPage(store::RecordStore& store, WindowPort& window, WorkQueue& queue,
-                 Categories& categories)
-    : store_(store), window_(window), queue_(queue), categories_(categories) {}
+                 Categories& categories, EntryWriter& writer)
+    : store_(store), window_(window), queue_(queue), categories_(categories), writer_(writer) {}
 
 // ---- notifications ----
 
@@ -174,29 +174,6 @@ void DayPage::recomputeDayTotals() {
 
 // ---- finding a record ----
 
-int32_t DayPage::findRecord(int32_t serial) {
-    if (serial <= 0) return -1;
-    int32_t found = -1;
-    readEntries(store_, [&](const EntryView& entry) {
-        if (entry.serial() != serial) return true;
-        found = entry.index();
-        return false;
-    });
-    return found;
-}
-
-bool DayPage::goToSerial(int32_t serial) {
-    // Where the index last saw the record is tried first; a record moved since is walked for.
-    if (index_ && serial > 0 && index_->refresh()) {
-        const int32_t hint = index_->positionOf(serial);
-        if (hint >= 0 && store_.goTo(hint + 1) && store_.currentSerial() == serial) return true;
-    }
-    int32_t index = findRecord(serial);
-    if (index < 0 || !store_.goTo(index + 1)) return false;
-    // Another program may have purged in between and moved the records.
-    return store_.currentSerial() == serial;
-}
-
 // ---- entry editing ----
 
 void DayPage::addOrSave() {
@@ -226,12 +203,11 @@ void DayPage::addNow(const AddRequest& in) {
         entry.category = in.category;
         entry.note = in.note;
         // The serial the store gives lets the row be changed or deleted later.
-        entry.serial = appendEntry(store_, entry);
-        if (entry.serial == 0) {
-            showWriteFailure(texts::kActionAdd);
+        const store::Status added = writer_.add(entry);
+        if (added != store::Status::Ok) {
+            showWriteFailure(texts::kActionAdd, added);
             window_.showMessage(texts::kAddFailed, MessageIcon::Information, texts::kInfoTitle);
         } else {
-            if (changes_) changes_->added(entry);
             dayList_.append(entryRow(dayList_.rowCount() + 1, std::move(entry)));
         }
     }
@@ -251,26 +227,22 @@ void DayPage::saveNow(const AddRequest& in) {
         r = dayList_.findSerial(pending.serial);
     }
     // A change keeps the entry's kind, date and time; only what the inputs hold is replaced.
-    const Entry before = r >= 0 ? dayList_.entry(r) : Entry{};
+    Entry before = r >= 0 ? dayList_.entry(r) : Entry{};
+    before.serial = pending.serial;
     Entry changed = before;
     changed.item = in.item;
     changed.amount = parseNumber(in.amount);
     changed.note = in.note;
     changed.category = in.category;
 
-    store::Status failure = store::Status::NoCurrentRecord;
-    if (!goToSerial(pending.serial) || !rewriteEntry(store_, pending.serial, changed, &failure)) {
+    const store::Status failure = writer_.change(before, changed);
+    if (failure != store::Status::Ok) {
         showWriteFailure(texts::kActionSave, failure);
         window_.showMessage(texts::kSaveFailed, MessageIcon::Information, texts::kInfoTitle);
         return;
     }
-    if (r < 0) {
-        // The row left the view meanwhile, so what it held is not known to tell: whatever
-        // follows this instance's writes learns of the change by reading the file again.
-        store_.dropCarriedMark();
-        return;
-    }
-    if (changes_) changes_->changed(before, changed);
+    // The row left the view meanwhile: the next refresh shows the entry where it is now.
+    if (r < 0) return;
     dayList_.setText(r, kColumnItem, changed.item);
     dayList_.setText(r, kColumnAmount, amountCellText(changed.amount));
     dayList_.setText(r, kColumnCategory, changed.category);
@@ -306,7 +278,7 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
     const int r = serial > 0 ? dayList_.findSerial(serial) : -1;
     if (r >= 0) {
         if (action == ScanAction::Modify) {
-            if (goToSerial(serial)) {
+            if (writer_.locate(serial)) {
                 pending_ = {true, serial, r};
                 inputs_.item = dayList_.text(r, kColumnItem);
                 // The stored amount, not its two-decimal text: saving a changed note must not
@@ -329,13 +301,12 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
             // there; a bin that cannot be written is named and the user decides.
             const Entry removed = dayList_.entry(r);
             auto withoutCopy = [this](store::Status why) {
-                return window_.askYesNo(binUnusableQuestion(bin_->path(), why), kPromptTitle);
+                return window_.askYesNo(binUnusableQuestion(writer_.recycleBin()->path(), why),
+                                        kPromptTitle);
             };
-            const BinFailure f =
-                moveToBin(store_, bin_, removed, deletedAtText(window_.now()), withoutCopy);
+            const BinFailure f = writer_.remove(removed, deletedAtText(window_.now()), withoutCopy);
             if (f.status == store::Status::Ok) {
                 dayList_.removeRow(r);
-                if (changes_) changes_->deleted(removed);
             } else if (!f.inBin) {
                 showWriteFailure(texts::kActionDelete, f.status);
             }

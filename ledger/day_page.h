@@ -22,6 +22,7 @@
 #include "ledger/day_list.h"
 #include "ledger/entry_changes.h"
 #include "ledger/entry_index.h"
+#include "ledger/entry_writer.h"
 #include "ledger/ledger_mode.h"
 #include "ledger/text_list.h"
 #include "ledger/value_texts.h"
@@ -78,11 +79,11 @@ class DayPageObserver {
 
 class DayPage {
   public:
-    // The page works on the window's open store, asks the window through `window`, runs its
-    // actions through `queue`, and shares the category state (settings path and categoryCount)
-    // with the settings page. All four outlive the page.
-    DayPage(store::RecordStore& store, WindowPort& window, WorkQueue& queue,
-            Categories& categories);
+    // The page reads the window's open store, writes its entries through `writer`, asks the
+    // window through `window`, runs its actions through `queue`, and shares the category state
+    // (settings path and categoryCount) with the settings page. All five outlive the page.
+    DayPage(store::RecordStore& store, WindowPort& window, WorkQueue& queue, Categories& categories,
+            EntryWriter& writer);
 
     // ---- models ----
     DayList& dayList() { return dayList_; }
@@ -112,13 +113,8 @@ class DayPage {
     const std::string& amountCaption() const { return amountCaption_; }
 
     void setObserver(DayPageObserver* observer) { observer_ = observer; }
-    // Where the page tells its successful adds, saves and deletes; none when not set.
-    void setEntryChanges(EntryChanges* changes) { changes_ = changes; }
-    // Where a delete keeps its copy first; without one (or when it cannot be written, after the
-    // user agreed) an entry is deleted without a copy.
-    void setRecycleBin(RecycleBin* bin) { bin_ = bin; }
-    // The index the day view and the locate read instead of walking the file; without one, each
-    // walks the file. Not owned; it reads the page's store.
+    // The index the day view reads instead of walking the file; without one, it walks the file.
+    // Not owned; it reads the page's store.
     void setEntryIndex(EntryIndex* index) { index_ = index; }
 
     // ---- mode ----
@@ -187,10 +183,6 @@ class DayPage {
     // Locates the record with `serial` and the row showing it, then modifies or deletes.
     void locateNow(ScanAction action, int32_t serial);
     int32_t selectedSerial() const;
-    // The 0-based store position of the live record with `serial`, -1 when there is none.
-    int32_t findRecord(int32_t serial);
-    // Puts the cursor on the live record with `serial`; false when it is gone.
-    bool goToSerial(int32_t serial);
     void stepTo(const Date& d);
     void clearInputs();
     void setProgressText(const std::string& t);
@@ -207,8 +199,8 @@ class DayPage {
     WorkQueue& queue_;
     Categories& categories_;
     DayPageObserver* observer_ = nullptr;
-    EntryChanges* changes_ = nullptr;
-    RecycleBin* bin_ = nullptr;
+    // Every add, save and delete of the page is written (and told) by the one entry writer.
+    EntryWriter& writer_;
     EntryIndex* index_ = nullptr;
 
     DayList dayList_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "ledger/entry_match.h"
 #include "ledger/ledger_open.h"
@@ -121,6 +124,29 @@ Status RecycleBin::remove(int32_t binSerial) {
     return Status::Ok;
 }
 
+Status RecycleBin::removeMany(const std::vector<int32_t>& binSerials) {
+    if (binSerials.empty()) return Status::Ok;
+    if (binSerials.size() == 1) return remove(binSerials.front());
+    if (Status s = open(); s != Status::Ok) return s;
+    const std::set<int32_t> wanted(binSerials.begin(), binSerials.end());
+    std::vector<std::pair<int32_t, int32_t>> found;  // position and serial
+    if (!readEntries(store_, [&](const EntryView& r) {
+            if (wanted.count(r.serial()) != 0) found.emplace_back(r.index(), r.serial());
+            return true;
+        })) {
+        return lastError();
+    }
+    if (found.empty()) return Status::Ok;
+    const store::RecordStore::WriteGroup group(store_);
+    for (const auto& [position, serial] : found) {
+        // Marks do not move records; another instance's purge may, which the serial check finds.
+        if (!store_.goTo(position + 1) || store_.currentSerial() != serial) continue;
+        if (!store_.markDeletedIf(serial)) return lastError();
+    }
+    store_.purgeDeleted();
+    return Status::Ok;
+}
+
 Status RecycleBin::list(std::vector<BinEntry>& out) {
     out.clear();
     if (Status s = open(); s != Status::Ok) return s;
@@ -147,6 +173,60 @@ int32_t RecycleBin::findCopy(const Entry& e) {
             return true;
         })) {
         return 0;
+    }
+    return found;
+}
+
+namespace {
+
+// The nine fields as the store holds them, as one key.
+std::string fieldsKey(bool income, int64_t year, int64_t month, int64_t day, std::string_view time,
+                      std::string_view item, float amount, std::string_view note,
+                      std::string_view category) {
+    std::string k;
+    const int64_t numbers[3] = {year, month, day};
+    k.push_back(income ? '1' : '0');
+    k.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    k.append(reinterpret_cast<const char*>(&amount), sizeof amount);
+    for (std::string_view t : {time, item, note, category}) {
+        k.append(t);
+        k.push_back('\0');  // a stored text holds no NUL, so one text cannot run into the next
+    }
+    return k;
+}
+
+}  // namespace
+
+std::vector<int32_t> RecycleBin::findCopies(const std::vector<Entry>& entries) {
+    std::vector<int32_t> found(entries.size(), 0);
+    if (entries.empty() || open() != Status::Ok) return found;
+    std::unordered_map<std::string, std::vector<size_t>> wanted;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        wanted[fieldsKey(e.income, e.date.year, e.date.month, e.date.day,
+                         storedText(e.time, kTimeWidth), storedText(e.item, kItemWidth), e.amount,
+                         storedText(e.note, kNoteWidth), storedText(e.category, kCategoryWidth))]
+            .push_back(i);
+    }
+    // Every copy in file order; the newest ones are the last.
+    std::unordered_map<std::string, std::vector<int32_t>> copies;
+    if (!readEntries(store_, [&](const EntryView& r) {
+            std::string k = fieldsKey(r.income(), r.year(), r.month(), r.day(), r.time(), r.item(),
+                                      r.amount(), r.note(), r.category());
+            if (wanted.count(k) != 0) copies[std::move(k)].push_back(r.serial());
+            return true;
+        })) {
+        return found;
+    }
+    for (auto& [k, at] : wanted) {
+        auto it = copies.find(k);
+        if (it == copies.end()) continue;
+        std::vector<int32_t>& serials = it->second;
+        for (size_t i : at) {
+            if (serials.empty()) break;
+            found[i] = serials.back();
+            serials.pop_back();
+        }
     }
     return found;
 }

@@ -60,6 +60,9 @@ class RecycleBin {
     // Removes the record `binSerial` (a restore's last step, a delete that did not happen, or
     // 彻底删除). A record that is gone already is a success.
     store::Status remove(int32_t binSerial);
+    // Removes the records of `binSerials` with one walk and one purge (a restore of several).
+    // Records that are gone already are a success.
+    store::Status removeMany(const std::vector<int32_t>& binSerials);
     // Empties the deletion time of `binSerial`: the first step of a restore.
     store::Status beginRestore(int32_t binSerial);
     // Every entry in the bin, newest first.
@@ -67,6 +70,9 @@ class RecycleBin {
     // The newest record whose nine fields equal `e`'s; 0 when there is none or the bin cannot be
     // read.
     int32_t findCopy(const Entry& e);
+    // findCopy for each of `entries` with one walk: the newest copies, no bin record given to two
+    // entries; 0 for an entry without one (or all 0 when the bin cannot be read).
+    std::vector<int32_t> findCopies(const std::vector<Entry>& entries);
     // Removes every record (清空).
     store::Status clear();
 

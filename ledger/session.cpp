@@ -41,7 +41,8 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       source_(std::make_unique<EntryIndex>(store_)),
       index_(static_cast<EntryIndex*>(source_.get())),
       bin_(files_, (fs::path(runDirectory_) / kRecycleFile).string()),
-      history_(store_, bin_, changes_, categories_, categoryBoxList_) {
+      history_(writer_, store_, categories_, categoryBoxList_) {
+    writer_.setPositionHints(index_);
     categories_.settingsPath = settingsPath_;
     categories_.files = files_;
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
@@ -63,9 +64,7 @@ Session::~Session() {
 }
 
 void Session::attachWindow(WindowPort& window) {
-    dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_);
-    dayPage_->setEntryChanges(&changes_);
-    dayPage_->setRecycleBin(&bin_);
+    dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_, writer_);
     dayPage_->setEntryIndex(index_);
     report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
     report_->setEntrySource(index_);

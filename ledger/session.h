@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ledger/budget_watch.h"
 #include "ledger/categories.h"
@@ -15,6 +16,7 @@
 #include "ledger/entry_changes.h"
 #include "ledger/entry_index.h"
 #include "ledger/entry_source.h"
+#include "ledger/entry_writer.h"
 #include "ledger/instance_lock.h"
 #include "ledger/learned_items.h"
 #include "ledger/range_report.h"
@@ -84,6 +86,13 @@ class Session {
     // settings file. Needs an attached window.
     void fillPages();
 
+    // ---- use cases ----
+    // Adds `entries` as one batch through the entry writer, told as one step named `step` (GBK),
+    // all or nothing; each entry's serial is set on success.
+    store::Status addEntries(std::vector<Entry>& entries, const std::string& step) {
+        return writer_.addMany(entries, step);
+    }
+
     // ---- what the pages show and share ----
     store::RecordStore& recordStore() { return store_; }
     Categories& categories() { return categories_; }
@@ -112,6 +121,8 @@ class Session {
     // Recycle.edb beside the ledger, where every deleted entry is kept; openLedger resolves a
     // move between the two files that a crash cut short.
     RecycleBin& recycleBin() { return bin_; }
+    // Every write of entries of this run goes through it.
+    EntryWriter& entryWriter() { return writer_; }
     // The undo and redo history of this run, fed by entryChanges() and the categories.
     UndoHistory& undoHistory() { return history_; }
 
@@ -141,6 +152,9 @@ class Session {
     std::unique_ptr<RangeReport> report_;
     std::unique_ptr<BudgetWatch> budgetWatch_;
     RecycleBin bin_;
+    // The one writer of entries: the day page, undo and redo, the bin and the import write
+    // through it.
+    EntryWriter writer_{store_, &bin_, changes_};
     UndoHistory history_;
 };
 

@@ -1,8 +1,8 @@
 #include "ledger/undo_history.h"
 
 #include <algorithm>
-#include <optional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "ledger/day_page.h"
@@ -45,15 +45,15 @@ std::string binUnusableQuestion(const std::string& binPath, Status why) {
            kDeleteWithoutCopy;
 }
 
-UndoHistory::UndoHistory(store::RecordStore& ledger, RecycleBin& bin, EntryChanges& feed,
-                         Categories& categories, TextList& categoryBox)
-    : ledger_(ledger), bin_(bin), feed_(feed), categories_(categories), categoryBox_(categoryBox) {
-    feed_.subscribe(this);
+UndoHistory::UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
+                         TextList& categoryBox)
+    : writer_(writer), ledger_(ledger), categories_(categories), categoryBox_(categoryBox) {
+    writer_.feed().subscribe(this);
     categories_.changes = this;
 }
 
 UndoHistory::~UndoHistory() {
-    feed_.unsubscribe(this);
+    writer_.feed().unsubscribe(this);
     if (categories_.changes == this) categories_.changes = nullptr;
 }
 
@@ -201,73 +201,72 @@ UndoHistory::Outcome UndoHistory::apply(
     // (Begun while applying, so that this history records no step of its own for it.)
     applying_ = true;
     std::optional<EntryChanges::Batch> batch;
-    if (n > 1) batch.emplace(&feed_, step.name);
     size_t applied = 0;
     Status failure = Status::Ok;
-    for (; applied < n && failure == Status::Ok; ++applied) {
-        Change& c = changeAt(applied);
-        const bool putBack = (c.kind == Kind::Add) != undo;
-        switch (c.kind) {
-            case Kind::Add:
-            case Kind::Delete: {
-                Entry& e = c.kind == Kind::Add ? c.after : c.before;
-                if (putBack) {
-                    int32_t serial = 0;
-                    failure =
-                        restoreFromBin(ledger_, &bin_, e, bin_.findCopy(e), deletedAt, serial);
-                    if (failure != Status::Ok) break;
-                    renumber(e.serial, serial);
-                    feed_.added(e);
-                    out.entry = e;
-                } else {
-                    auto ask = [&](Status why) {
-                        return askWithoutCopy &&
-                               askWithoutCopy(binUnusableQuestion(bin_.path(), why));
-                    };
-                    const BinFailure f = moveToBin(ledger_, &bin_, e, deletedAt, ask);
-                    failure = f.status;
-                    if (failure != Status::Ok) break;
-                    feed_.deleted(e);
-                    out.entry = e;
-                    out.entry.serial = 0;
-                }
-                out.showsEntry = true;
-                break;
-            }
-            case Kind::Save: {
-                Entry& now = undo ? c.after : c.before;
-                Entry& then = undo ? c.before : c.after;
-                const int32_t index = findExact(ledger_, now);
-                if (index < 0 || !ledger_.goTo(index + 1)) {
-                    failure = Status::NoCurrentRecord;
+    if (putBackAsOne(step, undo, deletedAt, failure, out)) {
+        applied = failure == Status::Ok ? n : 0;
+    } else {
+        if (n > 1) batch.emplace(&writer_.feed(), step.name);
+        RecycleBin* bin = writer_.recycleBin();
+        for (; applied < n && failure == Status::Ok; ++applied) {
+            Change& c = changeAt(applied);
+            const bool putBack = (c.kind == Kind::Add) != undo;
+            switch (c.kind) {
+                case Kind::Add:
+                case Kind::Delete: {
+                    Entry& e = c.kind == Kind::Add ? c.after : c.before;
+                    if (putBack) {
+                        const int32_t was = e.serial;
+                        failure = writer_.restore(e, bin ? bin->findCopy(e) : 0, deletedAt);
+                        if (failure != Status::Ok) break;
+                        const int32_t now = e.serial;
+                        e.serial = was;
+                        renumber(was, now);
+                        out.entry = e;
+                    } else {
+                        auto ask = [&](Status why) {
+                            return askWithoutCopy && bin &&
+                                   askWithoutCopy(binUnusableQuestion(bin->path(), why));
+                        };
+                        const BinFailure f = writer_.remove(e, deletedAt, ask);
+                        failure = f.status;
+                        if (failure != Status::Ok) break;
+                        out.entry = e;
+                        out.entry.serial = 0;
+                    }
+                    out.showsEntry = true;
                     break;
                 }
-                if (!rewriteEntry(ledger_, now.serial, then, &failure)) break;
-                failure = Status::Ok;
-                then.serial = now.serial;
-                feed_.changed(now, then);
-                out.entry = then;
-                out.showsEntry = true;
-                break;
-            }
-            case Kind::CategoryAdd:
-            case Kind::CategoryRemove: {
-                const bool add = (c.kind == Kind::CategoryAdd) != undo;
-                if (add) {
-                    if (addCategory(categories_, categoryBox_, c.category) ==
-                        AddResult::WriteFailed)
-                        failure = categories_.lastWriteError;
-                } else if (removeCategory(categories_, categoryBox_, c.category) ==
-                           RemoveResult::WriteFailed) {
-                    failure = categories_.lastWriteError;
+                case Kind::Save: {
+                    Entry& now = undo ? c.after : c.before;
+                    Entry& then = undo ? c.before : c.after;
+                    Entry stored = then;
+                    failure = writer_.change(now, stored, /*exact=*/true);
+                    if (failure != Status::Ok) break;
+                    then.serial = now.serial;
+                    out.entry = then;
+                    out.showsEntry = true;
+                    break;
                 }
-                break;
+                case Kind::CategoryAdd:
+                case Kind::CategoryRemove: {
+                    const bool add = (c.kind == Kind::CategoryAdd) != undo;
+                    if (add) {
+                        if (addCategory(categories_, categoryBox_, c.category) ==
+                            AddResult::WriteFailed)
+                            failure = categories_.lastWriteError;
+                    } else if (removeCategory(categories_, categoryBox_, c.category) ==
+                               RemoveResult::WriteFailed) {
+                        failure = categories_.lastWriteError;
+                    }
+                    break;
+                }
             }
         }
+        if (failure != Status::Ok) --applied;  // the loop counted the failed change
     }
     batch.reset();
     applying_ = false;
-    if (failure != Status::Ok) --applied;  // the loop counted the failed change
 
     // What was applied moves over as a step of its own; what was not stays to be tried again.
     Step done{step.name, {}};
@@ -291,6 +290,35 @@ UndoHistory::Outcome UndoHistory::apply(
     }
     out.done = applied > 0;
     return out;
+}
+
+bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deletedAt, Status& failure,
+                               Outcome& out) {
+    const size_t n = step.changes.size();
+    if (n < 2) return false;
+    for (const Change& c : step.changes) {
+        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
+        if (!entry || (c.kind == Kind::Add) == undo) return false;
+    }
+    // Every change puts an entry back (a redo of an import, an undo of deletes): one batch of
+    // records, the bin's copies found in one walk.
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Change& c = step.changes[undo ? n - 1 - k : k];
+        entries.push_back(c.kind == Kind::Add ? c.after : c.before);
+    }
+    RecycleBin* bin = writer_.recycleBin();
+    const std::vector<int32_t> copies = bin ? bin->findCopies(entries) : std::vector<int32_t>(n, 0);
+    std::vector<EntryWriter::FromBin> back;
+    back.reserve(n);
+    for (size_t k = 0; k < n; ++k) back.push_back({entries[k], copies[k], deletedAt});
+    failure = writer_.restoreMany(back, step.name);
+    if (failure != Status::Ok) return true;
+    for (size_t k = 0; k < n; ++k) renumber(entries[k].serial, back[k].entry.serial);
+    out.entry = back.back().entry;
+    out.showsEntry = true;
+    return true;
 }
 
 void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show) {

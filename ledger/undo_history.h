@@ -19,6 +19,7 @@
 #include "ledger/categories.h"
 #include "ledger/entry.h"
 #include "ledger/entry_changes.h"
+#include "ledger/entry_writer.h"
 #include "ledger/recycle_bin.h"
 #include "ledger/text_list.h"
 #include "store/record_store.h"
@@ -49,10 +50,11 @@ std::string binUnusableQuestion(const std::string& binPath, store::Status why);
 
 class UndoHistory final : public EntryChangeListener, public CategoryChangeListener {
   public:
-    // Works on the session's open ledger, its recycle bin, its feed (subscribing to it) and its
-    // categories with the settings page's box. All outlive the history.
-    UndoHistory(store::RecordStore& ledger, RecycleBin& bin, EntryChanges& feed,
-                Categories& categories, TextList& categoryBox);
+    // Writes through the session's entry writer (subscribing to its feed), checks steps against
+    // the session's open ledger, and changes its categories with the settings page's box. All
+    // outlive the history.
+    UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
+                TextList& categoryBox);
     ~UndoHistory() override;
     UndoHistory(const UndoHistory&) = delete;
     UndoHistory& operator=(const UndoHistory&) = delete;
@@ -125,9 +127,12 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
                   const std::function<bool(const std::string&)>& askWithoutCopy);
     void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show);
 
+    // Puts the entries of a step of many back as one batch; false when the step is not such.
+    bool putBackAsOne(Step& step, bool undo, const std::string& deletedAt, store::Status& failure,
+                      Outcome& out);
+
+    EntryWriter& writer_;
     store::RecordStore& ledger_;
-    RecycleBin& bin_;
-    EntryChanges& feed_;
     Categories& categories_;
     TextList& categoryBox_;
     std::vector<Step> undo_;

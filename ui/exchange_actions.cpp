@@ -4,19 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "exchange/bill_import.h"
-#include "exchange/exchange_files.h"
-#include "exchange/import_plan.h"
-#include "ledger/categories.h"
+#include "exchange/import_flow.h"
 #include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
 
 namespace ui {
 
 namespace {
-
-// A bill of a whole year is a few megabytes; a file far past this is no bill.
-constexpr int64_t kImportByteLimit = 64 * 1024 * 1024;
 
 QString u(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -42,8 +36,7 @@ void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::E
          false);
 }
 
-void importBill(QWidget* parent, store::RecordStore& store, const std::string& settingsPath,
-                ledger::WorkQueue& queue, ledger::EntryChanges& changes, const ExchangeHooks& hooks,
+void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks,
                 const Tell& tell, const std::function<void()>& added) {
     const QString path =
         hooks.chooseImportFile
@@ -52,28 +45,14 @@ void importBill(QWidget* parent, store::RecordStore& store, const std::string& s
                                            QStringLiteral("账单 (*.csv *.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     const std::string name = QFileInfo(path).fileName().toStdString();
-    std::string bytes;
+    exchange::PreparedImport prepared;
     std::string error;
-    if (!exchange::readUserFile(QFile::encodeName(path).toStdString(), kImportByteLimit, bytes,
-                                error)) {
-        tell(u(name + "：" + error), true);
-        return;
-    }
-    exchange::ParsedFile parsed;
-    exchange::ImportError bad;
-    if (!exchange::parseImportFile(bytes, parsed, bad)) {
-        tell(u(exchange::importErrorText(name, bad)), true);
-        return;
-    }
-    const auto categories =
-        ledger::readCategories(ledger::Categories{settingsPath},
-                               ledger::readCategoryCount(ledger::Categories{settingsPath}));
-    exchange::ImportPlan plan;
-    if (!exchange::planImport(store, categories, parsed, plan, error)) {
+    if (!exchange::prepareImport(session, QFile::encodeName(path).toStdString(), name, prepared,
+                                 error)) {
         tell(u(error), true);
         return;
     }
-    ImportPreviewDialog preview(u(name), plan, categories, parent);
+    ImportPreviewDialog preview(u(name), prepared.plan, prepared.categories, parent);
     const bool confirmed =
         hooks.confirmImport ? hooks.confirmImport(preview) : preview.exec() == QDialog::Accepted;
     if (!confirmed) return;
@@ -81,16 +60,16 @@ void importBill(QWidget* parent, store::RecordStore& store, const std::string& s
     if (entries.empty()) return;
     // The appends move the store's one cursor, so they wait for a walk that lets events in; the
     // work owns what it needs, as it may run after this handler has returned.
-    queue.run(ledger::WorkQueue::Work::Edit,
-              [&store, &changes, entries = std::move(entries), tell, added] {
-                  std::string failure;
-                  if (!exchange::addEntries(store, entries, failure, &changes)) {
-                      tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(failure)), true);
-                      return;
-                  }
-                  if (added) added();
-                  tell(QStringLiteral("已导入 %1 条").arg(entries.size()), false);
-              });
+    session.workQueue().run(ledger::WorkQueue::Work::Edit, [&session, entries = std::move(entries),
+                                                            tell, added]() mutable {
+        std::string failure;
+        if (!exchange::commitImport(session, entries, failure)) {
+            tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(failure)), true);
+            return;
+        }
+        if (added) added();
+        tell(QStringLiteral("已导入 %1 条").arg(entries.size()), false);
+    });
 }
 
 }  // namespace ui

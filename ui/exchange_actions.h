@@ -8,8 +8,7 @@
 #include <string>
 
 #include "exchange/ledger_export.h"
-#include "ledger/entry_changes.h"
-#include "ledger/work_queue.h"
+#include "ledger/session.h"
 #include "store/record_store.h"
 
 class QWidget;
@@ -36,11 +35,11 @@ using Tell = std::function<void(const QString& text, bool error)>;
 void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::ExportFilter& filter,
                    const ExchangeHooks& hooks, const Tell& tell);
 
-// 导入账单...: asks for a file, reads and plans it (a file that does not read is told with its
-// line and reason), shows the preview and, on confirm, adds the ticked rows in one batch under
-// `queue` (all or nothing), then calls `added`. Cancelling at any step changes nothing.
-void importBill(QWidget* parent, store::RecordStore& store, const std::string& settingsPath,
-                ledger::WorkQueue& queue, ledger::EntryChanges& changes, const ExchangeHooks& hooks,
+// 导入账单...: asks for a file, reads and plans it against the session's ledger (a file that does
+// not read is told with its line and reason), shows the preview and, on confirm, adds the ticked
+// rows in one batch through the session (all or nothing), then calls `added`. Cancelling at any
+// step changes nothing.
+void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks,
                 const Tell& tell, const std::function<void()>& added);
 
 }  // namespace ui

@@ -27,9 +27,9 @@
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
-#include "ui/search_window.h"
 #include "ui/recycle_bin_window.h"
 #include "ui/restore_dialog.h"
+#include "ui/search_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/statistics_page_widget.h"
@@ -138,8 +138,8 @@ void MainWindow::buildToolbar() {
     radio(1, QStringLiteral("  收入  "))->setChecked(true);  // notepad with a pencil
     radio(3, QStringLiteral("开支"));                        // table sheet, writing hand
     radio(5, QStringLiteral("查询"));                        // note sheet with a sum
-    radio(6, QStringLiteral("统计"));  // donut beside bars
-    radio(4, QStringLiteral("设置"));  // monitor with a person
+    radio(6, QStringLiteral("统计"));                        // donut beside bars
+    radio(4, QStringLiteral("设置"));                        // monitor with a person
     toolbar_->addSeparator();
     toolbar_->addAction(toolbarPicture(0), QStringLiteral("退出"));  // bust
     const QList<QAction*> actions = toolbar_->actions();
@@ -210,9 +210,9 @@ void MainWindow::buildPages() {
                 search->showAndFocus();
                 search->searchFor(text);
             });
-    for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-                          static_cast<QWidget*>(settingsPage_),
-                          static_cast<QWidget*>(statisticsPage_)}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
+          static_cast<QWidget*>(settingsPage_), static_cast<QWidget*>(statisticsPage_)}) {
         pages_->addWidget(page);
     }
     pages_->setCurrentIndex(kDayPage);
@@ -265,8 +265,7 @@ void MainWindow::exportClicked() {
 // 导入账单... adds the confirmed rows as one piece of work, then shows the day again.
 void MainWindow::importClicked() {
     importBill(
-        this, session_.recordStore(), session_.settingsPath(), session_.workQueue(),
-        session_.entryChanges(), hooks_.exchange,
+        this, session_, hooks_.exchange,
         [this](const QString& text, bool error) { tellOutcome(text, error); },
         [this] { session_.dayPage().refreshDayView(); });
 }

@@ -158,20 +158,13 @@ void RecycleBinWindow::restoreSelected() {
     if (chosen.empty()) return tell(QStringLiteral("请先选中要恢复的记录。"));
     if (!ask(QStringLiteral("把选中的 %1 条记录恢复到账本吗？").arg(chosen.size()))) return;
     session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this, chosen] {
-        ledger::EntryChanges::Batch batch(&session_.entryChanges(), kRestoreStep);
-        for (const ledger::BinEntry& b : chosen) {
-            int32_t serial = 0;
-            const store::Status s =
-                ledger::restoreFromBin(session_.recordStore(), &session_.recycleBin(), b.entry,
-                                       b.entry.serial, b.deletedAt, serial);
-            if (s != store::Status::Ok) {
-                showFailure(QStringLiteral("恢复"), s);
-                break;
-            }
-            ledger::Entry back = b.entry;
-            back.serial = serial;
-            session_.entryChanges().added(back);
-        }
+        std::vector<ledger::EntryWriter::FromBin> back;
+        back.reserve(chosen.size());
+        for (const ledger::BinEntry& b : chosen)
+            back.push_back({b.entry, b.entry.serial, b.deletedAt});
+        // All chosen entries come back as one batch, or none of them.
+        const store::Status s = session_.entryWriter().restoreMany(back, kRestoreStep);
+        if (s != store::Status::Ok) showFailure(QStringLiteral("恢复"), s);
         reload();
         emit entriesRestored();
     });

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "exchange/bill_import.h"
+#include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
+#include "ledger/entry_writer.h"
 #include "ledger/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 
@@ -116,7 +118,9 @@ TEST(RoundTrip, ExportImportExportGivesTheSameFile) {
             ASSERT_TRUE(exchange::planImport(s, {}, parsed, plan, message));
             std::vector<ledger::Entry> entries;
             for (const auto& p : plan.toAdd) entries.push_back(p.entry);
-            ASSERT_TRUE(exchange::addEntries(s, entries, message));
+            ledger::EntryChanges feed;
+            ledger::EntryWriter writer(s, nullptr, feed);
+            ASSERT_EQ(writer.addMany(entries, exchange::kImportStep), store::Status::Ok);
         }
         EXPECT_EQ(plan.toAdd.size(), 4u);
         EXPECT_EQ(exportCsv(target, {}, encoding), first);

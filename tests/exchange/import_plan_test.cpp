@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "exchange/bill_import.h"
+#include "exchange/import_flow.h"
 #include "ledger/categories.h"
+#include "ledger/entry_writer.h"
 #include "ledger/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "testsupport/fault_file_access.h"
@@ -44,8 +46,9 @@ void add(const LedgerFolder& folder, const exchange::ImportPlan& p) {
     ASSERT_TRUE(s.open(folder.ledgerPath()));
     std::vector<ledger::Entry> entries;
     for (const auto& planned : p.toAdd) entries.push_back(planned.entry);
-    std::string error;
-    ASSERT_TRUE(exchange::addEntries(s, entries, error)) << error;
+    ledger::EntryChanges feed;
+    ledger::EntryWriter writer(s, nullptr, feed);
+    ASSERT_EQ(writer.addMany(entries, exchange::kImportStep), store::Status::Ok);
 }
 
 TEST(Duplicates, ImportingTheSameBillTwiceAddsNothingTheSecondTime) {
@@ -154,11 +157,13 @@ TEST(AddEntries, AFailedAppendLeavesTheLedgerAsItWas) {
         testsupport::FaultPlan fault;
         fault.failWriteAt = k;
         faults->setPlan(fault);
-        std::string error;
         ledger::EntryChanges feed;
         ImportLog log;
         feed.subscribe(&log);
-        const bool done = exchange::addEntries(s, entries, error, &feed);
+        ledger::EntryWriter writer(s, nullptr, feed);
+        std::vector<ledger::Entry> adding = entries;
+        const store::Status written = writer.addMany(adding, exchange::kImportStep);
+        const bool done = written == store::Status::Ok;
         s.close();
         const auto live = folder.entries();
         if (done) {
@@ -172,7 +177,7 @@ TEST(AddEntries, AFailedAppendLeavesTheLedgerAsItWas) {
         EXPECT_TRUE(log.added.empty());
         EXPECT_TRUE(log.batches.empty());
         SCOPED_TRACE(k);
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(written, store::Status::Ok);
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(ledger::gbkToUtf8(live[0].item), "早饭");
     }

@@ -109,7 +109,7 @@ class DayPageTest : public ::testing::Test {
         categories.settingsPath = (dir / "pz.ini").string();
         std::ofstream(ledgerPath, std::ios::binary) << emptyLedgerDatabase();
         ASSERT_TRUE(store.open(ledgerPath));
-        page = std::make_unique<DayPage>(store, window, queue, categories);
+        page = std::make_unique<DayPage>(store, window, queue, categories, writer);
         page->dayList().setObserver(&listEvents);
     }
     void TearDown() override {
@@ -190,6 +190,9 @@ class DayPageTest : public ::testing::Test {
     FakeWindow window;
     WorkQueue queue;
     Categories categories;
+    // The page's writes are told here; no recycle bin until a test gives the writer one.
+    EntryChanges feed;
+    EntryWriter writer{store, nullptr, feed};
     ListEvents listEvents;
     std::unique_ptr<DayPage> page;
 };

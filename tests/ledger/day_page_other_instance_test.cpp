@@ -78,7 +78,8 @@ TEST_F(DayPageTest, DeleteLeavesTheRecordAnotherInstanceMovedUnderTheCursor) {
     auto hooks = std::make_shared<LockHookAccess>();
     store::RecordStore mine(hooks);
     ASSERT_TRUE(mine.open(ledgerPath));
-    DayPage page(mine, window, queue, categories);
+    EntryWriter mineWriter(mine, nullptr, feed);
+    DayPage page(mine, window, queue, categories, mineWriter);
     page.setLedgerMode(LedgerMode::Income);
     page.refreshDayView();
     ASSERT_EQ(page.dayList().rowCount(), 4);
@@ -109,7 +110,8 @@ TEST_F(DayPageTest, SaveLeavesTheRecordAnotherInstanceMovedUnderTheCursor) {
     auto hooks = std::make_shared<LockHookAccess>();
     store::RecordStore mine(hooks);
     ASSERT_TRUE(mine.open(ledgerPath));
-    DayPage page(mine, window, queue, categories);
+    EntryWriter mineWriter(mine, nullptr, feed);
+    DayPage page(mine, window, queue, categories, mineWriter);
     page.setLedgerMode(LedgerMode::Income);
     page.refreshDayView();
     page.dayList().select(2);

@@ -665,10 +665,8 @@ class ChangeLog : public EntryChangeListener {
 };
 
 TEST_F(DayPageTest, EverySuccessfulWriteIsToldOnceWithTheStoredEntryAndAFailedOneNever) {
-    EntryChanges feed;
     ChangeLog log;
     feed.subscribe(&log);
-    page->setEntryChanges(&feed);
     page->refreshDayView();
 
     add("a", "1");

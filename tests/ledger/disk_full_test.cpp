@@ -13,6 +13,7 @@
 
 #include "ledger/day_page.h"
 #include "ledger/day_texts.h"
+#include "ledger/entry_writer.h"
 #include "ledger/gbk.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "tests/ledger/ledger_process_helpers.h"
@@ -142,7 +143,9 @@ int addUntilTheDiskIsFull(const std::string& dir) {
     FakeWindow window;
     WorkQueue queue;
     Categories categories{dir + "/pz.ini", 0};
-    DayPage page(db, window, queue, categories);
+    EntryChanges feed;
+    EntryWriter writer(db, nullptr, feed);
+    DayPage page(db, window, queue, categories, writer);
     page.setLedgerMode(LedgerMode::Income);
     page.refreshDayView();
 

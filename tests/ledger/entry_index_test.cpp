@@ -141,13 +141,16 @@ std::vector<OtherChange> otherChanges() {
         return [n, field, v](store::RecordStore& s) { return s.goTo(n) && s.writeField(field, v); };
     };
     return {
-        {"an amount changed in place", writeAt(2, entry_fields::kAmount, store::StoreValue::ofFloat(7)),
+        {"an amount changed in place",
+         writeAt(2, entry_fields::kAmount, store::StoreValue::ofFloat(7)),
          {"a 1", "b 7", "c 3"}},
         // A text the ledger held nowhere before.
-        {"an item changed in place", writeAt(2, entry_fields::kItem, store::StoreValue::ofText("bb")),
+        {"an item changed in place",
+         writeAt(2, entry_fields::kItem, store::StoreValue::ofText("bb")),
          {"a 1", "bb 2", "c 3"}},
         // The file is no longer in day order: the entry must be found on its new day.
-        {"a day changed in place", writeAt(3, entry_fields::kDay, store::StoreValue::ofInt(kDay.day - 1)),
+        {"a day changed in place",
+         writeAt(3, entry_fields::kDay, store::StoreValue::ofInt(kDay.day - 1)),
          {"a 1", "b 2"},
          {"c 3"}},
         {"an entry appended",
@@ -267,7 +270,7 @@ class OwnWritesTest : public EntryIndexTest {
   protected:
     void SetUp() override {
         EntryIndexTest::SetUp();
-        page->setEntryChanges(&feed);
+        writer.setPositionHints(&index);
         feed.subscribe(&index);
         index.followOwnWrites(true, 0);  // carried at every size, the test ledgers being small
     }
@@ -303,8 +306,6 @@ class OwnWritesTest : public EntryIndexTest {
         add(item, amount);
         window.day = shown;
     }
-
-    EntryChanges feed;
 };
 
 const Date kDayBefore{2024, 3, 4};
@@ -405,6 +406,9 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
         int failWriteAt;
         std::function<void()> write;
         std::vector<std::string> items;
+        // Whether any byte of the file changed: a write that failed before it wrote anything
+        // leaves the file as the index read it, which the index may go on trusting.
+        bool fileChanged;
     };
     auto save = [&] {
         doubleClick(1);
@@ -413,12 +417,12 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
         page->addOrSave();
     };
     const Case cases[] = {
-        {"an add whose record is not written", 0, [&] { add("d", "4"); }, {"a", "b"}},
-        {"a save whose first field fails", 0, save, {"a", "b"}},
-        {"a save cut after its item, put back", 1, save, {"a", "b"}},
-        {"a delete whose mark fails", 0, [&] { deleteRow(0); }, {"a", "b"}},
+        {"an add whose record is not written", 0, [&] { add("d", "4"); }, {"a", "b"}, false},
+        {"a save whose first field fails", 0, save, {"a", "b"}, false},
+        {"a save cut after its item, put back", 1, save, {"a", "b"}, true},
+        {"a delete whose mark fails", 0, [&] { deleteRow(0); }, {"a", "b"}, false},
         // The entry is marked, so it is gone; the purge that failed is the next open's.
-        {"a delete whose purge fails after the mark", 1, [&] { deleteRow(0); }, {"b"}},
+        {"a delete whose purge fails after the mark", 1, [&] { deleteRow(0); }, {"b"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +437,7 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
         files->setPlan({});
         page->refreshDayView();
         EXPECT_EQ(column(kColumnItem), c.items);
-        EXPECT_EQ(index.reads(), reads + 1);
+        EXPECT_EQ(index.reads(), reads + (c.fileChanged ? 1 : 0));
         EXPECT_EQ(contents(index), fileContents());
         window.messages.clear();
     }
@@ -442,8 +446,8 @@ TEST_F(OwnWritesTest, AFailedOwnWriteLeavesTheNextRefreshToRead) {
 TEST_F(OwnWritesTest, UndoAndRedoKeepTheIndexCurrentWithoutAReadOfTheFile) {
     RecycleBin bin(files, (dir / kRecycleFile).string());
     TextList categoryBox;
-    UndoHistory history(store, bin, feed, categories, categoryBox);
-    page->setRecycleBin(&bin);
+    writer.setRecycleBin(&bin);
+    UndoHistory history(writer, store, categories, categoryBox);
     storeEntry(true, kDay, "a", 1);
     storeEntry(true, kDay, "b", 2);
     refreshUntilTrusted();
@@ -479,7 +483,8 @@ TEST_F(OwnWritesTest, UndoAndRedoKeepTheIndexCurrentWithoutAReadOfTheFile) {
 TEST_F(OwnWritesTest, AStepOfManyChangesIsReadAgainOnceAfterwards) {
     RecycleBin bin(files, (dir / kRecycleFile).string());
     TextList categoryBox;
-    UndoHistory history(store, bin, feed, categories, categoryBox);
+    writer.setRecycleBin(&bin);
+    UndoHistory history(writer, store, categories, categoryBox);
     storeEntry(true, kDay, "a", 1);
     refreshUntilTrusted();
     {

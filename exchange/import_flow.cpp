@@ -1,0 +1,46 @@
+#include "exchange/import_flow.h"
+
+#include "exchange/exchange_files.h"
+#include "ledger/categories.h"
+#include "ledger/gbk.h"
+
+namespace exchange {
+
+bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
+              ParsedFile& parsed, std::string& error) {
+    parsed = ParsedFile();
+    std::string bytes;
+    if (!readUserFile(path, kImportByteLimit, bytes, error, files)) {
+        error = shownName + "：" + error;
+        return false;
+    }
+    ImportError bad;
+    if (!parseImportFile(bytes, parsed, bad)) {
+        error = importErrorText(shownName, bad);
+        return false;
+    }
+    return true;
+}
+
+bool planBill(ledger::Session& session, PreparedImport& out, std::string& error) {
+    const ledger::Categories& categories = session.categories();
+    out.categories = ledger::readCategories(categories, ledger::readCategoryCount(categories));
+    return planImport(session.recordStore(), out.categories, out.parsed, out.plan, error);
+}
+
+bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
+                   PreparedImport& out, std::string& error) {
+    out = PreparedImport();
+    return readBill(session.files(), path, shownName, out.parsed, error) &&
+           planBill(session, out, error);
+}
+
+bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,
+                  std::string& error) {
+    const store::Status s = session.addEntries(entries, kImportStep);
+    if (s == store::Status::Ok) return true;
+    error = "写入账本失败：" + ledger::gbkToUtf8(store::errorText(s));
+    return false;
+}
+
+}  // namespace exchange

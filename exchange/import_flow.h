@@ -1,0 +1,48 @@
+#pragma once
+
+// The one import of a bill file, the same for the window and the command line: the file read
+// through the session's file access and parsed, planned against the session's ledger and
+// categories, and the chosen entries added through the session's entry writer as one batch (one
+// undo step). The window shows the plan between the two steps; the command line does not.
+
+#include <string>
+#include <vector>
+
+#include "exchange/bill_import.h"
+#include "exchange/import_plan.h"
+#include "ledger/entry.h"
+#include "ledger/session.h"
+
+namespace exchange {
+
+// The undo step an import is told as: 导入账单 (GBK).
+inline constexpr char kImportStep[] = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";
+
+// A bill of a whole year is a few megabytes; a file far past this is no bill.
+inline constexpr int64_t kImportByteLimit = 64 * 1024 * 1024;
+
+struct PreparedImport {
+    ParsedFile parsed;
+    std::vector<std::string> categories;  // the ledger's categories (GBK), in file order
+    ImportPlan plan;
+};
+
+// Reads the bill at `path` (in the file system's encoding) through `files` and parses it. False
+// with `error` (UTF-8; naming the file as `shownName`) when the file cannot be read or does not
+// parse whole (its line and the reason).
+bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
+              ParsedFile& parsed, std::string& error);
+// Plans `out.parsed` against the session's ledger and categories. False with `error` (UTF-8)
+// when the ledger cannot be read. Writes nothing.
+bool planBill(ledger::Session& session, PreparedImport& out, std::string& error);
+// Both, through the session's file access.
+bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
+                   PreparedImport& out, std::string& error);
+
+// Adds `entries` (the plan's, as the user kept them) as one batch, told as the undo step
+// 导入账单. All or nothing: false with `error` (UTF-8) and the ledger as it was. Each entry's
+// serial is set on success.
+bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,
+                  std::string& error);
+
+}  // namespace exchange
