@@ -39,8 +39,10 @@ locale_t cLocale() {
 }
 
 // Reads the longest number prefix of `t` (already folded) as the nearest 64-bit real.
-// The exponent letters d and D read as e; a text without digits gives 0.
-double readReal(const std::string& t) {
+// The exponent letters d and D read as e; a text without digits gives 0. `end`, when given,
+// receives where the number read ends (0 when there are no digits).
+double readReal(const std::string& t, size_t* end = nullptr) {
+    if (end) *end = 0;
     size_t i = skipSpace(t, 0);
     std::string number;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) number += t[i++];
@@ -64,8 +66,10 @@ double readReal(const std::string& t) {
         if (j < t.size() && isDigit(t[j])) {
             while (j < t.size() && isDigit(t[j])) exponent += t[j++];
             number += exponent;
+            i = j;
         }
     }
+    if (end) *end = i;
     return strtod_l(number.c_str(), nullptr, cLocale());
 }
 
@@ -164,6 +168,16 @@ std::optional<float> parseAmount(const std::string& t) {
     const double x = readReal(foldFullWidth(t));
     if (!std::isfinite(x) || std::fabs(x) > FLT_MAX) return std::nullopt;
     return static_cast<float>(x);
+}
+
+std::optional<double> parseTypedNumber(const std::string& t) {
+    const std::string folded = foldFullWidth(t);
+    size_t end = 0;
+    const double x = readReal(folded, &end);
+    if (end == 0 || skipSpace(folded, end) != folded.size() || !std::isfinite(x)) {
+        return std::nullopt;
+    }
+    return x;
 }
 
 bool isUsableAmount(float amount) { return std::isfinite(amount); }

@@ -47,6 +47,10 @@ float parseNumber(const std::string& t);
 // parseNumber for a value to be stored as an amount: nothing when the number read is not finite or
 // lies beyond the 32-bit float's range (1e39 would be stored as infinity).
 std::optional<float> parseAmount(const std::string& t);
+// A number typed whole into an input (a search's amount bound, a budget), read as parseNumber
+// reads it: the folded text, spaces around it aside, must be one number and nothing else.
+// Nothing when it holds anything else, no digits, or a value that is not finite.
+std::optional<double> parseTypedNumber(const std::string& t);
 // Whether a stored amount counts: infinity and NaN, written by hand or by another program, do not.
 bool isUsableAmount(float amount);
 // What a list shows for a stored amount: amountText, or "金额无效" for one that does not count.

@@ -242,10 +242,10 @@ std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
          {AmountInput{minAmount_, q.minAmount}, AmountInput{maxAmount_, q.maxAmount}}) {
         const QString t = typed(a.input);
         if (t.isEmpty()) continue;
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        const auto f = static_cast<float>(v);
-        if (!ok || !std::isfinite(f)) {
+        // Read as the ledger reads every typed amount.
+        const std::optional<double> v = ledger::parseTypedNumber(toGbk(t));
+        const auto f = static_cast<float>(v.value_or(0));
+        if (!v || !std::isfinite(f)) {
             showProblem(a.input, QStringLiteral("金额应为数字：%1").arg(a.input->text()));
             return std::nullopt;
         }

@@ -490,11 +490,11 @@ void StatisticsPageWidget::setBudget(bool remove) {
     const QString name = budgetCategory_->currentText();
     std::optional<double> amount;
     if (!remove) {
-        // Full-width digits, as a Chinese input method types them, read as ASCII ones.
-        bool ok = false;
-        const double typed =
-            fromGbk(ledger::foldFullWidth(toGbk(budgetAmount_->text()))).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(typed) || typed <= 0 || typed >= kLargestBudget) {
+        // Read as every amount the ledger reads: full-width digits, as a Chinese input method
+        // types them, read as ASCII ones.
+        const std::optional<double> read = ledger::parseTypedNumber(toGbk(budgetAmount_->text()));
+        const double typed = read.value_or(0);
+        if (!read || typed <= 0 || typed >= kLargestBudget) {
             budgetMessage_->setProperty("warning", true);
             budgetMessage_->setText(
                 QStringLiteral("预算金额应为大于 0、小于 1 亿的数字，如 800 或 1200.50"));

@@ -181,6 +181,33 @@ TEST(ParseAmount, RefusesWhatWouldBeStoredAsInfinity) {
     for (const Case& c : cases) EXPECT_EQ(parseAmount(c.text), c.value) << c.text;
 }
 
+// A number typed into a search's amount bound or a budget is read as every amount is, but whole:
+// a text that only begins with a number is no number.
+TEST(ParseTypedNumber, ReadsOnlyAWholeNumberAsTheLedgerReadsAmounts) {
+    struct Case {
+        std::string text;
+        std::optional<double> value;
+    };
+    const std::vector<Case> cases = {
+        {"12.5", 12.5},
+        {" 800 ", 800.0},
+        {"\xa3\xb1\xa3\xb2.\xa3\xb5", 12.5},  // full-width １２.５, as an input method types it
+        {"-3", -3.0},
+        {"1e3", 1000.0},
+        {"1d3", 1000.0},  // the exponent letter the ledger has always read
+        {".5", 0.5},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},  // parseNumber would take the 12
+        {"12 5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e400", std::nullopt},  // not finite
+        {"0x10", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseTypedNumber(c.text), c.value) << c.text;
+}
+
 TEST(AmountCellText, StoredInfinityAndNanShowAsInvalid) {
     EXPECT_EQ(amountCellText(12.5f), "12.50" + kYuan);
     EXPECT_EQ(amountCellText(-0.0f), amountText(-0.0f));
