@@ -512,7 +512,7 @@ QString MainWindow::statusText(int index) const { return statusBar_->partText(in
 ledger::DateTime MainWindow::dayDate() const { return endOfDay(dayPage_->dayDate()); }
 
 bool MainWindow::setDayDate(const ledger::Date& d) {
-    return dayPage_->setDayDate(QDate(d.year, d.month, d.day));
+    return dayPage_->showDayDate(QDate(d.year, d.month, d.day));
 }
 
 ledger::DateTime MainWindow::startDate() const { return endOfDay(queryPage_->startDate()); }
