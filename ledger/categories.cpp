@@ -32,10 +32,8 @@ struct Held {
 // three bytes, "k=" and a line end), are walked number by number, a missing key giving an empty
 // category. Beyond that (a count edited by hand to a billion) only the keys the file holds are
 // taken, in number order, so that no list or refresh loops a billion times.
-std::vector<Held> heldCategories(const Categories& c, int32_t count) {
+std::vector<Held> heldCategories(ProfileSection section, int32_t count) {
     if (count < 1) return {};
-    ProfileSection section =
-        readProfileSection(*c.files, c.settingsPath, std::string(kCategorySection));
     constexpr size_t kShortestKeyLine = 3;
     constexpr size_t kAlwaysWalked = 1000;
     const int32_t walked = static_cast<int32_t>(std::min(
@@ -59,6 +57,28 @@ std::vector<Held> heldCategories(const Categories& c, int32_t count) {
     return held;
 }
 
+std::vector<Held> heldCategories(const Categories& c, int32_t count) {
+    if (count < 1) return {};
+    return heldCategories(
+        readProfileSection(*c.files, c.settingsPath, std::string(kCategorySection)), count);
+}
+
+// The count and the categories it numbers, from one read of the file: a refresh reads the file
+// once, and the two cannot come from different versions of a file another program rewrites.
+struct CategoryFile {
+    int32_t count = 0;
+    std::vector<Held> held;
+};
+
+CategoryFile readCategoryFile(const Categories& c) {
+    std::vector<ProfileSection> sections = readProfileSections(
+        *c.files, c.settingsPath, {std::string(kCountSection), std::string(kCategorySection)});
+    CategoryFile file;
+    file.count = parseInteger(profileValue(sections[0], std::string(kCountKey)));
+    file.held = heldCategories(std::move(sections[1]), file.count);
+    return file;
+}
+
 }  // namespace
 
 std::vector<std::string> readCategories(const Categories& c, int32_t count) {
@@ -74,19 +94,21 @@ bool offeredInMode(const std::string& category, LedgerMode mode) {
 }
 
 void loadCategoryLists(Categories& c, TextList& filter, TextList& box) {
-    c.categoryCount = readCategoryCount(c);
-    for (std::string& t : readCategories(c, c.categoryCount)) {
-        filter.append(t);
-        box.append(std::move(t));
+    CategoryFile file = readCategoryFile(c);
+    c.categoryCount = file.count;
+    for (Held& h : file.held) {
+        filter.append(h.text);
+        box.append(std::move(h.text));
     }
 }
 
 void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices) {
     choices.clear();
-    c.categoryCount = readCategoryCount(c);
+    CategoryFile file = readCategoryFile(c);
+    c.categoryCount = file.count;
     if (c.categoryCount < 1) return;
-    for (std::string& t : readCategories(c, c.categoryCount)) {
-        if (offeredInMode(t, mode)) choices.append(std::move(t));
+    for (Held& h : file.held) {
+        if (offeredInMode(h.text, mode)) choices.append(std::move(h.text));
     }
     choices.select(0);
 }

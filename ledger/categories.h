@@ -82,7 +82,8 @@ void loadCategoryLists(Categories& c, TextList& filter, TextList& box);
 
 // The day view's rebuild of the entry category choices: empties `choices`, reads categoryCount
 // from the file, and when it is at least 1 appends every category offered in `mode` and chooses
-// the first (none when none qualified).
+// the first (none when none qualified). The count and the categories come from one read of the
+// file, as loadCategoryLists takes them.
 void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices);
 
 // Whether a category name can be written and read back as one value: it holds no control

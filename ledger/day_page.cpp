@@ -136,7 +136,7 @@ void DayPage::refreshNow() {
     }
 
     // A row still shown after the rebuild stays selected (an entry just opened by showEntry
-    // stays so through the date box's own refresh that follows).
+    // stays so through a later refresh of its day).
     const int32_t keptSerial = selectedSerial();
     dayList_.assign(std::move(rows));
     if (keptSerial > 0) dayList_.select(dayList_.findSerial(keptSerial));

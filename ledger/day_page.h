@@ -150,12 +150,13 @@ class DayPage {
 
     // ---- day stepping ----
     // "< 前一天" and "后一天 >": reads the day from the date box's text, asks the box for the day
-    // before or after, and refreshes the day view whether or not the box accepted that date.
+    // before or after, and refreshes the day view once whether or not the box accepted that date.
     void stepPreviousDay();
     void stepNextDay();
     // "> 今天 <": asks the box for the clock's date and refreshes the day view.
     void stepToday();
-    // The day date box's date-changed notification.
+    // The day date box's date-changed notification: a day picked or typed there (the dates the
+    // page sets itself raise none).
     void onDayDateChanged();
     // Opens an entry found elsewhere (a statistics list, a search, an undo): the entry's mode
     // (switched as the toolbar would when it differs), its day in the date box, the day view

@@ -1,6 +1,8 @@
 #include "ledger/settings_file.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "store/whole_file.h"
 
@@ -215,36 +217,59 @@ void applyChange(std::vector<Line>& lines, const ProfileChange& c) {
 
 }  // namespace
 
-ProfileSection readProfileSection(store::FileAccess& files, const std::string& path,
-                                  const std::string& section) {
-    ProfileSection out;
+std::vector<ProfileSection> readProfileSections(store::FileAccess& files, const std::string& path,
+                                                const std::vector<std::string>& sections) {
+    std::vector<ProfileSection> out(sections.size());
     std::string_view file = trimLeft(path);
-    std::string_view wantedSection = trim(section);
-    if (file.empty() || wantedSection.empty()) return out;
+    std::vector<std::string_view> wanted;
+    for (const std::string& section : sections) wanted.push_back(trim(section));
+    const bool anyWanted =
+        std::any_of(wanted.begin(), wanted.end(), [](std::string_view w) { return !w.empty(); });
+    if (file.empty() || !anyWanted) return out;
     std::string content;
     if (!readSettingsFile(files, std::string(file), content)) return out;
-    out.fileBytes = content.size();
-    bool inSection = false;
+    // Only the first section of each name is read: `seen` marks the names met, `reading` those
+    // whose first section the current line belongs to.
+    std::vector<bool> seen(wanted.size(), false);
+    std::vector<bool> reading(wanted.size(), false);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        out[i].fileBytes = wanted[i].empty() ? 0 : content.size();
+    }
     for (const Line& line : splitLines(content)) {
         ParsedLine p = parseLine(line.text);
         if (p.kind == LineKind::Section) {
-            if (inSection) break;  // only the first section of that name is read
-            inSection = sameName(p.name, wantedSection);
-        } else if (inSection && p.kind == LineKind::Key) {
-            out.entries.emplace_back(std::string(p.name), decodeValue(p.value));
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                reading[i] = !wanted[i].empty() && !seen[i] && sameName(p.name, wanted[i]);
+                if (reading[i]) seen[i] = true;
+            }
+        } else if (p.kind == LineKind::Key) {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                if (!reading[i]) continue;
+                out[i].entries.emplace_back(std::string(p.name), decodeValue(p.value));
+            }
         }
     }
     return out;
 }
 
-std::string readProfileString(store::FileAccess& files, const std::string& path,
-                              const std::string& section, const std::string& key) {
+ProfileSection readProfileSection(store::FileAccess& files, const std::string& path,
+                                  const std::string& section) {
+    return std::move(readProfileSections(files, path, {section}).front());
+}
+
+std::string profileValue(const ProfileSection& section, const std::string& key) {
     std::string_view wantedKey = trim(key);
     if (wantedKey.empty()) return {};
-    for (const auto& [name, value] : readProfileSection(files, path, section).entries) {
+    for (const auto& [name, value] : section.entries) {
         if (sameName(name, wantedKey)) return value;
     }
     return {};
+}
+
+std::string readProfileString(store::FileAccess& files, const std::string& path,
+                              const std::string& section, const std::string& key) {
+    if (trim(key).empty()) return {};
+    return profileValue(readProfileSection(files, path, section), key);
 }
 
 ProfileFileState profileFileState(store::FileAccess& files, const std::string& path) {

@@ -85,6 +85,16 @@ struct ProfileSection {
 ProfileSection readProfileSection(store::FileAccess& files, const std::string& path,
                                   const std::string& section);
 
+// The first section of each name in `sections`, in that order, each as readProfileSection reads
+// it, from one read of the file. A name that is empty after the trim gets no entries and a size
+// of 0; when every name is, the file is not read.
+std::vector<ProfileSection> readProfileSections(store::FileAccess& files, const std::string& path,
+                                                const std::vector<std::string>& sections);
+
+// The value of `key` in a section read before, as readProfileString matches it; empty when the
+// section has no such key.
+std::string profileValue(const ProfileSection& section, const std::string& key);
+
 // Sets `key` in `section` to `value`, creating the file and section as needed.
 // On failure returns false and leaves the file as it was.
 bool writeProfileString(store::FileAccess& files, const std::string& path,

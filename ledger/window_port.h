@@ -30,8 +30,8 @@ class WindowPort {
     // The day date box (农历日期框1): its value reads as the chosen date at 23:59:59.
     virtual DateTime dayDate() const = 0;
     // Asks the day date box to show a date; false when the box refuses it (outside 1901-02-19 to
-    // 2048-12-31 or not a calendar date). An accepted date queues a date-changed notification
-    // that reaches the ledger later as onDayDateChanged.
+    // 2048-12-31 or not a calendar date). The ledger rebuilds the day view itself after asking,
+    // so a date set this way raises no onDayDateChanged; only one picked or typed in the box does.
     virtual bool setDayDate(const Date& d) = 0;
     // The query page's start and end date boxes (农历日期框2, 农历日期框3), read as 23:59:59.
     virtual DateTime startDate() const = 0;

@@ -195,6 +195,7 @@ void DayPageWidget::fitListToPage() { dayView_->setGeometry(0, 110, 840, 386); }
 
 QDate DayPageWidget::dayDate() const { return dayBox_->date(); }
 bool DayPageWidget::setDayDate(const QDate& d) { return dayBox_->setDate(d); }
+bool DayPageWidget::showDayDate(const QDate& d) { return dayBox_->showDate(d); }
 void DayPageWidget::focusItemInput() { itemInput_->setFocus(Qt::OtherFocusReason); }
 
 void DayPageWidget::showLedgerSelection(int row) {

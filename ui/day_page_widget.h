@@ -43,6 +43,9 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // Asks the day date box to show `d`; false when the box refuses it. An accepted date queues
     // the box's date-changed notification, which refreshes the day view.
     bool setDayDate(const QDate& d);
+    // Shows `d` in the day date box without that notification, for the ledger's own date changes
+    // (a day step, an opened entry): the ledger rebuilds the day view itself right after.
+    bool showDayDate(const QDate& d);
     void focusItemInput();
 
     // A key in the item, amount or note input. Enter (with any modifier) moves from the item to

@@ -96,14 +96,19 @@ LunarDateBox::LunarDateBox(QWidget* parent) : QComboBox(parent) {
 }
 
 bool LunarDateBox::setDate(const QDate& d) {
+    if (!showDate(d)) return false;
+    QMetaObject::invokeMethod(
+        this, [this, d] { emit dateChanged(d); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool LunarDateBox::showDate(const QDate& d) {
     if (!d.isValid() || d < kFirstLunarDay || d > kLastLunarDay) return false;
     date_ = d;
     QString text = lunarDateText(d);
     setItemText(0, text);
     setAccessibleDescription(text);
     setToolTip(QString());
-    QMetaObject::invokeMethod(
-        this, [this, d] { emit dateChanged(d); }, Qt::QueuedConnection);
     return true;
 }
 

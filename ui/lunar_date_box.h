@@ -25,6 +25,9 @@ class LunarDateBox : public QComboBox {
     // dateChanged notification is then queued to the event loop, also when `d` is the date
     // already shown. Otherwise returns false and changes nothing.
     bool setDate(const QDate& d);
+    // Shows `d` as setDate does, but queues no dateChanged: for a caller that acts on the new
+    // date itself, so that the notification would only repeat what it did.
+    bool showDate(const QDate& d);
     // The text the box shows.
     QString displayText() const { return currentText(); }
 

@@ -70,39 +70,14 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
                           Qt::WindowCloseButtonHint),
       session_(session),
       hooks_(std::move(hooks)) {
-    if (!hooks_.messageBox) {
-        hooks_.messageBox = [this](const MessageBoxRequest& r) { return showMessageBox(this, r); };
-    }
-    if (!hooks_.openUrl) hooks_.openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
-    if (!hooks_.clock) hooks_.clock = [] { return QDateTime::currentDateTime(); };
-    if (!hooks_.quit) {
-        hooks_.quit = [this] {
-            close();
-            QCoreApplication::exit(0);
-        };
-    }
-
-    // The frame as it is created: centred on the screen, in the window's font, before the skin.
-    installFontFallbacks();
-    setObjectName(QStringLiteral("窗口"));
-    setFont(pixelFont(QStringLiteral("Noto Sans Mono CJK SC"), 12));
-    setWindowIcon(ui::windowIcon());  // not QWidget::windowIcon(), the empty one it has
-    setAccessibleName(kCaption);
-    resize(kWidth, kHeight);
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        move(s->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
-    }
-
+    fillInHooks();
+    buildFrame();
     session_.attachWindow(*this);
     buildToolbar();
     buildPages();
-    statusBar_ = new StatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("状态条1"));
-    statusBar_->setGeometry(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
-    // Ctrl+F on any page opens the search window.
-    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
-            [this] { searchWindow()->showAndFocus(); });
-
+    bindUndo();
+    buildStatusBar();
+    buildShortcuts();
     onWindowCreated();
 }
 
@@ -114,6 +89,33 @@ MainWindow::~MainWindow() {
     session_.detachWindow();
 }
 
+void MainWindow::fillInHooks() {
+    if (!hooks_.messageBox) {
+        hooks_.messageBox = [this](const MessageBoxRequest& r) { return showMessageBox(this, r); };
+    }
+    if (!hooks_.openUrl) hooks_.openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    if (!hooks_.clock) hooks_.clock = [] { return QDateTime::currentDateTime(); };
+    if (!hooks_.quit) {
+        hooks_.quit = [this] {
+            close();
+            QCoreApplication::exit(0);
+        };
+    }
+}
+
+void MainWindow::buildFrame() {
+    // The frame as it is created: centred on the screen, in the window's font, before the skin.
+    installFontFallbacks();
+    setObjectName(QStringLiteral("窗口"));
+    setFont(pixelFont(QStringLiteral("Noto Sans Mono CJK SC"), 12));
+    setWindowIcon(ui::windowIcon());  // not QWidget::windowIcon(), the empty one it has
+    setAccessibleName(kCaption);
+    resize(kWidth, kHeight);
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        move(s->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+    }
+}
+
 void MainWindow::buildToolbar() {
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("工具条1"));
@@ -123,6 +125,15 @@ void MainWindow::buildToolbar() {
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setGeometry(0, 0, kWidth, kToolbarHeight);
     toolbar_->setAccessibleName(QStringLiteral("工具条"));
+    addToolbarButtons();
+    bindToolbarKeys();
+    nameToolbarButtons();
+    connect(toolbar_, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        onToolbarClick(static_cast<ToolbarSlot>(toolbar_->actions().indexOf(a)));
+    });
+}
+
+void MainWindow::addToolbarButtons() {
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
     auto radio = [&](int picture, const QString& caption) {
@@ -142,6 +153,9 @@ void MainWindow::buildToolbar() {
     radio(4, QStringLiteral("设置"));                        // monitor with a person
     toolbar_->addSeparator();
     toolbar_->addAction(toolbarPicture(0), QStringLiteral("退出"));  // bust
+}
+
+void MainWindow::bindToolbarKeys() {
     const QList<QAction*> actions = toolbar_->actions();
     // Alt+1 to Alt+5 choose the buttons from the left, and Ctrl+Q quits; each button's tooltip
     // names its key.
@@ -163,6 +177,10 @@ void MainWindow::buildToolbar() {
         const QString keys = k.keys.toString(QKeySequence::PortableText);
         a->setToolTip(caption.isEmpty() ? keys : QStringLiteral("%1（%2）").arg(caption, keys));
     }
+}
+
+void MainWindow::nameToolbarButtons() {
+    const QList<QAction*> actions = toolbar_->actions();
     for (int i = 0; i < actions.size(); ++i) {
         QWidget* w = toolbar_->widgetForAction(actions[i]);
         if (!w) continue;
@@ -170,9 +188,6 @@ void MainWindow::buildToolbar() {
         w->setAccessibleName(actions[i]->text().trimmed());
         w->setMinimumHeight(kToolbarHeight - 4);
     }
-    connect(toolbar_, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        onToolbarClick(static_cast<ToolbarSlot>(toolbar_->actions().indexOf(a)));
-    });
 }
 
 void MainWindow::buildPages() {
@@ -181,24 +196,45 @@ void MainWindow::buildPages() {
     pages_->setGeometry(1, 56, 839, 504);
     pages_->setAccessibleName(QStringLiteral("页面"));
 
+    buildDayPage();
+    buildQueryPage();
+    buildSettingsPage();
+    buildStatisticsPage();
+    for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
+                          static_cast<QWidget*>(settingsPage_),
+                          static_cast<QWidget*>(statisticsPage_)}) {
+        pages_->addWidget(page);
+    }
+    pages_->setCurrentIndex(kDayPage);
+}
+
+void MainWindow::buildDayPage() {
     dayPage_ = new DayPageWidget(session_.dayPage(), session_.learnedItems(), pages_);
     connect(dayPage_, &DayPageWidget::statusTextsChanged, this, &MainWindow::showDayPageStatus);
+}
+
+void MainWindow::buildQueryPage() {
     queryPage_ = new QueryPageWidget(session_.rangeReport(), session_.reportList(),
                                      session_.filterList(), pages_);
+    connect(queryPage_, &QueryPageWidget::exportRequested, this, &MainWindow::exportClicked);
+}
+
+void MainWindow::buildSettingsPage() {
     const QString readme =
         QDir(QFile::decodeName(QByteArray::fromStdString(session_.runDirectory())))
             .absoluteFilePath(QStringLiteral("README.md"));
     settingsPage_ = new SettingsPageWidget(session_.categories(), session_.categoryBoxList(),
                                            hooks_, readme, pages_);
-    connect(queryPage_, &QueryPageWidget::exportRequested, this, &MainWindow::exportClicked);
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
-    bindUndo();
     connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
+}
+
+void MainWindow::buildStatisticsPage() {
     statisticsPage_ = new StatisticsPageWidget(
         session_.entrySource(), session_.workQueue(), session_.categories(),
         [this] { return hooks_.clock().date(); }, pages_);
@@ -210,12 +246,18 @@ void MainWindow::buildPages() {
                 search->showAndFocus();
                 search->searchFor(text);
             });
-    for (QWidget* page :
-         {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-          static_cast<QWidget*>(settingsPage_), static_cast<QWidget*>(statisticsPage_)}) {
-        pages_->addWidget(page);
-    }
-    pages_->setCurrentIndex(kDayPage);
+}
+
+void MainWindow::buildStatusBar() {
+    statusBar_ = new StatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("状态条1"));
+    statusBar_->setGeometry(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
+}
+
+void MainWindow::buildShortcuts() {
+    // Ctrl+F on any page opens the search window.
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+            [this] { searchWindow()->showAndFocus(); });
 }
 
 void MainWindow::bindUndo() {
@@ -469,7 +511,7 @@ QString MainWindow::statusText(int index) const { return statusBar_->partText(in
 ledger::DateTime MainWindow::dayDate() const { return endOfDay(dayPage_->dayDate()); }
 
 bool MainWindow::setDayDate(const ledger::Date& d) {
-    return dayPage_->setDayDate(QDate(d.year, d.month, d.day));
+    return dayPage_->showDayDate(QDate(d.year, d.month, d.day));
 }
 
 ledger::DateTime MainWindow::startDate() const { return endOfDay(queryPage_->startDate()); }

@@ -97,8 +97,26 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     // Today's backup, run once the window is up; a failure is said in a message.
     void backUpToday();
     void tellOutcome(const QString& text, bool error);
+    // The parts of the frame, in the order the constructor builds them.
+    // The hooks the caller left empty: the real message box, browser, clock and quit.
+    void fillInHooks();
+    // Name, font, icon, size and place on the screen.
+    void buildFrame();
+    // The exclusive income, expense, query, statistics and settings buttons and quit, with their
+    // keys (Alt+1 to Alt+5, Ctrl+Q) and the names the tests find them by.
     void buildToolbar();
+    void addToolbarButtons();
+    void bindToolbarKeys();
+    void nameToolbarButtons();
+    // The page container and its four pages, in PageIndex order, the day page shown.
     void buildPages();
+    void buildDayPage();
+    void buildQueryPage();
+    void buildSettingsPage();
+    void buildStatisticsPage();
+    void buildStatusBar();
+    // Ctrl+F, the window's key that no button carries.
+    void buildShortcuts();
     void onWindowCreated();
     void reportOpenFailure(int32_t code);
     // Shows a message once the window is up, as the open failure is.

@@ -22,6 +22,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "ledger/budgets.h"
 #include "ledger/value_texts.h"
@@ -35,6 +36,11 @@ namespace ui {
 namespace {
 
 enum QuickRange { kThisMonth, kLastMonth, kThisYear, kLastYear, kAll };
+constexpr int kQuickRangeCount = kAll + 1;
+// The quick choices' buttons from this x on, one each this far apart; the search box takes the
+// rest of their row.
+constexpr int kQuickRangeLeft = 466;
+constexpr int kQuickRangeStep = 41;
 
 constexpr int kCategoryWidths[] = {44, 130, 50, 100, 60};
 constexpr int kMonthWidths[] = {100, 80, 80, 80, 80};
@@ -95,6 +101,20 @@ StatisticsPageWidget::StatisticsPageWidget(ledger::EntrySource& source, ledger::
 }
 
 void StatisticsPageWidget::buildControls() {
+    buildRangeRow();
+    buildSearchBox();
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("选择夹_统计"));
+    tabs_->setGeometry(1, 38, 838, 290);
+    tabs_->setAccessibleName(QStringLiteral("统计"));
+    buildCategoryTab();
+    buildMonthTab();
+    buildBudgetTab();
+    buildEntryList();
+    bindTables();
+}
+
+void StatisticsPageWidget::buildRangeRow() {
     makeLabel(this, "标签_统计起", QStringLiteral("起始"), {7, 8, 26, 24});
     startBox_ = makeDateBox(this, "农历日期框_统计起", QStringLiteral("统计起始日期"),
                             {34, 8, 196, 24}, font());
@@ -113,13 +133,19 @@ void StatisticsPageWidget::buildControls() {
                   {"按钮_今年", QStringLiteral("今年"), kThisYear},
                   {"按钮_去年", QStringLiteral("去年"), kLastYear},
                   {"按钮_全部", QStringLiteral("全部"), kAll}};
-    int x = 466;
+    static_assert(std::extent_v<decltype(kQuick)> == kQuickRangeCount);
+    int x = kQuickRangeLeft;
     for (const auto& q : kQuick) {
         QPushButton* b = makeButton(this, q.name, q.text, {x, 8, 38, 24});
         const QuickRange range = q.range;
         connect(b, &QPushButton::clicked, this, [this, range] { chooseQuickRange(range); });
-        x += 41;
+        x += kQuickRangeStep;
     }
+}
+
+void StatisticsPageWidget::buildSearchBox() {
+    // The rest of the row after the quick choices.
+    const int x = kQuickRangeLeft + kQuickRangeCount * kQuickRangeStep;
     searchBox_ = new QLineEdit(this);
     searchBox_->setObjectName(QStringLiteral("编辑框_搜索"));
     searchBox_->setPlaceholderText(QStringLiteral("搜索全部记录"));
@@ -127,12 +153,9 @@ void StatisticsPageWidget::buildControls() {
     searchBox_->setGeometry(x + 4, 8, 838 - x - 4, 24);
     connect(searchBox_, &QLineEdit::returnPressed, this,
             [this] { emit searchRequested(searchBox_->text()); });
+}
 
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("选择夹_统计"));
-    tabs_->setGeometry(1, 38, 838, 290);
-    tabs_->setAccessibleName(QStringLiteral("统计"));
-
+void StatisticsPageWidget::buildCategoryTab() {
     // By category: the table and the donut of expense.
     auto* byCategory = new QWidget(tabs_);
     categoryModel_ =
@@ -152,7 +175,9 @@ void StatisticsPageWidget::buildControls() {
     donutView_ = makeChartView(byCategory, "图表_类别", donutChart, QStringLiteral("开支构成图"));
     donutView_->setGeometry(416, 2, 414, 256);
     tabs_->addTab(byCategory, QStringLiteral("按类别"));
+}
 
+void StatisticsPageWidget::buildMonthTab() {
     // By month: the table and the bars of income and expense.
     auto* byMonth = new QWidget(tabs_);
     monthModel_ =
@@ -177,7 +202,9 @@ void StatisticsPageWidget::buildControls() {
     });
     barsView_->setGeometry(446, 2, 384, 256);
     tabs_->addTab(byMonth, QStringLiteral("按月份"));
+}
 
+void StatisticsPageWidget::buildBudgetTab() {
     // This month's budgets and the form that sets them.
     auto* budgets = new QWidget(tabs_);
     budgetView_ = new QTableWidget(0, 5, budgets);
@@ -219,7 +246,9 @@ void StatisticsPageWidget::buildControls() {
     connect(budgetCategory_, &QComboBox::currentIndexChanged, this,
             &StatisticsPageWidget::showBudgetForm);
     tabs_->addTab(budgets, QStringLiteral("本月预算"));
+}
 
+void StatisticsPageWidget::buildEntryList() {
     // The entries of a clicked category or month.
     entriesCaption_ = makeLabel(this, "标签_记录", QStringLiteral("单击类别或月份，在此列出其记录"),
                                 {4, 330, 560, 22});
@@ -233,7 +262,9 @@ void StatisticsPageWidget::buildControls() {
                            QStringLiteral("所选记录"));
     entryView_->setAccessibleDescription(QStringLiteral("双击一条记录，在收支页打开它"));
     entryView_->setGeometry(1, 354, 838, 142);
+}
 
+void StatisticsPageWidget::bindTables() {
     connect(categoryView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
     connect(monthView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
     connect(entryView_, &QTableView::doubleClicked, this, &StatisticsPageWidget::openListed);

@@ -62,7 +62,21 @@ class StatisticsPageWidget : public QWidget {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    // The page's parts, top to bottom; buildControls builds them in this order.
     void buildControls();
+    // The two date boxes and the quick choices.
+    void buildRangeRow();
+    // The search over the whole ledger, at the end of the range row.
+    void buildSearchBox();
+    // The tabs: by category (table and donut), by month (table and bars), this month's budgets
+    // (table and the form that sets them).
+    void buildCategoryTab();
+    void buildMonthTab();
+    void buildBudgetTab();
+    // The entries of a clicked category or month, under the tabs, with their caption and sum.
+    void buildEntryList();
+    // Clicks and Enter on the three tables.
+    void bindTables();
     void chooseQuickRange(int which);
     // A date box changed: the page is computed again once the event loop is idle, so that a
     // quick choice's two dates make one computation.

@@ -51,7 +51,9 @@ class FakeWindow : public WindowPort {
     Date day{2024, 3, 5};
     DateTime clock{{2024, 3, 5}, 8, 5, 0};
     bool answer = true;
-    int dateNotifications = 0;  // queued date-changed notifications, delivered by the test
+    // Dates the box accepted. The window raises no notification for them; a test may still
+    // deliver them as onDayDateChanged to see that a late one does no harm.
+    int dateNotifications = 0;
     int focusCount = 0;
     int questions = 0;
     struct Message {

@@ -97,7 +97,7 @@ TEST_F(DayStepActionsTest, StepsSetTheBoxAndRefresh) {
     EXPECT_EQ(window.day, (Date{2024, 3, 4}));
     EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"fourth"}));
     EXPECT_EQ(listEvents.resets, 3);
-    EXPECT_EQ(window.dateNotifications, 3);  // each accepted date also notifies
+    EXPECT_EQ(window.dateNotifications, 3);  // each accepted date is counted
 }
 
 TEST_F(DayStepActionsTest, ARefusedDateKeepsTheDayAndRefreshesOnce) {
@@ -127,7 +127,7 @@ TEST_F(DayStepActionsTest, TodayGoesToTheClocksDate) {
     page->stepToday();
     EXPECT_EQ(window.day, (Date{2025, 7, 1}));
     EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"today"}));
-    // Already on today: still set (and notified) again, and rebuilt.
+    // Already on today: still set again, and rebuilt.
     page->stepToday();
     EXPECT_EQ(window.dateNotifications, 2);
     EXPECT_EQ(listEvents.resets, 2);

@@ -139,6 +139,22 @@ TEST_F(SettingsFileTest, ReadsValuesByTheFileRules) {
     }
     EXPECT_EQ(readProfileString(files_, "  \t" + path_, kTotal, "1"), "3");
     EXPECT_EQ(readProfileString(files_, "  ", kTotal, "1"), "");
+
+    // Every case's section at once, from one read of the file, each as it reads alone (a name
+    // asked twice, or in another case, gets the same first section each time).
+    testsupport::FaultFileAccess counting;
+    std::vector<std::string> sections;
+    for (const Case& c : cases) sections.push_back(c.section);
+    const std::vector<ProfileSection> read = readProfileSections(counting, path_, sections);
+    EXPECT_EQ(counting.counts().opens, 1);
+    ASSERT_EQ(read.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const ProfileSection alone = readProfileSection(files_, path_, c.section);
+        EXPECT_EQ(profileValue(read[i], c.key), c.value) << "[" << c.section << "] " << c.key;
+        EXPECT_EQ(read[i].entries, alone.entries) << "[" << c.section << "]";
+        EXPECT_EQ(read[i].fileBytes, alone.fileBytes) << "[" << c.section << "]";
+    }
 }
 
 TEST_F(SettingsFileTest, LongValuesAreCutAtACharacterBoundary) {

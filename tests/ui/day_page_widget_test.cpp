@@ -8,10 +8,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolTip>
+#include <filesystem>
+#include <memory>
 
 #include "ledger/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
+#include "testsupport/forwarding_file_access.h"
 #include "ui/inputs.h"
 #include "ui/lunar_date_box.h"
 
@@ -387,6 +391,67 @@ TEST_F(DayPageTest, StepButtonsMoveTheChosenDay) {
     settle();
     clickButton("按钮_前");
     EXPECT_EQ(box->date(), QDate(1901, 2, 19));
+}
+
+// Counts the reads of the settings file: each opens it and reads it whole.
+class SettingsFileReads : public testsupport::ForwardingFileAccess {
+  public:
+    store::Status open(const std::filesystem::path& path, bool writable,
+                       std::unique_ptr<store::File>& out) override {
+        if (!writable && path.filename() == "pz.ini") ++reads;
+        return ForwardingFileAccess::open(path, writable, out);
+    }
+    int reads = 0;
+};
+
+// A day step rebuilds the day view once and reads the settings file once: the date box's own
+// notice of the date the step set does not rebuild it again. A date typed into the box is one
+// rebuild too, by that notice.
+TEST_F(DayPageTest, ADayStepRefreshesOnceAndReadsTheSettingsFileOnce) {
+    seed(sample::week());
+    auto counting = std::make_shared<SettingsFileReads>();
+    files = counting;
+    start();
+    auto* box = find<LunarDateBox>("农历日期框1");
+    clickToolbar(ToolbarSlot::Expense);
+    QSignalSpy refreshes(dayModel(), &QAbstractItemModel::modelReset);
+    const struct {
+        const char* what;
+        QDate from;
+        QString typed;  // typed into the box with Enter; the button otherwise
+        const char* button;
+        QDate to;
+        int rows;
+    } cases[] = {
+        {"next day", {2024, 3, 5}, {}, "按钮_后", {2024, 3, 6}, 1},
+        {"previous day", {2024, 3, 6}, {}, "按钮_前", {2024, 3, 5}, 2},
+        {"previous day again", {2024, 3, 5}, {}, "按钮_前", {2024, 3, 4}, 0},
+        {"today", {2024, 3, 4}, {}, "按钮_今", {2024, 3, 5}, 2},
+        {"today on today", {2024, 3, 5}, {}, "按钮_今", {2024, 3, 5}, 2},
+        {"past the last day", {2048, 12, 31}, {}, "按钮_后", {2048, 12, 31}, 0},
+        {"before the first day", {1901, 2, 19}, {}, "按钮_前", {1901, 2, 19}, 0},
+        {"typed date", {2024, 3, 5}, QStringLiteral("2024-3-6"), nullptr, {2024, 3, 6}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (box->date() != c.from) {
+            ASSERT_TRUE(box->setDate(c.from));
+            settle();
+        }
+        refreshes.clear();
+        counting->reads = 0;
+        if (c.button) {
+            clickButton(c.button);
+        } else {
+            QTest::keyClicks(box, c.typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            settle();
+        }
+        EXPECT_EQ(box->date(), c.to);
+        EXPECT_EQ(dayModel()->rowCount(), c.rows);
+        EXPECT_EQ(refreshes.count(), 1);
+        EXPECT_EQ(counting->reads, 1);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "ledger/entry.h"
 #include "ledger/session.h"
+#include "store/file_access.h"
 #include "store/record_store.h"
 #include "store/store_value.h"
 #include "tests/ui/qt_app.h"
@@ -82,7 +83,7 @@ class WindowTest : public ::testing::Test {
         hooks.openUrl = [this](const QUrl& u) { opened.push_back(u); };
         hooks.clock = [this] { return clock; };
         hooks.quit = [this] { ++quits; };
-        session = std::make_unique<ledger::Session>(runDirectory());
+        session = std::make_unique<ledger::Session>(runDirectory(), files);
         window = std::make_unique<MainWindow>(*session, hooks);
         window->show();
         window->activateWindow();
@@ -188,6 +189,9 @@ class WindowTest : public ::testing::Test {
     std::deque<bool> answers;
     std::vector<QUrl> opened;
     int quits = 0;
+    // What the session reaches its files through; a test may put a layer of its own here before
+    // start().
+    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
     // The window goes first, as the program's own: the session outlives it.
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
