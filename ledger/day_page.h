@@ -44,13 +44,6 @@ struct DayTotals {
     float expense = 0;
 };
 
-// sum + amount as the ledger adds amounts: widened to 64 bits, rounded back to 32. A stored
-// infinity or NaN counts as 0, so one bad record cannot turn the day's totals into nonsense.
-inline float addAmount(float sum, float amount) {
-    if (!isUsableAmount(amount)) return sum;
-    return static_cast<float>(static_cast<double>(sum) + static_cast<double>(amount));
-}
-
 // The day page's inputs. The category input is a choice over the entry category choices: its
 // text is the chosen choice's text, empty when none is chosen.
 struct EntryInputs {

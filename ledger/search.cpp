@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ledger/day_page.h"
+#include "ledger/value_texts.h"
 
 namespace ledger {
 namespace {

@@ -49,6 +49,12 @@ float parseNumber(const std::string& t);
 std::optional<float> parseAmount(const std::string& t);
 // Whether a stored amount counts: infinity and NaN, written by hand or by another program, do not.
 bool isUsableAmount(float amount);
+// sum + amount as the ledger adds amounts: widened to 64 bits, rounded back to 32. A stored
+// infinity or NaN counts as 0, so one bad record cannot turn the day's totals into nonsense.
+inline float addAmount(float sum, float amount) {
+    if (!isUsableAmount(amount)) return sum;
+    return static_cast<float>(static_cast<double>(sum) + static_cast<double>(amount));
+}
 // What a list shows for a stored amount: amountText, or "金额无效" for one that does not count.
 std::string amountCellText(float amount);
 inline constexpr char kInvalidAmountText[] = "\xbd\xf0\xb6\xee\xce\xde\xd0\xa7";  // 金额无效
