@@ -7,7 +7,6 @@
 #include "ledger/entry.h"
 #include "ledger/ledger_open.h"
 #include "ledger/recycle_bin.h"
-#include "ledger/undo_history.h"
 #include "ledger/value_texts.h"
 #include "store/record_store.h"
 

@@ -106,6 +106,11 @@ std::string writeFailureReason(store::Status why) {
     return gbk("写入失败，错误 " + number(store::code(why)));
 }
 
+std::string failureReason(store::Status why) {
+    return store::code(why) >= store::code(store::Status::EndOfFile) ? writeFailureReason(why)
+                                                                     : store::errorText(why);
+}
+
 std::string writeFailureStatus(const std::string& action, store::Status why) {
     return "  " + action + gbk("失败：") + writeFailureReason(why);
 }

@@ -28,6 +28,10 @@ std::vector<std::string> repairLines(const store::RepairReport& report);
 // Why a write failed, in the user's words (GBK): 磁盘已满, 文件只读, ... from the store's status.
 std::string writeFailureReason(store::Status why);
 
+// Why an action on a file failed (GBK): the file layer's classes of failure in the user's words
+// (writeFailureReason), the store's own outcomes (a damaged file) in the store's text.
+std::string failureReason(store::Status why);
+
 // Status bar part 4 after a failed action: "  添加失败：磁盘已满" for `action` 添加 (GBK).
 std::string writeFailureStatus(const std::string& action, store::Status why);
 

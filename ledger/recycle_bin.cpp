@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ledger/entry_match.h"
+#include "ledger/gbk.h"
 #include "ledger/ledger_open.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/value_texts.h"
@@ -20,6 +21,12 @@ using store::Status;
 
 constexpr char kDeletedAtName[] = "\xc9\xbe\xb3\xfd\xca\xb1\xbc\xe4";  // 删除时间
 constexpr int32_t kBinRecordLength = kLedgerRecordLength + kDeletedAtWidth;
+constexpr char kBinFile[] = "\xbb\xd8\xca\xd5\xd5\xbe\xce\xc4\xbc\xfe\x20";    // "回收站文件 "
+constexpr char kCannotUse[] = "\x20\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xa8";  // " 无法使用（"
+// ），是否不保留副本直接删除？
+constexpr char kDeleteWithoutCopy[] =
+    "\xa3\xa9\xa3\xac\xca\xc7\xb7\xf1\xb2\xbb\xb1\xa3\xc1\xf4\xb8\xb1\xb1\xbe\xd6\xb1\xbd\xd3\xc9"
+    "\xbe\xb3\xfd\xa3\xbf";
 
 store::OpenPolicy binOpenPolicy() {
     store::OpenPolicy p = ledgerOpenPolicy();
@@ -30,6 +37,11 @@ store::OpenPolicy binOpenPolicy() {
 Status lastError() { return static_cast<Status>(store::RecordStore::lastError()); }
 
 }  // namespace
+
+std::string binUnusableQuestion(const std::string& binPath, Status why) {
+    return kBinFile + utf8ToGbk(binPath).value_or(binPath) + kCannotUse + failureReason(why) +
+           kDeleteWithoutCopy;
+}
 
 std::string emptyRecycleDatabase() {
     // The ledger's empty database already lays out the first nine fields; the tenth descriptor

@@ -84,6 +84,10 @@ class RecycleBin {
     store::RecordStore store_;
 };
 
+// The question a delete asks when the bin cannot be written: 回收站文件 <path> 无法使用（<why>），
+// 是否不保留副本直接删除？ (GBK; the path as the file system names it, converted when it can be).
+std::string binUnusableQuestion(const std::string& binPath, store::Status why);
+
 // The deletion time text of `t`: "2026年12月11日14时35分".
 std::string deletedAtText(const DateTime& t);
 

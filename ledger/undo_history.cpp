@@ -7,7 +7,6 @@
 
 #include "ledger/day_page.h"
 #include "ledger/entry_match.h"
-#include "ledger/gbk.h"
 #include "ledger/ledger_open.h"
 #include "ledger/value_texts.h"
 #include "ledger/window_port.h"
@@ -24,26 +23,7 @@ constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";                                /
 constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";                               // 修改
 constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";                             // 删除
 constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";                           // 类别
-constexpr char kBinFile[] = "\xbb\xd8\xca\xd5\xd5\xbe\xce\xc4\xbc\xfe\x20";    // "回收站文件 "
-constexpr char kCannotUse[] = "\x20\xce\xde\xb7\xa8\xca\xb9\xd3\xc3\xa3\xa8";  // " 无法使用（"
-// ），是否不保留副本直接删除？
-constexpr char kDeleteWithoutCopy[] =
-    "\xa3\xa9\xa3\xac\xca\xc7\xb7\xf1\xb2\xbb\xb1\xa3\xc1\xf4\xb8\xb1\xb1\xbe\xd6\xb1\xbd\xd3\xc9"
-    "\xbe\xb3\xfd\xa3\xbf";
-
-std::string reasonText(Status why) {
-    // The file seam's classes of failure have the user's words; the store's own outcomes (a
-    // damaged file) keep the store's text.
-    return store::code(why) >= store::code(Status::EndOfFile) ? writeFailureReason(why)
-                                                              : store::errorText(why);
-}
-
 }  // namespace
-
-std::string binUnusableQuestion(const std::string& binPath, Status why) {
-    return kBinFile + utf8ToGbk(binPath).value_or(binPath) + kCannotUse + reasonText(why) +
-           kDeleteWithoutCopy;
-}
 
 UndoHistory::UndoHistory(store::RecordStore& ledger, RecycleBin& bin, EntryChanges& feed,
                          Categories& categories, TextList& categoryBox)
@@ -287,7 +267,7 @@ UndoHistory::Outcome UndoHistory::apply(
         out.message =
             failure == Status::NoCurrentRecord
                 ? std::string(undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused)
-                : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) + reasonText(failure);
+                : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) + failureReason(failure);
     }
     out.done = applied > 0;
     return out;

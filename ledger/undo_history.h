@@ -43,10 +43,6 @@ inline constexpr char kUndoFailed[] = "\xb3\xb7\xcf\xfa\xca\xa7\xb0\xdc\xa3\xba"
 inline constexpr char kRedoFailed[] = "\xd6\xd8\xd7\xf6\xca\xa7\xb0\xdc\xa3\xba";  // 重做失败：
 }  // namespace undo_texts
 
-// The question a delete asks when the bin cannot be written: 回收站文件 <path> 无法使用（<why>），
-// 是否不保留副本直接删除？ (GBK; the path as the file system names it, converted when it can be).
-std::string binUnusableQuestion(const std::string& binPath, store::Status why);
-
 class UndoHistory final : public EntryChangeListener, public CategoryChangeListener {
   public:
     // Works on the session's open ledger, its recycle bin, its feed (subscribing to it) and its
