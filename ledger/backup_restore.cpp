@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ledger/session.h"
 #include "store/whole_file.h"
 
 namespace ledger {
@@ -41,14 +40,13 @@ store::Status keepCopy(store::FileAccess& files, const std::string& folder, cons
 
 // The current database's bytes: through the store, under its whole-file lock, when it is open;
 // else as the file holds them (nothing at all when there is no file).
-store::Status currentDatabase(Session& session, std::string& bytes, bool& present) {
+store::Status currentDatabase(const RestoreTarget& target, std::string& bytes, bool& present) {
     present = true;
-    if (session.recordStore().isOpen()) {
-        if (session.recordStore().copyWholeFile(bytes, kReadLimit)) return store::Status::Ok;
+    if (target.store.isOpen()) {
+        if (target.store.copyWholeFile(bytes, kReadLimit)) return store::Status::Ok;
         return static_cast<store::Status>(store::RecordStore::lastError());
     }
-    store::Status s =
-        store::readWholeFile(session.files(), session.ledgerPath(), kReadLimit, bytes);
+    store::Status s = store::readWholeFile(target.files, target.ledgerPath, kReadLimit, bytes);
     if (s == store::Status::NotFound) {
         present = false;
         return store::Status::Ok;
@@ -75,9 +73,10 @@ std::string beforeRestoreName(const std::string& stem, const std::string& extens
     return name + "-before-restore" + extension;
 }
 
-RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const DateTime& now) {
-    store::FileAccess& files = session.files();
-    const fs::path folder = session.backupFolder();
+RestoreOutcome restoreBackup(const RestoreTarget& target, const BackupInfo& backup,
+                             const DateTime& now) {
+    store::FileAccess& files = target.files;
+    const fs::path folder = target.backupFolder;
 
     // Everything the restore puts in place is read and checked before anything is changed.
     std::string database;
@@ -93,9 +92,9 @@ RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const D
         if (s != store::Status::Ok) return failed(Result::Failed, s);
     }
 
-    InstanceLock& lock = session.instanceLock();
+    InstanceLock& lock = target.instanceLock;
     if (!lock.held()) {
-        s = lock.acquire(session.ledgerPath());
+        s = lock.acquire(target.ledgerPath);
         if (s == store::Status::LockViolation) return failed(Result::OtherInstance, s);
         if (s != store::Status::Ok && s != store::Status::NotFound)
             return failed(Result::Failed, s);
@@ -115,7 +114,7 @@ RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const D
     RestoreOutcome out;
     std::string current;
     bool present = false;
-    s = currentDatabase(session, current, present);
+    s = currentDatabase(target, current, present);
     if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
     s = files.createFolder(folder);
     if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
@@ -124,7 +123,7 @@ RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const D
         if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
     }
     std::string currentSettings;
-    s = store::readWholeFile(files, session.settingsPath(), kSettingsReadLimit, currentSettings);
+    s = store::readWholeFile(files, target.settingsPath, kSettingsReadLimit, currentSettings);
     if (s == store::Status::Ok) {
         std::string kept;
         s = keepCopy(files, folder.string(), "pz", ".ini", now, currentSettings, kept);
@@ -134,18 +133,18 @@ RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const D
     }
     if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
 
-    s = store::replaceWholeFile(files, session.ledgerPath(), database);
+    s = store::replaceWholeFile(files, target.ledgerPath, database);
     if (s != store::Status::Ok) {
         // Only the folder's flush fails with the new file already in place: the store is opened
         // again on whichever file is there, so that it never goes on with a replaced one.
-        session.reloadLedger();
+        target.reloadLedger();
         return failed(Result::Failed, s);
     }
     if (withSettings) {
-        out.settingsStatus = store::replaceWholeFile(files, session.settingsPath(), settings);
+        out.settingsStatus = store::replaceWholeFile(files, target.settingsPath, settings);
     }
     // Reopening lets go of the exclusive lock with the replaced file's open, and shares the new.
-    int32_t failure = session.reloadLedger();
+    int32_t failure = target.reloadLedger();
     out.result = Result::Restored;
     out.status = failure == 0 ? store::Status::Ok : static_cast<store::Status>(failure);
     return out;

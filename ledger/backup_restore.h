@@ -1,18 +1,34 @@
 #pragma once
 
 // Putting a backup back in place of the ledger: the files it replaces are first copied to the
-// backup folder, the database is replaced atomically, and the session reopens its store on it.
+// backup folder, the database is replaced atomically, and the run reopens its store on it.
 // Refused while another running program has the ledger open (the instance lock).
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ledger/backups.h"
+#include "ledger/instance_lock.h"
 #include "ledger/value_texts.h"
+#include "store/file_access.h"
+#include "store/record_store.h"
 #include "store/status.h"
 
 namespace ledger {
 
-class Session;
+// What a restore works on: one run's file access, its store on the ledger and its hold on the
+// ledger file, the files' full paths and the backup folder, and how the run opens its store
+// again on the file now at `ledgerPath` (0, or the store's error code).
+struct RestoreTarget {
+    store::FileAccess& files;
+    store::RecordStore& store;
+    InstanceLock& instanceLock;
+    std::string ledgerPath;
+    std::string settingsPath;
+    std::string backupFolder;
+    std::function<int32_t()> reloadLedger;
+};
 
 struct RestoreOutcome {
     enum class Result {
@@ -30,11 +46,12 @@ struct RestoreOutcome {
     store::Status settingsStatus = store::Status::Ok;
 };
 
-// Restores `backup` of the session's backup folder, `now` naming the copies of the files it
+// Restores `backup` of the target's backup folder, `now` naming the copies of the files it
 // replaces. Only after both of those copies are whole is Database.edb replaced (and pz.ini, when
-// the backup has one); the session's store is then open on the restored file. Anything that
+// the backup has one); the target's store is then open on the restored file. Anything that
 // fails before the replace leaves the ledger as it was, and the copies made stay.
-RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const DateTime& now);
+RestoreOutcome restoreBackup(const RestoreTarget& target, const BackupInfo& backup,
+                             const DateTime& now);
 
 // The name of a before-restore copy: "Database" and ".edb" give
 // Database-YYYYMMDD-HHMMSS-before-restore.edb, with "-2", "-3", ... after the time from attempt 2.
