@@ -13,7 +13,7 @@
 #include "exchange/exchange_files.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 #include "tests/ledger/entry_file.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "exchange/bill_import.h"
-#include "ledger/entry.h"
-#include "ledger/entry_changes.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/entry_changes.h"
 #include "store/record_store.h"
 
 namespace exchange {

@@ -7,7 +7,7 @@
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
 #include "exchange/import_plan.h"
-#include "ledger/categories.h"
+#include "ledger/settings/categories.h"
 #include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
 

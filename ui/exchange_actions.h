@@ -8,8 +8,8 @@
 #include <string>
 
 #include "exchange/ledger_export.h"
-#include "ledger/entry_changes.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/entry_changes.h"
 #include "store/record_store.h"
 
 class QWidget;

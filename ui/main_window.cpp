@@ -18,18 +18,18 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "ledger/backups.h"
-#include "ledger/ledger_open.h"
-#include "ledger/session.h"
-#include "ledger/settings_file.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/safety/backups.h"
+#include "ledger/session/session.h"
+#include "ledger/settings/settings_file.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
-#include "ui/search_window.h"
 #include "ui/recycle_bin_window.h"
 #include "ui/restore_dialog.h"
+#include "ui/search_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
 #include "ui/statistics_page_widget.h"

@@ -7,7 +7,7 @@
 #include "exchange/bill_import.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {

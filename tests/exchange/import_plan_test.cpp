@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "exchange/bill_import.h"
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/settings/categories.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "testsupport/fault_file_access.h"
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "ledger/day_page.h"
-#include "ledger/day_texts.h"
-#include "ledger/gbk.h"
+#include "ledger/days/day_page.h"
+#include "ledger/days/day_texts.h"
+#include "ledger/entries/gbk.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "tests/private_mount.h"

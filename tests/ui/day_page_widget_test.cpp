@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/inputs.h"
 #include "ui/lunar_date_box.h"
