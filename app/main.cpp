@@ -2,7 +2,7 @@
 #include <QFile>
 
 #include "app/command_line.h"
-#include "ledger/session.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"

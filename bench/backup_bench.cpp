@@ -12,10 +12,10 @@
 
 #include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
-#include "ledger/backups.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_open.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/safety/backups.h"
 #include "store/record_store.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "ledger/categories.h"
-#include "ledger/settings_file.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/settings_file.h"
 
 namespace {
 

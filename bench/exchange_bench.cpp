@@ -15,8 +15,8 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/entry_writer.h"
-#include "ledger/gbk.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/entries/gbk.h"
 #include "tests/ledger/entry_file.h"
 #include "testsupport/fault_file_access.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "bench/unflushed_access.h"
-#include "ledger/ledger_open.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench/bench_application.h"
-#include "ledger/gbk.h"
-#include "ledger/learned_items.h"
-#include "ledger/session.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/insight/learned_items.h"
+#include "ledger/session/session.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ui/completion_list.h"
 #include "ui/main_window.h"

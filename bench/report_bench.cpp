@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/range_report.h"
-#include "ledger/report_list.h"
-#include "ledger/value_texts.h"
-#include "ledger/window_port.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/range_report.h"
+#include "ledger/days/report_list.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/value_texts.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

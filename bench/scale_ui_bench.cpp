@@ -31,9 +31,9 @@
 #include <thread>
 
 #include "bench/bench_application.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "ui/lunar_date_box.h"

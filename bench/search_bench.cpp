@@ -15,11 +15,11 @@
 
 #include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
-#include "ledger/day_stepping.h"
-#include "ledger/entry.h"
-#include "ledger/entry_source.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/search.h"
+#include "ledger/days/day_stepping.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/insight/search.h"
 #include "store/record_store.h"
 
 namespace {

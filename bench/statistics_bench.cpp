@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ledger/budgets.h"
-#include "ledger/entry.h"
-#include "ledger/entry_source.h"
-#include "ledger/statistics.h"
+#include "ledger/entries/entry.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/insight/budgets.h"
+#include "ledger/insight/statistics.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

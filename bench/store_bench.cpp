@@ -14,8 +14,8 @@
 
 #include "bench/bench_folder.h"
 #include "bench/unflushed_access.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
 #include "store/record_store.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "bench/bench_folder.h"
-#include "ledger/categories.h"
-#include "ledger/entry_changes.h"
-#include "ledger/entry_writer.h"
-#include "ledger/recycle_bin.h"
-#include "ledger/text_list.h"
-#include "ledger/undo_history.h"
+#include "ledger/settings/categories.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/history/undo_history.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
-#include "ledger/session.h"
+#include "ledger/session/session.h"
 #include "tests/ledger/entry_file.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"

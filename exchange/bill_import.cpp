@@ -5,8 +5,8 @@
 
 #include "exchange/csv_text.h"
 #include "exchange/text_encoding.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/entries/value_texts.h"
 
 namespace exchange {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 
 namespace exchange {
 

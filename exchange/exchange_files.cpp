@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 #include "store/whole_file.h"
 
 namespace exchange {

@@ -1,8 +1,8 @@
 #include "exchange/import_flow.h"
 
 #include "exchange/exchange_files.h"
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
+#include "ledger/settings/categories.h"
+#include "ledger/entries/gbk.h"
 
 namespace exchange {
 

@@ -10,8 +10,8 @@
 
 #include "exchange/bill_import.h"
 #include "exchange/import_plan.h"
-#include "ledger/entry.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/session/session.h"
 
 namespace exchange {
 

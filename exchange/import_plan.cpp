@@ -3,9 +3,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/categories.h"
 
 namespace exchange {
 

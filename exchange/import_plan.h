@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/bill_import.h"
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 #include "store/record_store.h"
 
 namespace exchange {

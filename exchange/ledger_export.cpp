@@ -8,9 +8,9 @@
 
 #include "exchange/csv_text.h"
 #include "exchange/exchange_files.h"
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/categories.h"
 
 namespace exchange {
 

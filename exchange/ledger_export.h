@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 #include "store/record_store.h"
 
 namespace exchange {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 
 namespace exchange {
 

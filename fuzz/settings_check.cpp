@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
-#include "ledger/categories.h"
-#include "ledger/settings_file.h"
-#include "ledger/text_list.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/settings_file.h"
 #include "testsupport/memory_file_access.h"
 
 namespace fuzz {

@@ -23,16 +23,16 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "ledger/budgets.h"
-#include "ledger/session.h"
+#include "ledger/insight/budgets.h"
+#include "ledger/session/session.h"
+#include "tests/ui/completion_list.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/lunar_date_box.h"
-#include "tests/ui/completion_list.h"
 #include "ui/main_window.h"
-#include "ui/search_window.h"
 #include "ui/qt_translations.h"
 #include "ui/recycle_bin_window.h"
 #include "ui/restore_dialog.h"
+#include "ui/search_window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ledger/text_list.h"
+#include "ledger/entries/text_list.h"
 
 class QComboBox;
 

@@ -3,8 +3,8 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "ledger/day_page.h"
-#include "ledger/undo_history.h"
+#include "ledger/days/day_page.h"
+#include "ledger/history/undo_history.h"
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 

@@ -11,8 +11,8 @@
 #include <QTableView>
 #include <QToolTip>
 
-#include "ledger/day_list.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/days/day_list.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ui/choice_binding.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"

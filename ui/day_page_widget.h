@@ -7,8 +7,8 @@
 #include <QDate>
 #include <QWidget>
 
-#include "ledger/day_page.h"
-#include "ledger/learned_items.h"
+#include "ledger/days/day_page.h"
+#include "ledger/insight/learned_items.h"
 
 class QComboBox;
 class QLabel;

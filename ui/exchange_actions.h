@@ -8,7 +8,7 @@
 #include <string>
 
 #include "exchange/ledger_export.h"
-#include "ledger/session.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 
 class QWidget;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 
 namespace ui {
 

@@ -9,9 +9,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/categories.h"
 
 namespace ui {
 

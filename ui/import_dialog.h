@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exchange/import_plan.h"
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 
 class QLabel;
 class QTableWidget;

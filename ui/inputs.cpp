@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QToolTip>
 
-#include "ledger/gbk.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/value_texts.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "ledger/learned_items.h"
+#include "ledger/insight/learned_items.h"
 
 class QComboBox;
 class QCompleter;

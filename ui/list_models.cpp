@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 
 namespace ui {
 namespace {

@@ -8,10 +8,10 @@
 #include <QPixmap>
 #include <vector>
 
-#include "ledger/day_list.h"
-#include "ledger/list_observer.h"
-#include "ledger/report_list.h"
-#include "ledger/text_list.h"
+#include "ledger/days/day_list.h"
+#include "ledger/days/report_list.h"
+#include "ledger/entries/list_observer.h"
+#include "ledger/entries/text_list.h"
 
 namespace ui {
 

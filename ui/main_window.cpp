@@ -18,10 +18,10 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "ledger/backups.h"
-#include "ledger/ledger_open.h"
-#include "ledger/session.h"
-#include "ledger/settings_file.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/safety/backups.h"
+#include "ledger/session/session.h"
+#include "ledger/settings/settings_file.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"

@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <string>
 
-#include "ledger/entry.h"
-#include "ledger/window_port.h"
+#include "ledger/days/window_port.h"
+#include "ledger/entries/entry.h"
 #include "ui/window_hooks.h"
 
 class QStackedWidget;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "ledger/window_port.h"
+#include "ledger/days/window_port.h"
 #include "ui/gbk_text.h"
 
 namespace ui {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "ledger/window_port.h"
+#include "ledger/days/window_port.h"
 #include "ui/gbk_text.h"
 
 class QWidget;

@@ -6,9 +6,9 @@
 #include <QDate>
 #include <QWidget>
 
-#include "ledger/range_report.h"
-#include "ledger/report_list.h"
-#include "ledger/text_list.h"
+#include "ledger/days/range_report.h"
+#include "ledger/days/report_list.h"
+#include "ledger/entries/text_list.h"
 
 class QComboBox;
 class QTableView;

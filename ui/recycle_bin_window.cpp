@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ledger/ledger_open.h"
-#include "ledger/session.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/session/session.h"
 #include "ui/gbk_text.h"
 #include "ui/message_boxes.h"
 #include "ui/window_hooks.h"

@@ -8,8 +8,8 @@
 #include <QDialog>
 #include <vector>
 
-#include "ledger/entry_changes.h"
-#include "ledger/recycle_bin.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/safety/recycle_bin.h"
 
 class QPushButton;
 class QStandardItemModel;

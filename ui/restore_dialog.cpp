@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "ledger/backup_restore.h"
-#include "ledger/ledger_open.h"
-#include "ledger/session.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/session/session.h"
+#include "ledger/session/session_restore.h"
 #include "ui/gbk_text.h"
 #include "ui/window_hooks.h"
 

@@ -2,14 +2,14 @@
 
 // The window of 恢复备份...: the backups in the folder `backup` (date, number of entries, size),
 // newest first, and the restore of the chosen one after a question. The restore itself is the
-// ledger's (ledger/backup_restore.h); this window asks, runs it on the work queue and says how
+// ledger's (ledger/safety/backup_restore.h); this window asks, runs it on the work queue and says how
 // it went.
 
 #include <QDialog>
 #include <vector>
 
-#include "ledger/backup_restore.h"
-#include "ledger/backups.h"
+#include "ledger/safety/backup_restore.h"
+#include "ledger/safety/backups.h"
 
 class QPushButton;
 class QTableWidget;

@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ledger/day_page.h"
-#include "ledger/ledger_mode.h"
-#include "ledger/session.h"
-#include "ledger/value_texts.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/day_page.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/ledger_mode.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/session/session.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_date_box.h"

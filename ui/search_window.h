@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "ledger/entry_changes.h"
-#include "ledger/search.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/insight/search.h"
 
 class QComboBox;
 class QLabel;

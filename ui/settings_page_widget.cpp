@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "ledger/ledger_open.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/window_port.h"
+#include "ledger/days/window_port.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ui/choice_binding.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"

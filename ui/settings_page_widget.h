@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "ledger/categories.h"
-#include "ledger/text_list.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/settings/categories.h"
 
 class QComboBox;
 class QListView;

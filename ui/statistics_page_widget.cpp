@@ -24,8 +24,8 @@
 #include <cmath>
 #include <type_traits>
 
-#include "ledger/budgets.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/insight/budgets.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_calendar.h"

@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "ledger/categories.h"
-#include "ledger/entry.h"
-#include "ledger/entry_source.h"
-#include "ledger/statistics.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/entry.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/insight/statistics.h"
+#include "ledger/settings/categories.h"
 
 class QBarSeries;
 class QChartView;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "exchange/text_encoding.h"
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {

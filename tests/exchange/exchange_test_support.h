@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "exchange/exchange_files.h"
-#include "ledger/entry.h"
-#include "ledger/gbk.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/gbk.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

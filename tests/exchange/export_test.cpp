@@ -8,8 +8,8 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/entry_writer.h"
-#include "ledger/gbk.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "exchange/bill_import.h"
 #include "exchange/import_flow.h"
-#include "ledger/categories.h"
-#include "ledger/entry_writer.h"
-#include "ledger/gbk.h"
+#include "ledger/settings/categories.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "testsupport/fault_file_access.h"
 

@@ -1,7 +1,7 @@
 // The daily backup: a whole copy of the ledger and its settings in the folder `backup`, the
 // rotation of the copies over the days and months, and what a kill or a failing disk leaves.
 
-#include "ledger/backups.h"
+#include "ledger/safety/backups.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/ledger_open.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "ledger/categories.h"
-#include "ledger/gbk.h"
-#include "ledger/settings_file.h"
-#include "ledger/text_list.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/settings_file.h"
 
 namespace {
 

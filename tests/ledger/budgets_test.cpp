@@ -1,4 +1,4 @@
-#include "ledger/budgets.h"
+#include "ledger/insight/budgets.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/budget_watch.h"
-#include "ledger/categories.h"
+#include "ledger/insight/budget_watch.h"
+#include "ledger/settings/categories.h"
 #include "tests/ledger/entry_list_source.h"
 #include "testsupport/fault_file_access.h"
 #include "testsupport/memory_file_access.h"

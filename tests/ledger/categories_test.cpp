@@ -1,4 +1,4 @@
-#include "ledger/categories.h"
+#include "ledger/settings/categories.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/settings_file.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/settings/settings_file.h"
 
 namespace ledger {
 namespace {

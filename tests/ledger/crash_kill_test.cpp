@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 #include "store/record_store.h"
 #include "tests/ledger/ledger_process_helpers.h"
 

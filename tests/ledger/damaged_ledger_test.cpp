@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/gbk.h"
-#include "ledger/ledger_open.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/entries/ledger_open.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ledger/categories.h"
-#include "ledger/day_page.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/settings_file.h"
-#include "ledger/window_port.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/day_page.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/settings_file.h"
 #include "store/record_store.h"
 #include "testsupport/fault_file_access.h"
 

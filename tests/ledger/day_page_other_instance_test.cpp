@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/day_page.h"
-#include "ledger/day_texts.h"
+#include "ledger/days/day_page.h"
+#include "ledger/days/day_texts.h"
 #include "store/file_access.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "testsupport/forwarding_file_access.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "day_page_fixture.h"
-#include "ledger/day_texts.h"
-#include "ledger/value_texts.h"
+#include "ledger/days/day_texts.h"
+#include "ledger/entries/value_texts.h"
 
 namespace ledger::testing {
 namespace {

@@ -1,7 +1,7 @@
-#include "ledger/day_stepping.h"
+#include "ledger/days/day_stepping.h"
 
 #include "day_page_fixture.h"
-#include "ledger/value_texts.h"
+#include "ledger/entries/value_texts.h"
 
 namespace ledger::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "ledger/day_page.h"
-#include "ledger/day_texts.h"
-#include "ledger/entry_writer.h"
-#include "ledger/gbk.h"
+#include "ledger/days/day_page.h"
+#include "ledger/days/day_texts.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/entries/gbk.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "tests/private_mount.h"

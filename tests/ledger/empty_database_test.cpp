@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../store/test_files.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
 #include "store/record_store.h"
 #include "testsupport/fault_file_access.h"
 

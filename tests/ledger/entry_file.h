@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
 
 namespace ledgertest {
 

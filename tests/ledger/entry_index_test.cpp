@@ -4,7 +4,7 @@
 // adds, saves and deletes keep the index current without a read, and leave it to read the file
 // when they fail or another process writes right after them.
 
-#include "ledger/entry_index.h"
+#include "ledger/index/entry_index.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,11 +21,11 @@
 #include <tuple>
 #include <vector>
 
-#include "ledger/day_page.h"
-#include "ledger/entry_changes.h"
-#include "ledger/recycle_bin.h"
-#include "ledger/text_list.h"
-#include "ledger/undo_history.h"
+#include "ledger/days/day_page.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/history/undo_history.h"
+#include "ledger/safety/recycle_bin.h"
 #include "tests/ledger/day_page_fixture.h"
 
 namespace ledger::testing {

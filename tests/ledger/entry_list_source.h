@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/entry_source.h"
+#include "ledger/entries/entry.h"
+#include "ledger/index/entry_source.h"
 
 namespace ledger::testing {
 

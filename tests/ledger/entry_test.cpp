@@ -1,7 +1,7 @@
 // The entry codec against ledger files written byte by byte from the format's offsets: what the
 // codec writes is those bytes, what it reads from them is the entries written.
 
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry_source.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/recycle_bin.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/safety/recycle_bin.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/store/test_files.h"

@@ -3,7 +3,7 @@
 // the same file just before, the entries in memory are exactly what a fresh read of the file
 // gives. A write made past the writer is noticed too, told or not.
 
-#include "ledger/entry_writer.h"
+#include "ledger/writer/entry_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "ledger/categories.h"
-#include "ledger/entry_index.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/recycle_bin.h"
-#include "ledger/text_list.h"
-#include "ledger/undo_history.h"
+#include "ledger/settings/categories.h"
+#include "ledger/index/entry_index.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/history/undo_history.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "testsupport/fault_file_access.h"

@@ -1,4 +1,4 @@
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 
 #include <gtest/gtest.h>
 

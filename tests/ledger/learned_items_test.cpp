@@ -1,7 +1,7 @@
 // The item box's learned items: what a completion offers and in which order, what choosing an
 // item fills in, and how this session's own adds, saves and deletes keep it current.
 
-#include "ledger/learned_items.h"
+#include "ledger/insight/learned_items.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/gbk.h"
-#include "ledger/pinyin_initials.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/insight/pinyin_initials.h"
 
 namespace ledger {
 namespace {

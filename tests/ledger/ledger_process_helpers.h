@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
 #include "store/record_store.h"
 
 namespace ledger_test {

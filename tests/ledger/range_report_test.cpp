@@ -1,4 +1,4 @@
-#include "ledger/range_report.h"
+#include "ledger/days/range_report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry_index.h"
-#include "ledger/gbk.h"
-#include "ledger/report_list.h"
-#include "ledger/window_port.h"
-#include "ledger/work_queue.h"
+#include "ledger/days/report_list.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/index/entry_index.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

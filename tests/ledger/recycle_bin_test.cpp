@@ -1,7 +1,7 @@
 // The recycle bin: its file, every cut point of a delete into it and of an undo out of it, and a
 // bin that cannot be used.
 
-#include "ledger/recycle_bin.h"
+#include "ledger/safety/recycle_bin.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ledger/backup_restore.h"
-#include "ledger/entry.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/session/session.h"
+#include "ledger/session/session_restore.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "testsupport/fault_file_access.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/search.h"
+#include "ledger/insight/search.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/gbk.h"
+#include "ledger/entries/gbk.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 

@@ -1,6 +1,6 @@
 // The session's startup: the first-start write, the open, and the pages' first fill.
 
-#include "ledger/session.h"
+#include "ledger/session/session.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/ledger_schema.h"
-#include "ledger/settings_file.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/settings/settings_file.h"
 #include "tests/ledger/day_page_fixture.h"
 
 namespace ledger {

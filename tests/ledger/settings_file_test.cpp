@@ -1,4 +1,4 @@
-#include "ledger/settings_file.h"
+#include "ledger/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "ledger/statistics.h"
+#include "ledger/insight/statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
+#include "ledger/entries/entry.h"
 #include "store/record_store.h"
 #include "tests/ledger/ledger_process_helpers.h"
 

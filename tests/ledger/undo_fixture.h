@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/recycle_bin.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "testsupport/fault_file_access.h"

@@ -1,11 +1,11 @@
 // Undo and redo of every kind of change, with both files read back after each step.
 
-#include "ledger/undo_history.h"
+#include "ledger/history/undo_history.h"
 
 #include <gtest/gtest.h>
 
-#include "ledger/categories.h"
-#include "ledger/entry_match.h"
+#include "ledger/entries/entry_match.h"
+#include "ledger/settings/categories.h"
 #include "tests/ledger/undo_fixture.h"
 
 namespace ledger::testing {

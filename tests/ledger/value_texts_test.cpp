@@ -1,4 +1,4 @@
-#include "ledger/value_texts.h"
+#include "ledger/entries/value_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The work queue's rules from one table: what is asked for while a piece of work runs, and what
 // then ran, in order.
 
-#include "ledger/work_queue.h"
+#include "ledger/days/work_queue.h"
 
 #include <gtest/gtest.h>
 

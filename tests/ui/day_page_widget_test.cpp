@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
 #include "testsupport/forwarding_file_access.h"
 #include "ui/inputs.h"

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <memory>
 
-#include "ledger/entry.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/session/session.h"
 #include "tests/ui/qt_app.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/import_dialog.h"

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "ledger/day_page.h"
-#include "ledger/ledger_schema.h"
-#include "ledger/session.h"
+#include "ledger/days/day_page.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/private_mount.h"
 #include "tests/ui/qt_app.h"

@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "ledger/pinyin_initials.h"
+#include "ledger/insight/pinyin_initials.h"
 #include "tests/ui/completion_list.h"
 #include "tests/ui/window_fixture.h"
 

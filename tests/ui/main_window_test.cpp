@@ -23,7 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QToolTip>
 
-#include "ledger/ledger_schema.h"
+#include "ledger/entries/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/gbk_text.h"
 #include "ui/list_models.h"

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-#include "ledger/window_port.h"
+#include "ledger/days/window_port.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/lunar_calendar.h"
 #include "ui/lunar_date_box.h"

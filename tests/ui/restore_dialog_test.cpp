@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <filesystem>
 
-#include "ledger/instance_lock.h"
+#include "ledger/safety/instance_lock.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ledger/categories.h"
-#include "ledger/entry.h"
-#include "ledger/gbk.h"
-#include "ledger/settings_file.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/settings_file.h"
 #include "store/record_store.h"
 
 namespace sample {

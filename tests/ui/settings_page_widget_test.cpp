@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QListView>
 
-#include "ledger/settings_file.h"
+#include "ledger/settings/settings_file.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "ledger/settings_file.h"
+#include "ledger/settings/settings_file.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/lunar_date_box.h"
 #include "ui/search_window.h"

@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 
-#include "ledger/recycle_bin.h"
+#include "ledger/safety/recycle_bin.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/day_list_menu.h"
 #include "ui/recycle_bin_window.h"

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/entry.h"
-#include "ledger/session.h"
+#include "ledger/entries/entry.h"
+#include "ledger/session/session.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
 #include "store/store_value.h"

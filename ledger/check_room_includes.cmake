@@ -1,0 +1,35 @@
+# Run by the build (rooms.cmake) for one room: every ledger room that the files in FOLDER
+# include from must be ROOM itself or one of ROOMS (comma-separated), and every one of ROOMS
+# must be included from. Writes STAMP when both hold.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" linked "${ROOMS}")
+file(GLOB files ${FOLDER}/*.h ${FOLDER}/*.cpp)
+set(used)
+set(problems)
+foreach(file IN LISTS files)
+  file(STRINGS ${file} includes REGEX "^#include \"ledger/[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"ledger/([a-z_]+)/.*" "\\1" other "${line}")
+    if(other STREQUAL ROOM)
+      continue()
+    endif()
+    list(APPEND used ${other})
+    if(NOT other IN_LIST linked)
+      get_filename_component(name ${file} NAME)
+      list(APPEND problems "  ${name} includes from ledger/${other}, which ledger_${ROOM} does not link")
+    endif()
+  endforeach()
+endforeach()
+foreach(other IN LISTS linked)
+  if(NOT other IN_LIST used)
+    list(APPEND problems "  ledger_${ROOM} links ledger_${other} but includes nothing from it")
+  endif()
+endforeach()
+if(problems)
+  list(JOIN problems "\n" text)
+  message(FATAL_ERROR "ledger/${ROOM}: the room's includes and its links differ:\n${text}\n"
+                      "Link what the room includes (ledger/${ROOM}/CMakeLists.txt), or move what "
+                      "ties the rooms together to the room it belongs to.")
+endif()
+file(TOUCH ${STAMP})

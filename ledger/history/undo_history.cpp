@@ -1,0 +1,324 @@
+#include "ledger/history/undo_history.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "ledger/days/day_page.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
+#include "ledger/entries/entry_match.h"
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/value_texts.h"
+
+namespace ledger {
+
+namespace {
+
+using store::Status;
+
+constexpr char kColon[] = "\xa3\xba";                                          // ：
+constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";                                // 添加
+constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";                               // 修改
+constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";                             // 删除
+constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";                           // 类别
+}  // namespace
+
+UndoHistory::UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
+                         TextList& categoryBox)
+    : writer_(writer), ledger_(ledger), categories_(categories), categoryBox_(categoryBox) {
+    writer_.feed().subscribe(this);
+    categories_.changes = this;
+}
+
+UndoHistory::~UndoHistory() {
+    writer_.feed().unsubscribe(this);
+    if (categories_.changes == this) categories_.changes = nullptr;
+}
+
+// ---- recording ----
+
+void UndoHistory::record(Change c) {
+    // What an undo or redo changes is told like any change, but is that step itself.
+    if (applying_) return;
+    redo_.clear();
+    if (batchDepth_ > 0 && !undo_.empty()) {
+        undo_.back().changes.push_back(std::move(c));
+        return;
+    }
+    undo_.push_back({std::string(), {std::move(c)}});
+}
+
+void UndoHistory::entryAdded(const Entry& added) { record({Kind::Add, {}, added, {}}); }
+
+void UndoHistory::entryChanged(const Entry& before, const Entry& after) {
+    record({Kind::Save, before, after, {}});
+}
+
+void UndoHistory::entryDeleted(const Entry& removed) { record({Kind::Delete, removed, {}, {}}); }
+
+void UndoHistory::categoryAdded(const std::string& name) {
+    record({Kind::CategoryAdd, {}, {}, name});
+}
+
+void UndoHistory::categoryRemoved(const std::string& name) {
+    record({Kind::CategoryRemove, {}, {}, name});
+}
+
+void UndoHistory::batchBegun(const std::string& what) {
+    if (applying_) return;
+    if (batchDepth_++ == 0) {
+        redo_.clear();
+        undo_.push_back({what, {}});
+    }
+}
+
+void UndoHistory::batchEnded() {
+    if (applying_ || batchDepth_ == 0) return;
+    // A batch that changed nothing (an import of duplicates only) is no step.
+    if (--batchDepth_ == 0 && !undo_.empty() && undo_.back().changes.empty()) undo_.pop_back();
+}
+
+void UndoHistory::renumber(int32_t from, int32_t to) {
+    // An entry put back gets a new serial; every step that names the entry follows it.
+    for (std::vector<Step>* steps : {&undo_, &redo_}) {
+        for (Step& step : *steps) {
+            for (Change& c : step.changes) {
+                if (c.before.serial == from) c.before.serial = to;
+                if (c.after.serial == from) c.after.serial = to;
+            }
+        }
+    }
+}
+
+// ---- texts ----
+
+std::string UndoHistory::stepText(const char* verb, const Step& step) const {
+    if (!step.name.empty() || step.changes.empty()) return verb + step.name;
+    const Change& c = step.changes.front();
+    auto entryText = [](const char* what, const Entry& e) {
+        return what + (kColon + e.item) + " " + amountText(e.amount);
+    };
+    switch (c.kind) {
+        case Kind::Add:
+            return verb + entryText(kAddWord, c.after);
+        case Kind::Save:
+            return verb + entryText(kSaveWord, c.after);
+        case Kind::Delete:
+            return verb + entryText(kDeleteWord, c.before);
+        case Kind::CategoryAdd:
+            return verb + (kAddWord + (kCategoryWord + (kColon + c.category)));
+        case Kind::CategoryRemove:
+            return verb + (kDeleteWord + (kCategoryWord + (kColon + c.category)));
+    }
+    return verb;
+}
+
+std::string UndoHistory::undoText() const {
+    return undo_.empty() ? std::string() : stepText(undo_texts::kUndo, undo_.back());
+}
+
+std::string UndoHistory::redoText() const {
+    return redo_.empty() ? std::string() : stepText(undo_texts::kRedo, redo_.back());
+}
+
+// ---- undo and redo ----
+
+UndoHistory::Outcome UndoHistory::undoNow(
+    const std::string& deletedAt, const std::function<bool(const std::string&)>& askWithoutCopy) {
+    return apply(undo_, redo_, true, deletedAt, askWithoutCopy);
+}
+
+UndoHistory::Outcome UndoHistory::redoNow(
+    const std::string& deletedAt, const std::function<bool(const std::string&)>& askWithoutCopy) {
+    return apply(redo_, undo_, false, deletedAt, askWithoutCopy);
+}
+
+UndoHistory::Outcome UndoHistory::apply(
+    std::vector<Step>& from, std::vector<Step>& to, bool undo, const std::string& deletedAt,
+    const std::function<bool(const std::string&)>& askWithoutCopy) {
+    Outcome out;
+    if (from.empty()) return out;
+    Step& step = from.back();
+    const size_t n = step.changes.size();
+    auto changeAt = [&](size_t k) -> Change& { return step.changes[undo ? n - 1 - k : k]; };
+    // Which side of a change the ledger must hold now, and which it is to hold afterwards.
+    auto heldNow = [&](Change& c) -> Entry* {
+        switch (c.kind) {
+            case Kind::Add:
+                return undo ? &c.after : nullptr;
+            case Kind::Delete:
+                return undo ? nullptr : &c.before;
+            case Kind::Save:
+                return undo ? &c.after : &c.before;
+            default:
+                return nullptr;
+        }
+    };
+
+    // The whole step is checked in one walk before any of it changes: every entry it touches
+    // must still be exactly as this instance left it.
+    std::map<int32_t, const Entry*> expected;
+    for (size_t k = 0; k < n; ++k) {
+        if (const Entry* e = heldNow(changeAt(k))) expected.emplace(e->serial, e);
+    }
+    if (!expected.empty()) {
+        size_t matched = 0;
+        const bool walked = readEntries(ledger_, [&](const EntryView& r) {
+            auto it = expected.find(r.serial());
+            if (it != expected.end() && sameFields(r, *it->second)) ++matched;
+            return matched < expected.size();
+        });
+        if (!walked || matched < expected.size()) {
+            out.message = undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused;
+            return out;
+        }
+    }
+
+    // A step of many changes (an import) is one batch for everyone told of it: the entries in
+    // memory are read again afterwards rather than each write waiting out the clock's tick.
+    // (Begun while applying, so that this history records no step of its own for it.)
+    applying_ = true;
+    std::optional<EntryChanges::Batch> batch;
+    size_t applied = 0;
+    Status failure = Status::Ok;
+    if (putBackAsOne(step, undo, deletedAt, failure, out)) {
+        applied = failure == Status::Ok ? n : 0;
+    } else {
+        if (n > 1) batch.emplace(&writer_.feed(), step.name);
+        RecycleBin* bin = writer_.recycleBin();
+        for (; applied < n && failure == Status::Ok; ++applied) {
+            Change& c = changeAt(applied);
+            const bool putBack = (c.kind == Kind::Add) != undo;
+            switch (c.kind) {
+                case Kind::Add:
+                case Kind::Delete: {
+                    Entry& e = c.kind == Kind::Add ? c.after : c.before;
+                    if (putBack) {
+                        const int32_t was = e.serial;
+                        failure = writer_.restore(e, bin ? bin->findCopy(e) : 0, deletedAt);
+                        if (failure != Status::Ok) break;
+                        const int32_t now = e.serial;
+                        e.serial = was;
+                        renumber(was, now);
+                        out.entry = e;
+                    } else {
+                        auto ask = [&](Status why) {
+                            return askWithoutCopy && bin &&
+                                   askWithoutCopy(binUnusableQuestion(bin->path(), why));
+                        };
+                        const BinFailure f = writer_.remove(e, deletedAt, ask);
+                        failure = f.status;
+                        if (failure != Status::Ok) break;
+                        out.entry = e;
+                        out.entry.serial = 0;
+                    }
+                    out.showsEntry = true;
+                    break;
+                }
+                case Kind::Save: {
+                    Entry& now = undo ? c.after : c.before;
+                    Entry& then = undo ? c.before : c.after;
+                    Entry stored = then;
+                    failure = writer_.change(now, stored, /*exact=*/true);
+                    if (failure != Status::Ok) break;
+                    then.serial = now.serial;
+                    out.entry = then;
+                    out.showsEntry = true;
+                    break;
+                }
+                case Kind::CategoryAdd:
+                case Kind::CategoryRemove: {
+                    const bool add = (c.kind == Kind::CategoryAdd) != undo;
+                    if (add) {
+                        if (addCategory(categories_, categoryBox_, c.category) ==
+                            AddResult::WriteFailed)
+                            failure = categories_.lastWriteError;
+                    } else if (removeCategory(categories_, categoryBox_, c.category) ==
+                               RemoveResult::WriteFailed) {
+                        failure = categories_.lastWriteError;
+                    }
+                    break;
+                }
+            }
+        }
+        if (failure != Status::Ok) --applied;  // the loop counted the failed change
+    }
+    batch.reset();
+    applying_ = false;
+
+    // What was applied moves over as a step of its own; what was not stays to be tried again.
+    Step done{step.name, {}};
+    std::vector<Change> rest;
+    for (size_t k = 0; k < n; ++k) {
+        (k < applied ? done.changes : rest).push_back(std::move(changeAt(k)));
+    }
+    if (undo) {
+        std::reverse(done.changes.begin(), done.changes.end());
+        std::reverse(rest.begin(), rest.end());
+    }
+    from.pop_back();
+    if (!rest.empty()) from.push_back({done.name, std::move(rest)});
+    if (!done.changes.empty()) to.push_back(std::move(done));
+
+    if (failure != Status::Ok) {
+        out.message =
+            failure == Status::NoCurrentRecord
+                ? std::string(undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused)
+                : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) + failureReason(failure);
+    }
+    out.done = applied > 0;
+    return out;
+}
+
+bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deletedAt, Status& failure,
+                               Outcome& out) {
+    const size_t n = step.changes.size();
+    if (n < 2) return false;
+    for (const Change& c : step.changes) {
+        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
+        if (!entry || (c.kind == Kind::Add) == undo) return false;
+    }
+    // Every change puts an entry back (a redo of an import, an undo of deletes): one batch of
+    // records, the bin's copies found in one walk.
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Change& c = step.changes[undo ? n - 1 - k : k];
+        entries.push_back(c.kind == Kind::Add ? c.after : c.before);
+    }
+    RecycleBin* bin = writer_.recycleBin();
+    const std::vector<int32_t> copies = bin ? bin->findCopies(entries) : std::vector<int32_t>(n, 0);
+    std::vector<EntryWriter::FromBin> back;
+    back.reserve(n);
+    for (size_t k = 0; k < n; ++k) back.push_back({entries[k], copies[k], deletedAt});
+    failure = writer_.restoreMany(back, step.name);
+    if (failure != Status::Ok) return true;
+    for (size_t k = 0; k < n; ++k) renumber(entries[k].serial, back[k].entry.serial);
+    out.entry = back.back().entry;
+    out.showsEntry = true;
+    return true;
+}
+
+void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show) {
+    queue.run(WorkQueue::Work::Edit, [this, undo, &window, show = std::move(show)] {
+        auto ask = [&window](const std::string& q) { return window.askYesNo(q, kPromptTitle); };
+        const std::string at = deletedAtText(window.now());
+        const Outcome o = undo ? undoNow(at, ask) : redoNow(at, ask);
+        if (!o.message.empty()) {
+            window.showMessage(o.message, MessageIcon::Information, kPromptTitle);
+        }
+        if (o.showsEntry && show) show(o.entry);
+    });
+}
+
+void UndoHistory::requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
+    request(true, queue, window, show);
+}
+
+void UndoHistory::requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
+    request(false, queue, window, show);
+}
+
+}  // namespace ledger

@@ -1,0 +1,140 @@
+#pragma once
+
+// The undo and redo history of this run: every add, save and delete of an entry told on the
+// session's EntryChanges feed, every category add and remove, and a whole import (one batch of
+// the feed) as one step. It lasts while the program runs; the recycle bin is what lasts.
+//
+// An undo or redo touches an entry only when the ledger still holds it exactly as this instance
+// left it (serial and all nine fields); otherwise it changes nothing and says why. Entries leave
+// the ledger through the recycle bin and come back from it (recycle_bin.h), so undoing an add
+// keeps a copy in the bin and undoing a delete takes the entry out of the bin again. What an
+// undo or redo changes is told to the feed like any change (an index listens there) but does not
+// become a step of its own.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledger/settings/categories.h"
+#include "ledger/entries/entry.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/entries/text_list.h"
+#include "store/record_store.h"
+
+namespace ledger {
+
+class WindowPort;
+class WorkQueue;
+
+namespace undo_texts {
+inline constexpr char kUndo[] = "\xb3\xb7\xcf\xfa";  // 撤销
+inline constexpr char kRedo[] = "\xd6\xd8\xd7\xf6";  // 重做
+// 该记录已被其他窗口修改，无法撤销
+inline constexpr char kUndoRefused[] =
+    "\xb8\xc3\xbc\xc7\xc2\xbc\xd2\xd1\xb1\xbb\xc6\xe4\xcb\xfb\xb4\xb0\xbf\xda\xd0\xde\xb8\xc4\xa3"
+    "\xac\xce\xde\xb7\xa8\xb3\xb7\xcf\xfa";
+// 该记录已被其他窗口修改，无法重做
+inline constexpr char kRedoRefused[] =
+    "\xb8\xc3\xbc\xc7\xc2\xbc\xd2\xd1\xb1\xbb\xc6\xe4\xcb\xfb\xb4\xb0\xbf\xda\xd0\xde\xb8\xc4\xa3"
+    "\xac\xce\xde\xb7\xa8\xd6\xd8\xd7\xf6";
+inline constexpr char kUndoFailed[] = "\xb3\xb7\xcf\xfa\xca\xa7\xb0\xdc\xa3\xba";  // 撤销失败：
+inline constexpr char kRedoFailed[] = "\xd6\xd8\xd7\xf6\xca\xa7\xb0\xdc\xa3\xba";  // 重做失败：
+}  // namespace undo_texts
+
+class UndoHistory final : public EntryChangeListener, public CategoryChangeListener {
+  public:
+    // Writes through the session's entry writer (subscribing to its feed), checks steps against
+    // the session's open ledger, and changes its categories with the settings page's box. All
+    // outlive the history.
+    UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
+                TextList& categoryBox);
+    ~UndoHistory() override;
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    bool canUndo() const { return !undo_.empty(); }
+    // Forgets every step: the ledger they were taken on has been replaced (a restore).
+    void forget() {
+        undo_.clear();
+        redo_.clear();
+    }
+    bool canRedo() const { return !redo_.empty(); }
+    // What the next undo or redo would do, for a menu: "撤销删除：买菜 12.50元" (GBK); empty when
+    // there is nothing.
+    std::string undoText() const;
+    std::string redoText() const;
+
+    // What an undo or redo did.
+    struct Outcome {
+        bool done = false;
+        std::string message;  // why nothing changed (GBK); empty when done or nothing to do
+        bool showsEntry = false;
+        Entry entry;  // the entry to show afterwards (its serial 0 when it left the ledger)
+    };
+    // Undoes or redoes the newest step now, on the caller's turn of the work queue. A step is
+    // checked whole before any of it is changed; nothing changes when a check fails. The bin's
+    // question (delete without a copy?) goes to `askWithoutCopy`; without one such a delete is
+    // refused. `deletedAt` is the time written with a copy kept in the bin.
+    Outcome undoNow(const std::string& deletedAt,
+                    const std::function<bool(const std::string&)>& askWithoutCopy = {});
+    Outcome redoNow(const std::string& deletedAt,
+                    const std::function<bool(const std::string&)>& askWithoutCopy = {});
+
+    // What shows an undone or redone entry: the window opens its day and mode on the day page with
+    // its row selected.
+    using ShowEntry = std::function<void(const Entry&)>;
+    // The window's Ctrl+Z and Ctrl+Y: run through `queue`, ask and tell through `window`, and
+    // afterwards hand the entry the step touched (none for a category step) to `show`.
+    void requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
+    void requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
+
+    // ---- EntryChangeListener, CategoryChangeListener ----
+    void entryAdded(const Entry& added) override;
+    void entryChanged(const Entry& before, const Entry& after) override;
+    void entryDeleted(const Entry& removed) override;
+    void batchBegun(const std::string& what) override;
+    void batchEnded() override;
+    void categoryAdded(const std::string& name) override;
+    void categoryRemoved(const std::string& name) override;
+
+  private:
+    enum class Kind { Add, Save, Delete, CategoryAdd, CategoryRemove };
+    // One change as it was made: `before` and `after` the entry on either side (the side that
+    // is not in the ledger is unused), or the category's name.
+    struct Change {
+        Kind kind;
+        Entry before;
+        Entry after;
+        std::string category;
+    };
+    struct Step {
+        std::string name;  // a batch's own name; empty for a single change
+        std::vector<Change> changes;
+    };
+
+    void record(Change c);
+    void renumber(int32_t from, int32_t to);
+    std::string stepText(const char* verb, const Step& step) const;
+    Outcome apply(std::vector<Step>& from, std::vector<Step>& to, bool undo,
+                  const std::string& deletedAt,
+                  const std::function<bool(const std::string&)>& askWithoutCopy);
+    void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show);
+
+    // Puts the entries of a step of many back as one batch; false when the step is not such.
+    bool putBackAsOne(Step& step, bool undo, const std::string& deletedAt, store::Status& failure,
+                      Outcome& out);
+
+    EntryWriter& writer_;
+    store::RecordStore& ledger_;
+    Categories& categories_;
+    TextList& categoryBox_;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    int batchDepth_ = 0;
+    bool applying_ = false;
+};
+
+}  // namespace ledger

@@ -1,0 +1,74 @@
+#include "ledger/insight/budget_watch.h"
+
+#include <utility>
+
+#include "ledger/insight/budgets.h"
+#include "ledger/insight/statistics.h"
+
+namespace ledger {
+namespace {
+
+constexpr char kThisMonth[] = "\xb1\xbe\xd4\xc2";                            // 本月
+constexpr char kOverBudget[] = "\xd2\xd1\xb3\xac\xb3\xf6\xd4\xa4\xcb\xe3 ";  // 已超出预算
+constexpr char kTotalExpense[] = "\xd7\xdc\xbf\xaa\xd6\xa7";                 // 总开支
+constexpr char kJoin[] = "\xa3\xac";                                         // ，
+
+bool sameMonth(const Date& a, const Date& b) { return a.year == b.year && a.month == b.month; }
+
+}  // namespace
+
+BudgetWatch::BudgetWatch(EntrySource& source, store::FileAccess& files, std::string settingsPath,
+                         std::function<Date()> today)
+    : source_(source),
+      files_(files),
+      settingsPath_(std::move(settingsPath)),
+      today_(std::move(today)) {}
+
+void BudgetWatch::entryAdded(const Entry& added) { look(nullptr, &added); }
+
+void BudgetWatch::entryChanged(const Entry& before, const Entry& after) { look(&before, &after); }
+
+void BudgetWatch::batchBegun(const std::string&) { ++batches_; }
+
+void BudgetWatch::batchEnded() { --batches_; }
+
+std::string BudgetWatch::takeNotice() { return std::exchange(notice_, std::string()); }
+
+void BudgetWatch::look(const Entry* removed, const Entry* added) {
+    notice_.clear();
+    if (batches_ > 0) return;
+    const Date today = today_();
+    auto counts = [&](const Entry* e) { return e && !e->income && sameMonth(e->date, today); };
+    if (!counts(added)) return;
+    const std::vector<Budget> budgets = readBudgets(files_, settingsPath_);
+    const std::optional<double> categoryBudget = findBudget(budgets, added->category);
+    const std::optional<double> totalBudget = findBudget(budgets, kTotalBudgetKey);
+    if (!categoryBudget && !totalBudget) return;
+
+    // The month as it stands now, the change included; what it stood at before is that minus
+    // the change, so another instance's entries of this month are counted too.
+    std::vector<BudgetLine> lines;
+    budgetLines(source_, budgets, today, lines);
+    const double addedAmount = countedAmount(added->amount);
+    const double removedAmount = counts(removed) ? countedAmount(removed->amount) : 0.0;
+    const bool removedCounts = counts(removed);
+    // The category's notice goes before the total's.
+    std::string categoryNotice, totalNotice;
+    for (const BudgetLine& line : lines) {
+        const bool total = line.key == kTotalBudgetKey;
+        if (!total && line.key != added->category) continue;
+        double before = line.spent - addedAmount;
+        // A save that kept the entry in this category (or any save, for the total) took its
+        // old amount away; one that moved it here from another category took nothing from here.
+        if (removedCounts && (total || removed->category == line.key)) before += removedAmount;
+        if (line.spent > line.budget && before <= line.budget) {
+            (total ? totalNotice : categoryNotice) =
+                std::string(kThisMonth) + (total ? std::string(kTotalExpense) : line.key) +
+                kOverBudget + amountText(line.spent - line.budget);
+        }
+    }
+    notice_ = categoryNotice;
+    if (!totalNotice.empty()) notice_ += (notice_.empty() ? "" : kJoin) + totalNotice;
+}
+
+}  // namespace ledger

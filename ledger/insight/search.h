@@ -1,0 +1,66 @@
+#pragma once
+
+// Finding entries anywhere in the ledger: those whose item, note or category holds a text,
+// optionally within an amount range, a date range and one kind. Works over an EntrySource, so
+// it reads whatever the session's source holds (the store's walk or an index in memory).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/entries/entry.h"
+#include "ledger/index/entry_source.h"
+
+namespace ledger {
+
+// A GBK text to look for, compared character by character. Chinese and every other double-byte
+// character match byte for byte; ASCII letters and the full-width letters and digits
+// (ＡＢＣ, ａｂｃ, ０-９) match without regard to case or width, so "abc", "ABC" and "ａＢｃ" are
+// one text. A match starts on a character boundary, so a double-byte character whose second byte
+// happens to be an ASCII letter is never taken for that letter.
+class TextMatcher {
+  public:
+    explicit TextMatcher(std::string_view gbk);
+    // Whether `gbk` holds the text; the empty text is in every text.
+    bool foundIn(std::string_view gbk) const;
+    bool empty() const { return folded_.empty(); }
+
+  private:
+    std::vector<uint16_t> folded_;
+    // The text as typed, when no character of it folds: then a raw byte search can rule a text
+    // out before the character walk.
+    std::string raw_;
+    bool folds_ = false;
+    // The bytes one of which a text must hold to hold the first character in any of its forms
+    // (a letter's two cases, the full-width row's lead byte): a byte scan rules most texts out.
+    std::string firstBytes_;
+};
+
+enum class SearchKind { All, Income, Expense };
+
+struct SearchQuery {
+    std::string text;  // GBK; empty matches every entry
+    // The amount range, both ends included, compared as the ledger's 32-bit amounts; a stored
+    // infinity or NaN lies in no range.
+    std::optional<float> minAmount;
+    std::optional<float> maxAmount;
+    DayRange days;
+    SearchKind kind = SearchKind::All;
+};
+
+struct SearchResult {
+    // Newest first: by date, then the time text, then the later record first.
+    std::vector<Entry> entries;
+    // The matches' sums, added in the order listed as the ledger adds amounts (addAmount).
+    float income = 0;
+    float expense = 0;
+    // False when the source's walk broke off: the entries found before the break are listed.
+    bool complete = true;
+};
+
+// Walks `source` once for the entries `query` asks for.
+SearchResult searchEntries(EntrySource& source, const SearchQuery& query);
+
+}  // namespace ledger

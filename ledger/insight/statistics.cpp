@@ -1,0 +1,145 @@
+#include "ledger/insight/statistics.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ledger {
+namespace {
+
+constexpr char kPercent[] = "%";
+constexpr char kIncomeWord[] = "\xca\xd5\xc8\xeb";   // 收入
+constexpr char kExpenseWord[] = "\xbf\xaa\xd6\xa7";  // 开支
+
+// Entries of one month count under year * 12 + month - 1, so that months order as numbers.
+int64_t monthKey(int64_t year, int64_t month) { return year * 12 + (month - 1); }
+
+std::string_view shownCategory(std::string_view stored) {
+    return stored.empty() ? kUncategorized : stored;
+}
+
+}  // namespace
+
+double countedAmount(float amount) {
+    return isUsableAmount(amount) ? static_cast<double>(amount) : 0.0;
+}
+
+std::string monthText(int32_t year, int32_t month) {
+    return integerText(year) + kYear + integerText(month) + kMonth;
+}
+
+std::string shareText(double percent) { return formatNumber(percent, 1) + kPercent; }
+
+std::string kindText(bool income) { return income ? kIncomeWord : kExpenseWord; }
+
+std::vector<std::string> categoryRowTexts(const CategoryTotal& row) {
+    return {kindText(row.income), row.category, integerText(row.count), formatNumber(row.amount, 2),
+            shareText(row.share)};
+}
+
+std::vector<std::string> monthRowTexts(const MonthTotal& row) {
+    return {monthText(row.year, row.month), formatNumber(row.income, 2),
+            formatNumber(row.expense, 2), formatNumber(row.net, 2), formatNumber(row.balance, 2)};
+}
+
+Statistics computeStatistics(EntrySource& source, const DayRange& days) {
+    Statistics s;
+    // A household has tens of categories: a short list searched from the last one found beats
+    // a map's node walk, and an entry usually shares its category with the one before.
+    std::vector<CategoryTotal> categories;
+    size_t last = 0;
+    std::map<int64_t, MonthTotal> months;
+    int64_t lastMonthKey = -1;
+    MonthTotal* lastMonth = nullptr;
+    s.complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        const double amount = countedAmount(e.amount);
+        const std::string_view category = shownCategory(e.category);
+        if (last >= categories.size() || categories[last].income != e.income ||
+            categories[last].category != category) {
+            last = 0;
+            while (last < categories.size() &&
+                   (categories[last].income != e.income || categories[last].category != category)) {
+                ++last;
+            }
+            if (last == categories.size()) {
+                categories.push_back({e.income, std::string(category), 0, 0, 0});
+            }
+        }
+        CategoryTotal& c = categories[last];
+        ++c.count;
+        c.amount += amount;
+        ++s.entries;
+        (e.income ? s.income : s.expense) += amount;
+
+        if (e.date.month < 1 || e.date.month > 12) {
+            ++s.withoutMonth;
+            return true;
+        }
+        const int64_t key = monthKey(e.date.year, e.date.month);
+        if (key != lastMonthKey) {
+            lastMonthKey = key;
+            lastMonth = &months[key];
+            lastMonth->year = e.date.year;
+            lastMonth->month = e.date.month;
+        }
+        (e.income ? lastMonth->income : lastMonth->expense) += amount;
+        return true;
+    });
+
+    for (CategoryTotal& c : categories) {
+        const double total = c.income ? s.income : s.expense;
+        c.share = total != 0 ? c.amount / total * 100.0 : 0.0;
+    }
+    std::sort(categories.begin(), categories.end(),
+              [](const CategoryTotal& a, const CategoryTotal& b) {
+                  if (a.income != b.income) return a.income;
+                  if (a.amount != b.amount) return a.amount > b.amount;
+                  return a.category < b.category;
+              });
+    s.byCategory = std::move(categories);
+
+    // The listed span: the range's own ends where it has them, else the entries' months.
+    std::optional<int64_t> first, end;
+    if (days.first) first = monthKey(days.first->year, days.first->month);
+    if (days.last) end = monthKey(days.last->year, days.last->month);
+    if (!months.empty()) {
+        if (!first) first = months.begin()->first;
+        if (!end) end = months.rbegin()->first;
+    }
+    const bool fill = first && end && *end >= *first && *end - *first < kMaxListedMonths;
+    auto take = [&](int64_t key) {
+        auto it = months.find(key);
+        MonthTotal m = it != months.end() ? it->second : MonthTotal{};
+        m.year = static_cast<int32_t>(key >= 0 ? key / 12 : (key - 11) / 12);
+        m.month = static_cast<int32_t>(key - int64_t{m.year} * 12 + 1);
+        m.net = m.income - m.expense;
+        m.balance = (s.byMonth.empty() ? 0.0 : s.byMonth.back().balance) + m.net;
+        s.byMonth.push_back(m);
+    };
+    if (fill) {
+        for (int64_t key = *first; key <= *end; ++key) take(key);
+    } else {
+        for (const auto& [key, m] : months) take(key);
+    }
+    return s;
+}
+
+bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pick,
+                 std::vector<Entry>& out) {
+    out.clear();
+    const bool complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        const bool picked =
+            pick.kind == EntryPick::Kind::Category
+                ? e.income == pick.income && shownCategory(e.category) == pick.category
+                : e.date.year == pick.year && e.date.month == pick.month;
+        if (picked) {
+            out.push_back(e.entry());
+        }
+        return true;
+    });
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return dayKey(a.date) < dayKey(b.date);
+    });
+    return complete;
+}
+
+}  // namespace ledger

@@ -1,0 +1,96 @@
+#pragma once
+
+// Where the money went over a range of days: the entries summed by mode and category, and by
+// month with a running balance. One walk over the ledger's EntrySource; plain values, no texts
+// built during the walk beyond one key per category.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/entries/entry.h"
+#include "ledger/entries/value_texts.h"
+#include "ledger/index/entry_source.h"
+
+namespace ledger {
+
+// The category an entry without one is counted under, GBK.
+inline constexpr std::string_view kUncategorized =
+    "\xa3\xa8\xce\xb4\xb7\xd6\xc0\xe0\xa3\xa9";  // （未分类）
+
+// One row of the by-category table. `amount` is the sum of the entries' stored 32-bit amounts,
+// each widened to 64 bits (an infinity or NaN counts as 0, but the entry is counted);
+// `share` is the amount's part of its mode's total, in percent (0 when that total is 0).
+struct CategoryTotal {
+    bool income = false;
+    std::string category;  // GBK; kUncategorized for an empty category
+    int64_t count = 0;
+    double amount = 0;
+    double share = 0;
+};
+
+// One row of the by-month table. `balance` is the running sum of `net` from the range's first
+// month on.
+struct MonthTotal {
+    int32_t year = 0;
+    int32_t month = 0;  // 1 to 12
+    double income = 0;
+    double expense = 0;
+    double net = 0;
+    double balance = 0;
+};
+
+struct Statistics {
+    // Income rows first, then expense rows; within a mode the largest amount first, equal
+    // amounts by category bytes.
+    std::vector<CategoryTotal> byCategory;
+    // Every month from the range's first to its last, empty months included. An open end is the
+    // first or last month that holds an entry; when that span would be longer than
+    // kMaxListedMonths (a year edited by hand to 9999), only the months that hold entries.
+    std::vector<MonthTotal> byMonth;
+    double income = 0;
+    double expense = 0;
+    int64_t entries = 0;
+    // Entries whose stored month is not 1 to 12 (edited by hand): counted by category, placed in
+    // no month.
+    int64_t withoutMonth = 0;
+    // False when the walk broke off; the figures then hold what was walked before the break.
+    bool complete = true;
+};
+
+inline constexpr int64_t kMaxListedMonths = 12 * 200;
+
+// The statistics of every entry whose date `days` holds.
+Statistics computeStatistics(EntrySource& source, const DayRange& days);
+
+// The stored amount as the statistics count it: widened, 0 for an infinity or NaN.
+double countedAmount(float amount);
+
+// "2026年12月" in GBK, as the by-month table names a month.
+std::string monthText(int32_t year, int32_t month);
+// The share as the page shows it: one decimal and "%": "37.5%".
+std::string shareText(double percent);
+
+// The cells of a table row as the page shows them, GBK: 收支, 类别, 笔数, 金额 (two decimals),
+// 占比; and 月份 (2026年12月), 收入, 开支, 净收入, 结余.
+std::vector<std::string> categoryRowTexts(const CategoryTotal& row);
+std::vector<std::string> monthRowTexts(const MonthTotal& row);
+// "收入" or "开支", GBK.
+std::string kindText(bool income);
+
+// The entries of the range that a click on a table row lists: of one mode and category (the
+// category as the table names it, kUncategorized for the empty one), or of one month.
+struct EntryPick {
+    enum class Kind { Category, Month } kind = Kind::Category;
+    bool income = false;
+    std::string category;
+    int32_t year = 0;
+    int32_t month = 0;
+};
+// The picked entries of `days`, whole, in date order (equal dates in source order). False when
+// the walk broke off, with the entries walked before the break.
+bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pick,
+                 std::vector<Entry>& out);
+
+}  // namespace ledger

@@ -1,0 +1,87 @@
+#pragma once
+
+// The daily backups of the ledger in the folder `backup` beside Database.edb: once a day a copy of
+// the database (read under the store's whole-file lock, so no other instance writes into the
+// middle of it) and of the settings file, each written whole through the atomic replace, so a cut
+// leaves the whole backup or none of it. The copies a restore keeps of the files it replaces live
+// there too. Every file operation goes through the file seam.
+//
+// Names in the folder:
+//   Database-YYYYMMDD.edb, pz-YYYYMMDD.ini               the backup of that day
+//   Database-YYYYMMDD-HHMMSS-before-restore.edb (-2, -3 after the time when the name is taken),
+//   pz-YYYYMMDD-HHMMSS-before-restore.ini              the files as they were before a restore
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledger/entries/value_texts.h"
+#include "store/file_access.h"
+#include "store/record_store.h"
+#include "store/status.h"
+
+namespace ledger {
+
+inline constexpr char kBackupFolderName[] = "backup";
+// How many of the newest daily backups are kept, and over how many months (this one included)
+// the first backup of each month is kept as well.
+inline constexpr int kDailyBackupsKept = 30;
+inline constexpr int kMonthlyBackupsKept = 12;
+
+// One backup of the folder: the copy of the database, and of the settings file beside it when
+// there is one.
+struct BackupInfo {
+    std::string databaseName;  // the file's name in the folder
+    std::string settingsName;  // empty when the settings file was not copied with it
+    Date date;
+    // A copy made before a restore, with the time it was made; a daily backup has none.
+    bool beforeRestore = false;
+    int32_t hour = 0, minute = 0, second = 0;
+    int64_t size = 0;
+    // The entries its header counts; -1 when it cannot be read as a ledger database.
+    int32_t entries = -1;
+};
+
+// What a file name of the folder is, when it is one of its backups' database or settings copy.
+struct BackupName {
+    bool database = false;  // Database-...edb, else pz-...ini
+    Date date;
+    bool beforeRestore = false;
+    int32_t hour = 0, minute = 0, second = 0;
+};
+std::optional<BackupName> parseBackupName(const std::string& name);
+
+// The daily backup's names for `day`.
+std::string dailyDatabaseName(const Date& day);
+std::string dailySettingsName(const Date& day);
+
+// Of the dates that have a daily backup, those rotation keeps on `today`: the newest
+// kDailyBackupsKept, and the earliest of each of the kMonthlyBackupsKept months ending with
+// today's. Sorted, newest first.
+std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today);
+
+// Makes today's backup in `folder` unless it is there already: creates the folder, removes the
+// temporary files a cut-short backup left, copies the settings file at `settingsPath` (when it
+// can be read) and then the database `store` has open, and only once both are whole removes
+// the daily backups rotation no longer keeps. A backup that failed leaves no file of its own
+// behind and removes nothing; returns why (the store closed: NotOpen).
+store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
+                              const std::string& folder, const std::string& settingsPath,
+                              const Date& today);
+
+// Removes the temporary files an interrupted write left in `folder`: no other file of it.
+void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder);
+
+// The backups in `folder`, newest first; a missing folder has none.
+store::Status listBackups(store::FileAccess& files, const std::string& folder,
+                          std::vector<BackupInfo>& out);
+
+// Whether `bytes` are a whole database of the ledger's own layout: the format's magic and version,
+// the ledger's record length and nine fields, and every counted record present.
+bool isLedgerDatabase(const std::string& bytes);
+
+// Why no backup could be made, in the user's words (GBK).
+std::string backupFailureReason(store::Status why);
+
+}  // namespace ledger

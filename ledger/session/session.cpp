@@ -1,0 +1,134 @@
+#include "ledger/session/session.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/safety/backups.h"
+
+namespace ledger {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLedgerFile = "Database.edb";
+constexpr const char* kSettingsFile = "pz.ini";
+
+DateTime localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string absoluteFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(folder), ec);
+    return ec ? folder : absolute.string();
+}
+
+}  // namespace
+
+Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAccess> files)
+    : runDirectory_(absoluteFolder(runDirectory)),
+      ledgerPath_((fs::path(runDirectory_) / kLedgerFile).string()),
+      settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
+      backupFolder_((fs::path(runDirectory_) / kBackupFolderName).string()),
+      files_(std::move(files)),
+      store_(files_),
+      source_(std::make_unique<EntryIndex>(store_)),
+      index_(static_cast<EntryIndex*>(source_.get())),
+      bin_(files_, (fs::path(runDirectory_) / kRecycleFile).string()),
+      history_(writer_, store_, categories_, categoryBoxList_) {
+    writer_.setPositionHints(index_);
+    categories_.settingsPath = settingsPath_;
+    categories_.files = files_;
+    for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
+    filterList_.select(0);
+    // The index first: whoever is told after it and asks the entries sees the change.
+    changes_.subscribe(index_);
+    index_->followOwnWrites(true);
+    changes_.subscribe(&learned_);
+}
+
+Session::~Session() {
+    detachBudgetWatch();
+    report_.reset();
+    dayPage_.reset();
+    store_.close(ledgerPath_);
+    changes_.unsubscribe(&learned_);
+    index_->followOwnWrites(false);
+    changes_.unsubscribe(index_);
+}
+
+void Session::attachWindow(WindowPort& window) {
+    dayPage_ = std::make_unique<DayPage>(store_, window, queue_, categories_, writer_);
+    dayPage_->setEntryIndex(index_);
+    report_ = std::make_unique<RangeReport>(store_, window, reportList_, queue_);
+    report_->setEntrySource(index_);
+    budgetWatch_ = std::make_unique<BudgetWatch>(*source_, *files_, settingsPath_,
+                                                 [&window] { return window.now().date; });
+    changes_.subscribe(budgetWatch_.get());
+}
+
+void Session::detachBudgetWatch() {
+    if (!budgetWatch_) return;
+    changes_.unsubscribe(budgetWatch_.get());
+    budgetWatch_.reset();
+}
+
+void Session::detachWindow() {
+    detachBudgetWatch();
+    report_.reset();
+    dayPage_.reset();
+}
+
+int32_t Session::openLedger() {
+    // A first start writes the empty database; a file that is there, whatever it holds, is
+    // never replaced.
+    store::PathInfo info;
+    const bool existed = files_->stat(ledgerPath_, info) == store::Status::Ok &&
+                         info.kind != store::PathKind::Missing;
+    if (!existed) writeEmptyDatabase(*files_, ledgerPath_);
+    instanceLock_.acquire(ledgerPath_);
+    if (!ledger::openLedger(store_, ledgerPath_)) {
+        return existed ? store::RecordStore::lastError() : 0;
+    }
+    // A delete or restore cut short between the two files is settled before anything is shown.
+    bin_.resolveCutMoves(store_, deletedAtText(localNow()));
+    return 0;
+}
+
+store::Status Session::backUpToday(const Date& today) {
+    return makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today);
+}
+
+int32_t Session::reloadLedger() {
+    store_.close(ledgerPath_);
+    const int32_t failure = openLedger();
+    // What was derived from the replaced file goes with it: the steps taken on its entries, and
+    // the items learned from them (the index reads the new file at its next refresh, as the
+    // store's reopen tells it).
+    history_.forget();
+    learned_.rebuild(*source_);
+    return failure;
+}
+
+void Session::reloadCategoryLists() {
+    filterList_.clear();
+    categoryBoxList_.clear();
+    for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
+    filterList_.select(0);
+    loadCategoryLists(categories_, filterList_, categoryBoxList_);
+}
+
+void Session::fillPages() {
+    dayPage_->setLedgerMode(LedgerMode::Income);
+    dayPage_->refreshDayView();
+    loadCategoryLists(categories_, filterList_, categoryBoxList_);
+    learned_.rebuild(*source_);
+}
+
+}  // namespace ledger

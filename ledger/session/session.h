@@ -1,0 +1,161 @@
+#pragma once
+
+// One run of the program on one ledger: the database and the settings file beside the program,
+// the open store, the category state, the lists the pages show, and the day page and range report
+// that work on them. `app/` builds one and hands it to the window; the window shows what it
+// holds and owns none of it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ledger/insight/budget_watch.h"
+#include "ledger/settings/categories.h"
+#include "ledger/days/day_page.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/index/entry_index.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/writer/entry_writer.h"
+#include "ledger/safety/instance_lock.h"
+#include "ledger/insight/learned_items.h"
+#include "ledger/days/range_report.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/days/report_list.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/history/undo_history.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
+#include "store/file_access.h"
+#include "store/record_store.h"
+
+namespace ledger {
+
+class Session {
+  public:
+    // The ledger in `runDirectory` (the program's own folder, in the file system's encoding):
+    // Database.edb and pz.ini beside each other, every file reached through `files`. Touches no
+    // file yet; the store stays closed until openLedger(). The filter list starts with its fixed
+    // items, the first one chosen.
+    explicit Session(const std::string& runDirectory,
+                     std::shared_ptr<store::FileAccess> files = store::posixFileAccess());
+    // Closes the store with ledgerPath(); closing writes nothing to the file. A window attached
+    // to the session must have been detached before.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The folder the two files live in, made absolute, and the files' full paths.
+    const std::string& runDirectory() const { return runDirectory_; }
+    const std::string& ledgerPath() const { return ledgerPath_; }
+    const std::string& settingsPath() const { return settingsPath_; }
+    // The folder `backup` beside the two files.
+    const std::string& backupFolder() const { return backupFolder_; }
+    // The file access every file of the run goes through.
+    store::FileAccess& files() { return *files_; }
+
+    // ---- the window ----
+    // Builds the day page and the range report on `window`, which answers their questions
+    // (dates, the filter, message boxes, the clock) until detachWindow(). One window at a time.
+    void attachWindow(WindowPort& window);
+    // Drops the day page and the range report; the lists they filled keep their rows.
+    void detachWindow();
+
+    // ---- startup, in this order ----
+    // A first start (no file at ledgerPath()) writes the empty ledger database there; a file
+    // that is there is never replaced. Then opens the store on it. Returns 0, or the store's
+    // error code when a database that was already there could not be opened: it is left as it
+    // was and the store stays closed, so every walk finds no entries. A failed first-start write
+    // is not reported; the store then stays closed in the same way. The open checks the ledger's
+    // layout before any repair; what a repair changed is in recordStore().lastRepair(). Before
+    // the store opens, the instance lock is taken on the file (a failure to take it is not
+    // reported: the program works without it, and a restore then refuses).
+    int32_t openLedger();
+    // Today's backup into backupFolder(), unless one was made at an earlier start today
+    // (backups.h). Needs the store open; returns why no backup could be made.
+    store::Status backUpToday(const Date& today);
+    // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
+    // another file there), taking the instance lock on that file; returns as openLedger(). The
+    // undo history is forgotten and the learned items are learned again from the new file.
+    int32_t reloadLedger();
+    // Fills the filter and the category box again from the settings file (after a restore put
+    // another one in place): the filter's fixed items first, the first one chosen.
+    void reloadCategoryLists();
+    // The pages' first fill: income mode, the day view for the date the day box holds (its first
+    // date, not yet today), then the category count and the category filter and box from the
+    // settings file. Needs an attached window.
+    void fillPages();
+
+    // ---- use cases ----
+    // Adds `entries` as one batch through the entry writer, told as one step named `step` (GBK),
+    // all or nothing; each entry's serial is set on success.
+    store::Status addEntries(std::vector<Entry>& entries, const std::string& step) {
+        return writer_.addMany(entries, step);
+    }
+
+    // ---- what the pages show and share ----
+    store::RecordStore& recordStore() { return store_; }
+    Categories& categories() { return categories_; }
+    // The query page's category filter (组合框3): the fixed items, then the file's categories.
+    TextList& filterList() { return filterList_; }
+    // The settings page's category box (组合框4): the file's categories and those added since.
+    TextList& categoryBoxList() { return categoryBoxList_; }
+    ReportList& reportList() { return reportList_; }
+    // The one queue of the work that uses the store; a batch of changes runs through it too.
+    WorkQueue& workQueue() { return queue_; }
+    // Every entry of the ledger, for the work that looks at many at once.
+    EntrySource& entrySource() { return *source_; }
+    // This run's hold on the ledger file, which a restore turns exclusive.
+    InstanceLock& instanceLock() { return instanceLock_; }
+    // The feed of this session's own changes to entries (the day page's and an import's).
+    EntryChanges& entryChanges() { return changes_; }
+    // The items the ledger has used, for the item box; learned by fillPages, then kept current
+    // through entryChanges().
+    LearnedItems& learnedItems() { return learned_; }
+    // The day page and the range report exist while a window is attached.
+    DayPage& dayPage() { return *dayPage_; }
+    RangeReport& rangeReport() { return *report_; }
+    // Told of the day page's adds and saves; keeps the over-budget notice. Exists while a window
+    // is attached (this month is the window's clock's).
+    BudgetWatch& budgetWatch() { return *budgetWatch_; }
+    // Recycle.edb beside the ledger, where every deleted entry is kept; openLedger resolves a
+    // move between the two files that a crash cut short.
+    RecycleBin& recycleBin() { return bin_; }
+    // Every write of entries of this run goes through it.
+    EntryWriter& entryWriter() { return writer_; }
+    // The undo and redo history of this run, fed by entryChanges() and the categories.
+    UndoHistory& undoHistory() { return history_; }
+
+  private:
+    void detachBudgetWatch();
+
+    std::string runDirectory_;
+    std::string ledgerPath_;
+    std::string settingsPath_;
+    std::string backupFolder_;
+
+    std::shared_ptr<store::FileAccess> files_;
+    InstanceLock instanceLock_{*files_};
+    store::RecordStore store_;
+    // The one queue of the work that uses the store: the day page's and the report's.
+    WorkQueue queue_;
+    EntryChanges changes_;
+    std::unique_ptr<EntrySource> source_;
+    // The source above: the ledger's entries in memory, read again only when the file changed.
+    EntryIndex* index_ = nullptr;
+    LearnedItems learned_;
+    Categories categories_;
+    TextList filterList_;
+    TextList categoryBoxList_;
+    ReportList reportList_;
+    std::unique_ptr<DayPage> dayPage_;
+    std::unique_ptr<RangeReport> report_;
+    std::unique_ptr<BudgetWatch> budgetWatch_;
+    RecycleBin bin_;
+    // The one writer of entries: the day page, undo and redo, the bin and the import write
+    // through it.
+    EntryWriter writer_{store_, &bin_, changes_};
+    UndoHistory history_;
+};
+
+}  // namespace ledger
