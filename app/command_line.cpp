@@ -16,15 +16,15 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/settings/categories.h"
 #include "ledger/entries/gbk.h"
-#include "ledger/safety/instance_lock.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
-#include "ledger/insight/search.h"
-#include "ledger/session/session.h"
-#include "ledger/insight/statistics.h"
 #include "ledger/entries/value_texts.h"
+#include "ledger/insight/search.h"
+#include "ledger/insight/statistics.h"
+#include "ledger/safety/instance_lock.h"
+#include "ledger/session/session.h"
+#include "ledger/settings/categories.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
 
@@ -181,7 +181,7 @@ int runImport(const QCommandLineParser& p, const Paths& paths) {
     // one entry writer.
     ledger::Session session(folder, files);
     if (session.openLedger() != 0) return storeFailure("无法打开账本", ledgerPath);
-    reportRepair(session.recordStore().lastRepair(), ledgerPath);
+    reportRepair(session.lastRepair(), ledgerPath);
     if (!exchange::planBill(session, prepared, error)) return fail(error);
     const exchange::ImportPlan& plan = prepared.plan;
     if (!dryRun) {

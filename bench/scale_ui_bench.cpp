@@ -27,8 +27,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "bench/bench_application.h"
 #include "ledger/entries/entry.h"
@@ -36,6 +36,7 @@
 #include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/ledger/session_parts.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
 
@@ -143,14 +144,15 @@ void BM_DayStep(benchmark::State& state) {
         // draws them in the events that follow.
         const auto clicked = std::chrono::steady_clock::now();
         next->click();
-        refreshMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               clicked)
-                         .count();
+        refreshMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked)
+                .count();
         settle();
     }
     if (session.dayPage().dayList().rowCount() < rowsPerDay(n)) state.SkipWithError("no rows");
     state.counters["rows"] = session.dayPage().dayList().rowCount();
-    state.counters["refresh_ms"] = benchmark::Counter(refreshMs, benchmark::Counter::kAvgIterations);
+    state.counters["refresh_ms"] =
+        benchmark::Counter(refreshMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DayStep)
     ->ArgNames({"entries", "otherWrites"})
@@ -248,7 +250,7 @@ void BM_OwnAdd(benchmark::State& state) {
     for (auto _ : state) {
         if (!carried) {
             state.PauseTiming();
-            w.session.recordStore().dropCarriedMark();
+            ledger::SessionParts::store(w.session).dropCarriedMark();
             state.ResumeTiming();
         }
         w.add();

@@ -1,8 +1,8 @@
 #include "exchange/import_flow.h"
 
 #include "exchange/exchange_files.h"
-#include "ledger/settings/categories.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/settings/categories.h"
 
 namespace exchange {
 
@@ -25,7 +25,9 @@ bool readBill(store::FileAccess& files, const std::string& path, const std::stri
 bool planBill(ledger::Session& session, PreparedImport& out, std::string& error) {
     const ledger::Categories& categories = session.categories();
     out.categories = ledger::readCategories(categories, ledger::readCategoryCount(categories));
-    return planImport(session.recordStore(), out.categories, out.parsed, out.plan, error);
+    // The entries in memory: the duplicate check and the categories learned cost no walk of the
+    // file when it is unchanged since their last read.
+    return planImport(session.entrySource(), out.categories, out.parsed, out.plan, error);
 }
 
 bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
@@ -39,8 +41,12 @@ bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,
                   std::string& error) {
     const store::Status s = session.addEntries(entries, kImportStep);
     if (s == store::Status::Ok) return true;
-    error = "写入账本失败：" + ledger::gbkToUtf8(store::errorText(s));
+    error = importFailureText(s);
     return false;
+}
+
+std::string importFailureText(store::Status why) {
+    return "写入账本失败：" + ledger::gbkToUtf8(store::errorText(why));
 }
 
 }  // namespace exchange

@@ -44,5 +44,7 @@ bool prepareImport(ledger::Session& session, const std::string& path, const std:
 // serial is set on success.
 bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,
                   std::string& error);
+// Why an import's entries were not added, as commitImport says it (UTF-8).
+std::string importFailureText(store::Status why);
 
 }  // namespace exchange

@@ -49,8 +49,12 @@ std::string stem(const std::string& category, bool income) {
 CategoryChooser::CategoryChooser(std::vector<std::string> categories)
     : categories_(std::move(categories)) {}
 
-void CategoryChooser::noteUse(bool income, const std::string& item, const std::string& category) {
-    lastUsed_[itemKey(income, item)] = category;
+void CategoryChooser::noteUse(bool income, std::string_view item, std::string_view category,
+                              int32_t serial) {
+    auto [it, inserted] = lastUsed_.try_emplace(itemKey(income, item));
+    if (!inserted && it->second.serial > serial) return;
+    it->second.serial = serial;
+    it->second.category = category;
 }
 
 std::vector<std::string> CategoryChooser::categoriesOf(bool income) const {
@@ -66,7 +70,7 @@ std::vector<std::string> CategoryChooser::categoriesOf(bool income) const {
 std::string CategoryChooser::choose(const ImportRow& row) const {
     const ledger::Entry& e = row.entry;
     if (auto it = lastUsed_.find(itemKey(e.income, e.item)); it != lastUsed_.end()) {
-        return it->second;
+        return it->second.category;
     }
     const std::vector<std::string> offered = categoriesOf(e.income);
     if (!row.billCategory.empty()) {
@@ -85,16 +89,21 @@ std::string CategoryChooser::choose(const ImportRow& row) const {
 
 bool planImport(store::RecordStore& s, const std::vector<std::string>& categories,
                 const ParsedFile& parsed, ImportPlan& plan, std::string& error) {
+    ledger::StoreEntrySource source(s);
+    return planImport(source, categories, parsed, plan, error);
+}
+
+bool planImport(ledger::EntrySource& source, const std::vector<std::string>& categories,
+                const ParsedFile& parsed, ImportPlan& plan, std::string& error) {
     plan = ImportPlan();
     plan.leftOut = parsed.leftOut;
     CategoryChooser chooser(categories);
     // How many of each entry the ledger holds: a row of the file uses one of them up.
     std::unordered_map<std::string, int> held;
     held.reserve(1024);
-    const bool read = ledger::readEntries(s, [&](const ledger::EntryView& v) {
-        const ledger::Date d = v.date();
-        ++held[sameEntryKey(v.income(), d, v.time(), v.item(), v.amount())];
-        chooser.noteUse(v.income(), std::string(v.item()), std::string(v.category()));
+    const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
+        ++held[sameEntryKey(v.income, v.date, v.time, v.item, v.amount)];
+        chooser.noteUse(v.income, v.item, v.category, v.serial);
         return true;
     });
     if (!read) {

@@ -19,9 +19,7 @@ namespace {
 constexpr const char* kHeaders[] = {"日期", "时间", "收支", "项目", "金额", "类别", "备注"};
 constexpr int kColumns = 7;
 
-int64_t dayKey(const ledger::Date& d) {
-    return (static_cast<int64_t>(d.year) * 100 + d.month) * 100 + d.day;
-}
+using ledger::dayKey;
 
 std::string isoDate(const ledger::Date& d) {
     char buffer[48];
@@ -72,14 +70,20 @@ int displayWidth(const std::string& utf8) {
 
 bool collectEntries(store::RecordStore& s, const ExportFilter& filter,
                     std::vector<ledger::Entry>& entries, std::string& error) {
+    ledger::StoreEntrySource source(s);
+    return collectEntries(source, filter, entries, error);
+}
+
+bool collectEntries(ledger::EntrySource& source, const ExportFilter& filter,
+                    std::vector<ledger::Entry>& entries, std::string& error) {
     entries.clear();
     const bool byCategory = !filter.category.empty() && filter.category != ledger::kAllCategories;
     const int64_t first = filter.from ? dayKey(*filter.from) : INT64_MIN;
     const int64_t last = filter.to ? dayKey(*filter.to) : INT64_MAX;
-    const bool read = ledger::readEntries(s, [&](const ledger::EntryView& v) {
-        const int64_t key = (v.year() * 100 + v.month()) * 100 + v.day();
+    const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
+        const int64_t key = dayKey(v.date);
         if (key < first || key > last) return true;
-        if (byCategory && v.category() != filter.category) return true;
+        if (byCategory && v.category != filter.category) return true;
         entries.push_back(v.entry());
         return true;
     });
@@ -220,6 +224,12 @@ std::optional<ExportFormat> formatFromPath(const std::string& path) {
 
 ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding) {
+    ledger::StoreEntrySource source(s);
+    return exportToFile(source, filter, path, encoding);
+}
+
+ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filter,
+                          const std::string& path, CsvEncoding encoding, store::FileAccess& files) {
     ExportResult result;
     const auto format = formatFromPath(path);
     if (!format) {
@@ -227,14 +237,14 @@ ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
         return result;
     }
     std::vector<ledger::Entry> entries;
-    if (!collectEntries(s, filter, entries, result.error)) return result;
+    if (!collectEntries(source, filter, entries, result.error)) return result;
     std::string bytes;
     if (*format == ExportFormat::Csv) {
         bytes = csvBytes(entries, encoding);
     } else if (!xlsxBytes(entries, bytes, result.error)) {
         return result;
     }
-    if (!writeUserFile(path, bytes, result.error)) {
+    if (!writeUserFile(path, bytes, result.error, files)) {
         result.error = path + "：" + result.error;
         return result;
     }

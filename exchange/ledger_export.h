@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ledger/entries/entry.h"
+#include "ledger/index/entry_source.h"
+#include "store/file_access.h"
 #include "store/record_store.h"
 
 namespace exchange {
@@ -26,8 +28,12 @@ enum class ExportFormat { Csv, Xlsx };
 // GBK is for older programs and carries no mark.
 enum class CsvEncoding { Utf8, Gbk };
 
-// The entries of the open store that pass `filter`, sorted by date, store order kept within a
-// day. On failure (a store that cannot be read) returns false with `error` set (UTF-8).
+// The entries of `source` that pass `filter`, sorted by date, the source's order kept within a
+// day (store order for the store's own walk and for the entries in memory). On failure (entries
+// that cannot be read) returns false with `error` set (UTF-8).
+bool collectEntries(ledger::EntrySource& source, const ExportFilter& filter,
+                    std::vector<ledger::Entry>& entries, std::string& error);
+// As above, walking the open store itself.
 bool collectEntries(store::RecordStore& s, const ExportFilter& filter,
                     std::vector<ledger::Entry>& entries, std::string& error);
 
@@ -52,6 +58,9 @@ struct ExportResult {
 
 // Collects the entries and writes them to `path` (atomically: a failed export leaves the file
 // that was there) in the format its extension names.
+ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filter,
+                          const std::string& path, CsvEncoding encoding,
+                          store::FileAccess& files = *store::posixFileAccess());
 ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding);
 

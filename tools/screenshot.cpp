@@ -10,16 +10,16 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <cstdio>
 
@@ -35,7 +35,6 @@
 #include "ui/search_window.h"
 
 namespace {
-
 
 void settle() {
     for (int i = 0; i < 10; ++i) {
@@ -68,7 +67,8 @@ int main(int argc, char** argv) {
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
     QTemporaryDir dir;
-    const std::string settings = QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
+    const std::string settings =
+        QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
     sample::writeCategories(settings, sample::weekCategories());
     // Two budgets for the statistics page: one kept, one gone past.
     ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("生活开支"), 300);
@@ -76,12 +76,14 @@ int main(int argc, char** argv) {
     ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("总预算"), 2500);
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
     {
-        // The first start writes the empty database; the sample goes in through the store.
+        // The first start writes the empty database; the sample goes in as one import would.
         ui::WindowHooks quiet;
         quiet.messageBox = [](const ui::MessageBoxRequest&) { return true; };
         ledger::Session firstRun(runDirectory);
         ui::MainWindow first(firstRun, quiet);
-        for (const auto& e : sample::week()) sample::append(firstRun.recordStore(), e);
+        std::vector<ledger::Entry> week;
+        for (const auto& e : sample::week()) week.push_back(sample::ledgerEntry(e));
+        firstRun.addEntries(week, "sample");
     }
     ui::WindowHooks hooks;
     hooks.messageBox = [](const ui::MessageBoxRequest&) { return true; };
@@ -177,9 +179,10 @@ int main(int argc, char** argv) {
     w.findChild<QPushButton*>(QStringLiteral("按钮_恢复备份"))->click();
     settle();
     auto* restore = w.findChild<ui::RestoreDialog*>();
-    bool restoreShown = restore != nullptr &&
-                  restore->grab().save(out.filePath(QStringLiteral("restore.png")));
-    std::printf("%s %s\n", restoreShown ? "wrote" : "FAILED", qPrintable(out.filePath("restore.png")));
+    bool restoreShown =
+        restore != nullptr && restore->grab().save(out.filePath(QStringLiteral("restore.png")));
+    std::printf("%s %s\n", restoreShown ? "wrote" : "FAILED",
+                qPrintable(out.filePath("restore.png")));
     ok = restoreShown && ok;
     return ok ? 0 : 1;
 }

@@ -16,7 +16,7 @@ QString u(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
-void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::ExportFilter& filter,
+void exportEntries(QWidget* parent, ledger::Session& session, const exchange::ExportFilter& filter,
                    const ExchangeHooks& hooks, const Tell& tell) {
     QString path;
     if (hooks.chooseExportFile) {
@@ -26,8 +26,10 @@ void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::E
         if (dialog.exec() == QDialog::Accepted) path = dialog.chosenPath();
     }
     if (path.isEmpty()) return;
-    const auto result = exchange::exportToFile(store, filter, QFile::encodeName(path).toStdString(),
-                                               exchange::CsvEncoding::Utf8);
+    // The entries in memory, in date order already, written through the session's file access.
+    const auto result =
+        exchange::exportToFile(session.entrySource(), filter, QFile::encodeName(path).toStdString(),
+                               exchange::CsvEncoding::Utf8, session.files());
     if (!result.ok) {
         tell(QStringLiteral("导出失败：%1").arg(u(result.error)), true);
         return;
@@ -58,18 +60,20 @@ void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& 
     if (!confirmed) return;
     std::vector<ledger::Entry> entries = preview.tickedEntries();
     if (entries.empty()) return;
-    // The appends move the store's one cursor, so they wait for a walk that lets events in; the
-    // work owns what it needs, as it may run after this handler has returned.
-    session.workQueue().run(ledger::WorkQueue::Work::Edit, [&session, entries = std::move(entries),
-                                                            tell, added]() mutable {
-        std::string failure;
-        if (!exchange::commitImport(session, entries, failure)) {
-            tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(failure)), true);
-            return;
-        }
-        if (added) added();
-        tell(QStringLiteral("已导入 %1 条").arg(entries.size()), false);
-    });
+    // The appends wait for a walk that lets events in; what they need is theirs, as they may run
+    // after this handler has returned.
+    const size_t count = entries.size();
+    session.addEntriesInTurn(std::move(entries), exchange::kImportStep,
+                             [tell, added, count](store::Status s) {
+                                 if (s != store::Status::Ok) {
+                                     tell(QStringLiteral("导入失败，账本未改动：%1")
+                                              .arg(u(exchange::importFailureText(s))),
+                                          true);
+                                     return;
+                                 }
+                                 if (added) added();
+                                 tell(QStringLiteral("已导入 %1 条").arg(count), false);
+                             });
 }
 
 }  // namespace ui

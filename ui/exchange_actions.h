@@ -32,7 +32,7 @@ using Tell = std::function<void(const QString& text, bool error)>;
 
 // 导出...: asks for a file and exports the entries `filter` takes to it; tells the number written
 // or the reason it failed. Nothing is written when the user cancels.
-void exportEntries(QWidget* parent, store::RecordStore& store, const exchange::ExportFilter& filter,
+void exportEntries(QWidget* parent, ledger::Session& session, const exchange::ExportFilter& filter,
                    const ExchangeHooks& hooks, const Tell& tell);
 
 // 导入账单...: asks for a file, reads and plans it against the session's ledger (a file that does

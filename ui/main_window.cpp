@@ -200,9 +200,9 @@ void MainWindow::buildPages() {
     buildQueryPage();
     buildSettingsPage();
     buildStatisticsPage();
-    for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-                          static_cast<QWidget*>(settingsPage_),
-                          static_cast<QWidget*>(statisticsPage_)}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
+          static_cast<QWidget*>(settingsPage_), static_cast<QWidget*>(statisticsPage_)}) {
         pages_->addWidget(page);
     }
     pages_->setCurrentIndex(kDayPage);
@@ -236,8 +236,7 @@ void MainWindow::buildSettingsPage() {
 
 void MainWindow::buildStatisticsPage() {
     statisticsPage_ = new StatisticsPageWidget(
-        session_.entrySource(), session_.workQueue(), session_.categories(),
-        [this] { return hooks_.clock().date(); }, pages_);
+        session_, [this] { return hooks_.clock().date(); }, pages_);
     connect(statisticsPage_, &StatisticsPageWidget::entryOpened, this, &MainWindow::openEntry);
     // The statistics page's search box searches the whole ledger in the search window.
     connect(statisticsPage_, &StatisticsPageWidget::searchRequested, this,
@@ -264,12 +263,8 @@ void MainWindow::bindUndo() {
     // An undone or redone entry is shown as an entry found elsewhere is: on the day page, from
     // whichever page the keys were pressed on, its mode's button pressed.
     auto show = [this](const ledger::Entry& e) { openEntry(e); };
-    auto undo = [this, show] {
-        session_.undoHistory().requestUndo(session_.workQueue(), *this, show);
-    };
-    auto redo = [this, show] {
-        session_.undoHistory().requestRedo(session_.workQueue(), *this, show);
-    };
+    auto undo = [this, show] { session_.undo(*this, show); };
+    auto redo = [this, show] { session_.redo(*this, show); };
     auto* keys = new UndoKeys(this);
     connect(keys, &UndoKeys::undoRequested, this, undo);
     connect(keys, &UndoKeys::redoRequested, this, redo);
@@ -300,7 +295,7 @@ void MainWindow::openRecycleBin() {
 void MainWindow::exportClicked() {
     const ledger::Date from = ledger::chosenDay(startDate());
     const ledger::Date to = ledger::chosenDay(endDate());
-    exportEntries(this, session_.recordStore(), {from, to, filterText()}, hooks_.exchange,
+    exportEntries(this, session_, {from, to, filterText()}, hooks_.exchange,
                   [this](const QString& text, bool error) { tellOutcome(text, error); });
 }
 
@@ -318,17 +313,19 @@ void MainWindow::restoreClicked() {
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &RestoreDialog::restored, this, [this] {
         session_.reloadCategoryLists();
-        session_.workQueue().run(ledger::WorkQueue::Work::Refresh,
-                                 [this] { session_.dayPage().refreshDayView(); });
+        session_.refreshDayInTurn();
     });
     dialog->show();
 }
 
 // The program works without a backup; it only says, once, that none was made and why.
 void MainWindow::backUpToday() {
-    if (!session_.recordStore().isOpen()) return;
     const QDate today = hooks_.clock().date();
-    store::Status why = session_.backUpToday({today.year(), today.month(), today.day()});
+    session_.backUpTodayInTurn({today.year(), today.month(), today.day()},
+                               [this](store::Status why) { tellBackupFailure(why); });
+}
+
+void MainWindow::tellBackupFailure(store::Status why) {
     if (why == store::Status::Ok) return;
     hooks_.messageBox(
         {QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
@@ -362,17 +359,13 @@ void MainWindow::onWindowCreated() {
     // income mode, the day view for the day box's first date, the category lists.
     if (int32_t failure = session_.openLedger(); failure != 0) {
         reportOpenFailure(failure);
-    } else if (session_.recordStore().lastRepair().changed()) {
-        reportRepair(session_.recordStore().lastRepair());
+    } else if (session_.lastRepair().changed()) {
+        reportRepair(session_.lastRepair());
     }
     reportSettingsProblem();
     // The copy of a large ledger takes tens of milliseconds: made once the window is up.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this] { backUpToday(); });
-        },
-        Qt::QueuedConnection);
+        this, [this] { backUpToday(); }, Qt::QueuedConnection);
     session_.fillPages();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.

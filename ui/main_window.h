@@ -94,8 +94,9 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void importClicked();
     // 恢复备份... opens the window of the backups; a restore shows the restored ledger.
     void restoreClicked();
-    // Today's backup, run once the window is up; a failure is said in a message.
+    // Today's backup, run in its turn once the window is up; a failure is said in a message.
     void backUpToday();
+    void tellBackupFailure(store::Status why);
     void tellOutcome(const QString& text, bool error);
     // The parts of the frame, in the order the constructor builds them.
     // The hooks the caller left empty: the real message box, browser, clock and quit.
@@ -138,13 +139,13 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     bool dragging_ = false;
     QPoint dragOffset_;
 
-    QToolBar* toolbar_ = nullptr;                 // 工具条1
-    QStackedWidget* pages_ = nullptr;             // 选择夹_主
-    DayPageWidget* dayPage_ = nullptr;            // 收支
-    QueryPageWidget* queryPage_ = nullptr;        // 查
-    SettingsPageWidget* settingsPage_ = nullptr;  // 设
+    QToolBar* toolbar_ = nullptr;                     // 工具条1
+    QStackedWidget* pages_ = nullptr;                 // 选择夹_主
+    DayPageWidget* dayPage_ = nullptr;                // 收支
+    QueryPageWidget* queryPage_ = nullptr;            // 查
+    SettingsPageWidget* settingsPage_ = nullptr;      // 设
     StatisticsPageWidget* statisticsPage_ = nullptr;  // 统
-    StatusBar* statusBar_ = nullptr;              // 状态条1
+    StatusBar* statusBar_ = nullptr;                  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
 };
 

@@ -89,10 +89,10 @@ RecycleBinWindow::RecycleBinWindow(ledger::Session& session, const WindowHooks& 
     layout->addLayout(buttons);
 
     reload();
-    session_.entryChanges().subscribe(this);
+    session_.listen(this);
 }
 
-RecycleBinWindow::~RecycleBinWindow() { session_.entryChanges().unsubscribe(this); }
+RecycleBinWindow::~RecycleBinWindow() { session_.stopListening(this); }
 
 void RecycleBinWindow::reload() { showRows(true); }
 
@@ -157,13 +157,8 @@ void RecycleBinWindow::restoreSelected() {
     const std::vector<ledger::BinEntry> chosen = selectedEntries();
     if (chosen.empty()) return tell(QStringLiteral("请先选中要恢复的记录。"));
     if (!ask(QStringLiteral("把选中的 %1 条记录恢复到账本吗？").arg(chosen.size()))) return;
-    session_.workQueue().run(ledger::WorkQueue::Work::Edit, [this, chosen] {
-        std::vector<ledger::EntryWriter::FromBin> back;
-        back.reserve(chosen.size());
-        for (const ledger::BinEntry& b : chosen)
-            back.push_back({b.entry, b.entry.serial, b.deletedAt});
-        // All chosen entries come back as one batch, or none of them.
-        const store::Status s = session_.entryWriter().restoreMany(back, kRestoreStep);
+    // All chosen entries come back as one batch, or none of them.
+    session_.restoreFromBin(chosen, kRestoreStep, [this](store::Status s) {
         if (s != store::Status::Ok) showFailure(QStringLiteral("恢复"), s);
         reload();
         emit entriesRestored();

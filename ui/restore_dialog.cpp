@@ -144,10 +144,12 @@ void RestoreDialog::restoreChosen() {
     // A running report may let this window be used meanwhile: the restore then waits for it, and
     // says how it went when it has run.
     QPointer<RestoreDialog> self(this);
-    session_.workQueue().run(ledger::WorkQueue::Work::Edit, [self, chosen, stamp, when] {
-        if (!self) return;
-        self->showOutcome(ledger::restoreBackup(self->session_, chosen, stamp), chosen, when);
-    });
+    session_.restoreBackup(
+        chosen, stamp,
+        [self, chosen, when](const ledger::RestoreOutcome& outcome) {
+            if (self) self->showOutcome(outcome, chosen, when);
+        },
+        [self] { return !self.isNull(); });
 }
 
 void RestoreDialog::showOutcome(const ledger::RestoreOutcome& outcome,

@@ -179,10 +179,10 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, &SearchWindow::showAndFocus);
 
-    session_.entryChanges().subscribe(this);
+    session_.listen(this);
 }
 
-SearchWindow::~SearchWindow() { session_.entryChanges().unsubscribe(this); }
+SearchWindow::~SearchWindow() { session_.stopListening(this); }
 
 void SearchWindow::showAndFocus() {
     const bool wasHidden = !isVisible();
@@ -218,9 +218,9 @@ void SearchWindow::changed() {
     // Through the one queue: a walk never runs inside another piece of work's walk; told of a
     // change while the change's own work runs, the search waits until it has finished.
     QPointer<SearchWindow> self(this);
-    session_.workQueue().run(ledger::WorkQueue::Work::Search, [self] {
+    session_.searchInTurn([self](ledger::EntrySource& entries) {
         if (!self || !self->shown_) return;
-        self->showResult(ledger::searchEntries(self->session_.entrySource(), *self->shown_));
+        self->showResult(ledger::searchEntries(entries, *self->shown_));
     });
 }
 

@@ -86,13 +86,12 @@ QChartView* makeChartView(QWidget* parent, const char* name, QChart* chart,
 
 }  // namespace
 
-StatisticsPageWidget::StatisticsPageWidget(ledger::EntrySource& source, ledger::WorkQueue& queue,
-                                           ledger::Categories& categories,
-                                           std::function<QDate()> today, QWidget* parent)
+StatisticsPageWidget::StatisticsPageWidget(ledger::Session& session, std::function<QDate()> today,
+                                           QWidget* parent)
     : QWidget(parent),
-      source_(source),
-      queue_(queue),
-      categories_(categories),
+      session_(session),
+      source_(session.entrySource()),
+      categories_(session.categories()),
       today_(std::move(today)) {
     setUpPage(this, "统");
     buildControls();
@@ -360,9 +359,9 @@ void StatisticsPageWidget::scheduleRefresh() {
 }
 
 void StatisticsPageWidget::refresh() {
-    // A walk of the whole ledger waits for the window's running work, as an edit does; it is
-    // never dropped or merged with the day page's work.
-    queue_.run(ledger::WorkQueue::Work::Edit, [this] { refreshNow(); });
+    // A walk of the whole ledger waits for the window's running work; it is never dropped or
+    // merged with the day page's work.
+    session_.readInTurn([this](ledger::EntrySource&) { refreshNow(); });
 }
 
 void StatisticsPageWidget::refreshNow() {
@@ -551,11 +550,11 @@ void StatisticsPageWidget::setBudget(bool remove) {
     }
     budgetMessage_->setAccessibleName(budgetMessage_->text());
     repolish(budgetMessage_);
-    if (written) queue_.run(ledger::WorkQueue::Work::Edit, [this] { refreshBudgets(); });
+    if (written) session_.readInTurn([this](ledger::EntrySource&) { refreshBudgets(); });
 }
 
 void StatisticsPageWidget::listEntries(const ledger::EntryPick& pick, const QString& what) {
-    queue_.run(ledger::WorkQueue::Work::Edit, [this, pick, what] {
+    session_.readInTurn([this, pick, what](ledger::EntrySource&) {
         ledger::pickEntries(source_, shownRange_, pick, listed_);
         std::vector<QStringList> rows;
         rows.reserve(listed_.size());

@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
-#include "ledger/days/work_queue.h"
 #include "ledger/entries/entry.h"
 #include "ledger/index/entry_source.h"
 #include "ledger/insight/statistics.h"
+#include "ledger/session/session.h"
 #include "ledger/settings/categories.h"
 
 class QBarSeries;
@@ -34,11 +34,10 @@ class TextTableModel;
 class StatisticsPageWidget : public QWidget {
     Q_OBJECT
   public:
-    // Sums through `source` on the window's one `queue`, reads and writes the budgets in the
-    // settings file `categories` names, and takes this month from `today`. All outlive the page.
-    StatisticsPageWidget(ledger::EntrySource& source, ledger::WorkQueue& queue,
-                         ledger::Categories& categories, std::function<QDate()> today,
-                         QWidget* parent);
+    // Sums the session's entries, each time in the turn the session gives, reads and writes the
+    // budgets in the settings file of the session's categories, and takes this month from
+    // `today`. The session outlives the page.
+    StatisticsPageWidget(ledger::Session& session, std::function<QDate()> today, QWidget* parent);
 
     // The range the boxes hold; a box on its earliest or latest date leaves that end open.
     ledger::DayRange range() const;
@@ -93,8 +92,8 @@ class StatisticsPageWidget : public QWidget {
     // A listed entry double-clicked or entered: asks the window to open it.
     void openListed(const QModelIndex& at);
 
+    ledger::Session& session_;
     ledger::EntrySource& source_;
-    ledger::WorkQueue& queue_;
     ledger::Categories& categories_;
     std::function<QDate()> today_;
     bool refreshPending_ = false;

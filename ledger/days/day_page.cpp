@@ -337,9 +337,9 @@ void DayPage::showEntry(bool income, const Date& day, int32_t serial) {
     if (mode != mode_) switchMode(mode);
     window_.setDayDate(day);
     refreshDayView();
-    // Queued as an edit, which is never dropped or merged, so it runs after the refresh it
-    // follows and selects in the view that refresh built.
-    queue_.run(Work::Edit, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
+    // Queued in order, never dropped or merged, so it runs after the refresh it follows and
+    // selects in the view that refresh built.
+    queue_.run(Work::InOrder, [this, serial] { dayList_.select(dayList_.findSerial(serial)); });
 }
 
 }  // namespace ledger

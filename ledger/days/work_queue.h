@@ -14,7 +14,7 @@
 //   ModeRefresh is dropped: that one builds the same view;
 // - a ModeRefresh asked while the last waiting day-page work is a Refresh or ModeRefresh takes its
 //   place: it builds the same view and also shows the mode's word.
-// Edits are never dropped or merged.
+// Edits and work in order are never dropped or merged.
 
 #include <functional>
 #include <vector>
@@ -28,7 +28,9 @@ class WorkQueue {
         Refresh,      // rebuilds the day view: a date change, a day step
         ModeRefresh,  // the mode switch's refresh, which also shows the mode's word
         Locate,       // a double-click: locates the row's record, the next add saves into it
-        Edit,         // an add, a save or a delete
+        Edit,         // a change of the ledger: an add, a save, a delete, an import, an undo
+        InOrder,      // no change, but work that must run in its turn: a read of the statistics
+                      // page, the daily backup's copy, a selection after a refresh
         Report,       // the range report
         Search,       // a search over every entry: waits its turn, never merged
     };

@@ -131,4 +131,76 @@ void Session::fillPages() {
     learned_.rebuild(*source_);
 }
 
+void Session::addEntriesInTurn(std::vector<Entry> entries, const std::string& step,
+                               std::function<void(store::Status)> done) {
+    queue_.run(WorkQueue::Work::Edit,
+               [this, entries = std::move(entries), step, done = std::move(done)]() mutable {
+                   const store::Status s = writer_.addMany(entries, step);
+                   if (done) done(s);
+               });
+}
+
+void Session::restoreFromBin(std::vector<BinEntry> chosen, const std::string& step,
+                             std::function<void(store::Status)> done) {
+    queue_.run(WorkQueue::Work::Edit,
+               [this, chosen = std::move(chosen), step, done = std::move(done)] {
+                   std::vector<EntryWriter::FromBin> back;
+                   back.reserve(chosen.size());
+                   for (const BinEntry& b : chosen) {
+                       back.push_back({b.entry, b.entry.serial, b.deletedAt});
+                   }
+                   const store::Status s = writer_.restoreMany(back, step);
+                   if (done) done(s);
+               });
+}
+
+void Session::undo(WindowPort& window, const UndoHistory::ShowEntry& show) {
+    history_.requestUndo(queue_, window, show);
+}
+
+void Session::redo(WindowPort& window, const UndoHistory::ShowEntry& show) {
+    history_.requestRedo(queue_, window, show);
+}
+
+RestoreOutcome Session::restoreBackupNow(const BackupInfo& backup, const DateTime& now) {
+    const RestoreTarget target{
+        files(), store_, instanceLock_, ledgerPath_, settingsPath_, backupFolder_, [this] {
+            return reloadLedger();
+        }};
+    return ledger::restoreBackup(target, backup, now);
+}
+
+void Session::restoreBackup(const BackupInfo& backup, const DateTime& now,
+                            std::function<void(const RestoreOutcome&)> done,
+                            std::function<bool()> stillWanted) {
+    queue_.run(WorkQueue::Work::Edit,
+               [this, backup, now, done = std::move(done), stillWanted = std::move(stillWanted)] {
+                   if (stillWanted && !stillWanted()) return;
+                   const RestoreOutcome outcome = restoreBackupNow(backup, now);
+                   if (done) done(outcome);
+               });
+}
+
+void Session::backUpTodayInTurn(const Date& today, std::function<void(store::Status)> done) {
+    queue_.run(WorkQueue::Work::InOrder, [this, today, done = std::move(done)] {
+        if (!store_.isOpen()) return;
+        const store::Status s = backUpToday(today);
+        if (done) done(s);
+    });
+}
+
+void Session::refreshDayInTurn() {
+    queue_.run(WorkQueue::Work::Refresh, [this] {
+        if (dayPage_) dayPage_->refreshDayView();
+    });
+}
+
+void Session::readInTurn(std::function<void(EntrySource&)> work) {
+    queue_.run(WorkQueue::Work::InOrder, [this, work = std::move(work)] { work(*source_); });
+}
+
+void Session::searchInTurn(std::function<void(EntrySource&)> work) {
+    queue_.run(WorkQueue::Work::Search, [this, work = std::move(work)] { work(*source_); });
+}
+
 }  // namespace ledger

@@ -6,26 +6,28 @@
 // holds and owns none of it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ledger/insight/budget_watch.h"
-#include "ledger/settings/categories.h"
 #include "ledger/days/day_page.h"
-#include "ledger/entries/entry_changes.h"
-#include "ledger/index/entry_index.h"
-#include "ledger/index/entry_source.h"
-#include "ledger/writer/entry_writer.h"
-#include "ledger/safety/instance_lock.h"
-#include "ledger/insight/learned_items.h"
 #include "ledger/days/range_report.h"
-#include "ledger/safety/recycle_bin.h"
 #include "ledger/days/report_list.h"
-#include "ledger/entries/text_list.h"
-#include "ledger/history/undo_history.h"
 #include "ledger/days/window_port.h"
 #include "ledger/days/work_queue.h"
+#include "ledger/entries/entry_changes.h"
+#include "ledger/entries/text_list.h"
+#include "ledger/history/undo_history.h"
+#include "ledger/index/entry_index.h"
+#include "ledger/index/entry_source.h"
+#include "ledger/insight/budget_watch.h"
+#include "ledger/insight/learned_items.h"
+#include "ledger/safety/backup_restore.h"
+#include "ledger/safety/instance_lock.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/categories.h"
+#include "ledger/writer/entry_writer.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
 
@@ -87,30 +89,65 @@ class Session {
     void fillPages();
 
     // ---- use cases ----
-    // Adds `entries` as one batch through the entry writer, told as one step named `step` (GBK),
-    // all or nothing; each entry's serial is set on success.
+    // The window and the command line change the ledger only through these verbs. A verb that
+    // reads or writes the store waits its turn on the session's one queue of work on the store
+    // (work_queue.h): asked for while other work runs (a report letting events in, a message
+    // box), it runs after that work, and `done` is called once it has run.
+
+    // Tells `listener` of every change this run makes to entries (after it is on disk) until
+    // stopListening; the listener must stop before it goes.
+    void listen(EntryChangeListener* listener) { changes_.subscribe(listener); }
+    void stopListening(EntryChangeListener* listener) { changes_.unsubscribe(listener); }
+
+    // Adds `entries` now as one batch, told as one step named `step` (GBK), all or nothing; each
+    // entry's serial is set on success. For the command line, which runs no other work.
     store::Status addEntries(std::vector<Entry>& entries, const std::string& step) {
         return writer_.addMany(entries, step);
     }
+    // As addEntries, in its turn (the window's import).
+    void addEntriesInTurn(std::vector<Entry> entries, const std::string& step,
+                          std::function<void(store::Status)> done);
+    // Puts `chosen` back from the recycle bin into the ledger as one batch (all or none), told as
+    // one step named `step`, in its turn.
+    void restoreFromBin(std::vector<BinEntry> chosen, const std::string& step,
+                        std::function<void(store::Status)> done);
+    // Undoes or redoes the newest step in its turn, asking and telling through `window`, then
+    // hands the entry it touched to `show` (UndoHistory::requestUndo).
+    void undo(WindowPort& window, const UndoHistory::ShowEntry& show);
+    void redo(WindowPort& window, const UndoHistory::ShowEntry& show);
+    // Replaces the ledger and the settings file with `backup` in its turn (backup_restore.h),
+    // then opens the restored ledger; `now` names the copies of what it replaced. Skipped when
+    // `stillWanted` (if given) says no by the time the turn comes.
+    void restoreBackup(const BackupInfo& backup, const DateTime& now,
+                       std::function<void(const RestoreOutcome&)> done,
+                       std::function<bool()> stillWanted = {});
+    // As restoreBackup, now (the tests, which run no other work).
+    RestoreOutcome restoreBackupNow(const BackupInfo& backup, const DateTime& now);
+    // Today's backup (backUpToday) in its turn; nothing when the ledger is not open.
+    void backUpTodayInTurn(const Date& today, std::function<void(store::Status)> done);
+    // Rebuilds the day view in its turn (after a restore replaced the ledger).
+    void refreshDayInTurn();
+    // Hands `work` the ledger's entries in its turn: the statistics page's figures and lists. A
+    // search (searchInTurn) is never merged with another; neither is this.
+    void readInTurn(std::function<void(EntrySource&)> work);
+    void searchInTurn(std::function<void(EntrySource&)> work);
 
-    // ---- what the pages show and share ----
-    store::RecordStore& recordStore() { return store_; }
+    // ---- what the pages show and share (read-only views and the pages' own models) ----
+    // Whether the ledger is open, and what its open repaired.
+    bool ledgerOpen() const { return store_.isOpen(); }
+    const store::RepairReport& lastRepair() const { return store_.lastRepair(); }
+    // Whether this run holds the ledger open against a restore by another window.
+    bool holdsLedger() const { return instanceLock_.held(); }
     Categories& categories() { return categories_; }
     // The query page's category filter (组合框3): the fixed items, then the file's categories.
     TextList& filterList() { return filterList_; }
     // The settings page's category box (组合框4): the file's categories and those added since.
     TextList& categoryBoxList() { return categoryBoxList_; }
     ReportList& reportList() { return reportList_; }
-    // The one queue of the work that uses the store; a batch of changes runs through it too.
-    WorkQueue& workQueue() { return queue_; }
-    // Every entry of the ledger, for the work that looks at many at once.
+    // Every entry of the ledger, kept in memory, for the work that looks at many at once.
     EntrySource& entrySource() { return *source_; }
-    // This run's hold on the ledger file, which a restore turns exclusive.
-    InstanceLock& instanceLock() { return instanceLock_; }
-    // The feed of this session's own changes to entries (the day page's and an import's).
-    EntryChanges& entryChanges() { return changes_; }
     // The items the ledger has used, for the item box; learned by fillPages, then kept current
-    // through entryChanges().
+    // by every change this run makes.
     LearnedItems& learnedItems() { return learned_; }
     // The day page and the range report exist while a window is attached.
     DayPage& dayPage() { return *dayPage_; }
@@ -119,14 +156,23 @@ class Session {
     // is attached (this month is the window's clock's).
     BudgetWatch& budgetWatch() { return *budgetWatch_; }
     // Recycle.edb beside the ledger, where every deleted entry is kept; openLedger resolves a
-    // move between the two files that a crash cut short.
+    // move between the two files that a crash cut short. Its list and its 彻底删除 and 清空
+    // touch the bin alone.
     RecycleBin& recycleBin() { return bin_; }
-    // Every write of entries of this run goes through it.
-    EntryWriter& entryWriter() { return writer_; }
-    // The undo and redo history of this run, fed by entryChanges() and the categories.
-    UndoHistory& undoHistory() { return history_; }
+    // The undo and redo history of this run: what Ctrl+Z and Ctrl+Y would do.
+    const UndoHistory& undoHistory() const { return history_; }
 
   private:
+    // The parts the verbs put together, for the session's own tests alone: nothing of the
+    // program reaches them but through the verbs.
+    friend struct SessionParts;
+    store::RecordStore& recordStore() { return store_; }
+    WorkQueue& workQueue() { return queue_; }
+    InstanceLock& instanceLock() { return instanceLock_; }
+    EntryChanges& entryChanges() { return changes_; }
+    EntryWriter& entryWriter() { return writer_; }
+    UndoHistory& history() { return history_; }
+
     void detachBudgetWatch();
 
     std::string runDirectory_;

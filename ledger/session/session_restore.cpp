@@ -3,14 +3,7 @@
 namespace ledger {
 
 RestoreOutcome restoreBackup(Session& session, const BackupInfo& backup, const DateTime& now) {
-    const RestoreTarget target{session.files(),
-                               session.recordStore(),
-                               session.instanceLock(),
-                               session.ledgerPath(),
-                               session.settingsPath(),
-                               session.backupFolder(),
-                               [&session] { return session.reloadLedger(); }};
-    return restoreBackup(target, backup, now);
+    return session.restoreBackupNow(backup, now);
 }
 
 }  // namespace ledger

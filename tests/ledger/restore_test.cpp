@@ -18,6 +18,7 @@
 #include "ledger/session/session.h"
 #include "ledger/session/session_restore.h"
 #include "tests/ledger/ledger_process_helpers.h"
+#include "tests/ledger/session_parts.h"
 #include "testsupport/fault_file_access.h"
 
 namespace {
@@ -49,10 +50,10 @@ class Restore : public ::testing::Test {
         {
             ledger::Session s(dir.string());
             EXPECT_EQ(s.openLedger(), 0);
-            ledger::appendEntry(s.recordStore(), ledger_test::entryOf(1, "a"));
-            ledger::appendEntry(s.recordStore(), ledger_test::entryOf(2, "b"));
+            ledger::appendEntry(ledger::SessionParts::store(s), ledger_test::entryOf(1, "a"));
+            ledger::appendEntry(ledger::SessionParts::store(s), ledger_test::entryOf(2, "b"));
             EXPECT_EQ(s.backUpToday(kToday), store::Status::Ok);
-            ledger::appendEntry(s.recordStore(), ledger_test::entryOf(3, "c"));
+            ledger::appendEntry(ledger::SessionParts::store(s), ledger_test::entryOf(3, "c"));
         }
         writeAll(dir / "pz.ini", newSettings);
         backedUp = readAll(dir / "backup" / "Database-20261211.edb");
@@ -83,7 +84,7 @@ class Restore : public ::testing::Test {
 TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
     ledger::Session s(dir.string());
     ASSERT_EQ(s.openLedger(), 0);
-    ASSERT_EQ(s.recordStore().recordCount(), 3);
+    ASSERT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
     RestoreOutcome out = ledger::restoreBackup(s, todays(s), kNow);
     ASSERT_EQ(out.result, Result::Restored);
     EXPECT_EQ(out.status, store::Status::Ok);
@@ -95,8 +96,8 @@ TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
     EXPECT_EQ(readAll(kept), current);
     EXPECT_EQ(readAll(dir / "backup" / "pz-20261211-143507-before-restore.ini"), newSettings);
     // The session reads the restored file, and writes into it, not into the replaced one.
-    EXPECT_EQ(s.recordStore().recordCount(), 2);
-    ASSERT_GT(ledger::appendEntry(s.recordStore(), ledger_test::entryOf(4, "d")), 0);
+    EXPECT_EQ(ledger::SessionParts::store(s).recordCount(), 2);
+    ASSERT_GT(ledger::appendEntry(ledger::SessionParts::store(s), ledger_test::entryOf(4, "d")), 0);
     store::RecordStore other;
     ASSERT_TRUE(other.open((dir / "Database.edb").string()));
     EXPECT_EQ(other.recordCount(), 3);
@@ -113,7 +114,7 @@ TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
               "Database-20261211-143507-2-before-restore.edb");
     EXPECT_EQ(readAll(dir / "Database.edb"), current);
     EXPECT_EQ(readAll(dir / "pz.ini"), newSettings);
-    EXPECT_EQ(s.recordStore().recordCount(), 3);
+    EXPECT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
 }
 
 // What the session derived from the replaced ledger goes with it: the entries in memory, the
@@ -124,7 +125,7 @@ TEST_F(Restore, TheSessionForgetsWhatItDerivedFromTheReplacedLedger) {
     ASSERT_TRUE(s.learnedItems().rebuild(s.entrySource()));
     const ledger::Entry third = ledger_test::entryOf(3, "c");
     ASSERT_TRUE(s.learnedItems().lastUse(third.income, third.item).has_value());
-    s.entryChanges().added(third);  // as the day page tells an add
+    ledger::SessionParts::feed(s).added(third);  // as the day page tells an add
     ASSERT_TRUE(s.undoHistory().canUndo());
 
     ASSERT_EQ(ledger::restoreBackup(s, todays(s), kNow).result, Result::Restored);
@@ -163,8 +164,8 @@ TEST_F(Restore, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     expectUnchanged();
     EXPECT_FALSE(fs::exists(dir / "backup" / "Database-20261211-143507-before-restore.edb"));
     // The refusal left this program's own hold shared: the other one still runs beside it.
-    EXPECT_TRUE(s.instanceLock().held());
-    EXPECT_EQ(s.recordStore().recordCount(), 3);
+    EXPECT_TRUE(s.holdsLedger());
+    EXPECT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
 
     (void)!::write(done[1], "x", 1);
     int status = 0;
@@ -186,7 +187,7 @@ TEST_F(Restore, ABackupThatIsNoWholeLedgerIsRefusedAndNothingChanges) {
         EXPECT_EQ(ledger::restoreBackup(s, b, kNow).result, Result::NotALedger);
         expectUnchanged();
     }
-    EXPECT_EQ(s.recordStore().recordCount(), 3);
+    EXPECT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
 }
 
 TEST_F(Restore, AKillAtEveryStepLeavesTheOldLedgerOrTheRestoredOneWithTheOldKept) {

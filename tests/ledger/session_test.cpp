@@ -71,7 +71,7 @@ TEST_F(SessionTest, OnlyAMissingDatabaseIsWrittenAndAnyOtherIsLeftAsItWas) {
             Session session(dir.string());
             EXPECT_EQ(session.ledgerPath(), ledger.string());
             failure = session.openLedger();
-            EXPECT_EQ(session.recordStore().isOpen(), c.opens);
+            EXPECT_EQ(session.ledgerOpen(), c.opens);
         }
         EXPECT_EQ(readAll(ledger), c.present ? c.bytes : empty);
         if (c.opens) {
@@ -103,9 +103,10 @@ TEST_F(SessionTest, BothFilesLieInTheRunDirectoryAndTheFirstFillReadsTheSettings
     EXPECT_EQ(session.filterList().selected(), 0);
 
     const std::string wages = testing::kWages;
-    writeProfileString(*session.categories().files, session.settingsPath(), std::string(kCategorySection), "1", wages);
-    writeProfileString(*session.categories().files, session.settingsPath(), std::string(kCountSection), std::string(kCountKey),
-                       "1");
+    writeProfileString(*session.categories().files, session.settingsPath(),
+                       std::string(kCategorySection), "1", wages);
+    writeProfileString(*session.categories().files, session.settingsPath(),
+                       std::string(kCountSection), std::string(kCountKey), "1");
     session.attachWindow(window);
     ASSERT_EQ(session.openLedger(), 0);
     session.dayPage().setLedgerMode(LedgerMode::Expense);

@@ -21,6 +21,7 @@
 #include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/ledger/day_page_fixture.h"
+#include "tests/ledger/session_parts.h"
 #include "testsupport/fault_file_access.h"
 
 namespace ledger::testing {
@@ -113,7 +114,7 @@ class UndoSessionTest : public ::testing::Test {
     }
 
     DayPage& page() { return session->dayPage(); }
-    UndoHistory& history() { return session->undoHistory(); }
+    UndoHistory& history() { return SessionParts::history(*session); }
     std::string ledgerPath() const { return (dir / "Database.edb").string(); }
     std::string binPath() const { return (dir / kRecycleFile).string(); }
 

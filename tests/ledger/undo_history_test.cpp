@@ -6,6 +6,7 @@
 
 #include "ledger/entries/entry_match.h"
 #include "ledger/settings/categories.h"
+#include "tests/ledger/session_parts.h"
 #include "tests/ledger/undo_fixture.h"
 
 namespace ledger::testing {
@@ -67,7 +68,7 @@ TEST_F(UndoSessionTest, UndoOfADeletePutsBackAllNineFieldsWithANewSerialAndShows
     e.amount = 12.5f;
     e.note = "note";
     e.category = kOtherExpense;
-    e.serial = appendEntry(session->recordStore(), e);
+    e.serial = appendEntry(ledger::SessionParts::store(*session), e);
     ASSERT_NE(e.serial, 0);
     page().showEntry(false, e.date, e.serial);
     ASSERT_EQ(page().dayList().selected(), 0);
@@ -76,9 +77,8 @@ TEST_F(UndoSessionTest, UndoOfADeletePutsBackAllNineFieldsWithANewSerialAndShows
 
     window.day = {2024, 3, 5};
     page().switchMode(LedgerMode::Income);
-    history().requestUndo(session->workQueue(), window, [this](const Entry& e) {
-        page().showEntry(e.income, e.date, e.serial);
-    });
+    history().requestUndo(ledger::SessionParts::queue(*session), window,
+                          [this](const Entry& e) { page().showEntry(e.income, e.date, e.serial); });
 
     // The day page shows the entry's own day and mode with its row chosen.
     EXPECT_EQ(window.day, e.date);
@@ -111,14 +111,14 @@ TEST_F(UndoSessionTest, MenuTextsNameWhatUndoAndRedoWouldDo) {
 TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
     const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
     {
-        EntryChanges::Batch batch(&session->entryChanges(), name);
+        EntryChanges::Batch batch(&ledger::SessionParts::feed(*session), name);
         for (const char* item : {"a", "b", "c"}) {
             Entry e;
             e.date = {2024, 3, 5};
             e.item = item;
             e.amount = 1;
-            e.serial = appendEntry(session->recordStore(), e);
-            session->entryChanges().added(e);
+            e.serial = appendEntry(ledger::SessionParts::store(*session), e);
+            ledger::SessionParts::feed(*session).added(e);
         }
     }
     add(kBuyFood, "2");
@@ -208,9 +208,8 @@ TEST_F(UndoSessionTest, UndoOfASaveIsRefusedAfterAnotherInstanceSavedOverIt) {
                other.writeField(entry_fields::kItem, store::StoreValue::ofText("z"));
     });
     window.messages.clear();
-    history().requestUndo(session->workQueue(), window, [this](const Entry& e) {
-        page().showEntry(e.income, e.date, e.serial);
-    });
+    history().requestUndo(ledger::SessionParts::queue(*session), window,
+                          [this](const Entry& e) { page().showEntry(e.income, e.date, e.serial); });
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, undo_texts::kUndoRefused);
     EXPECT_EQ(ledger(), (std::vector<Held>{{"z", 30}}));

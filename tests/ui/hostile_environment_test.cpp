@@ -25,6 +25,7 @@
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/session/session.h"
 #include "store/record_store.h"
+#include "tests/ledger/session_parts.h"
 #include "tests/private_mount.h"
 #include "tests/ui/qt_app.h"
 #include "tests/ui/sample_ledger.h"
@@ -133,7 +134,7 @@ TEST_F(HostileEnvironmentInner, ReadOnlyDirectoryAtFirstStart) {
     MainWindow w(session, hooks);
     // The empty database could not be written: no file, no open store, an empty day, no box.
     EXPECT_FALSE(QFileInfo::exists(dir + "/Database.edb"));
-    EXPECT_FALSE(session.recordStore().isOpen());
+    EXPECT_FALSE(session.ledgerOpen());
     EXPECT_EQ(session.dayPage().dayList().rowCount(), 0);
     EXPECT_TRUE(messages.empty());
     typeEntry(w, QStringLiteral("午饭"), QStringLiteral("12.5"));
@@ -156,7 +157,7 @@ TEST_F(HostileEnvironmentInner, ReadOnlyDirectoryWithADatabase) {
         MainWindow w(session, hooks);
         // Opened read-only: today's entry shows; no backup can be made, which is said once
         // the window is up; an add fails and changes nothing.
-        EXPECT_TRUE(session.recordStore().isOpen());
+        EXPECT_TRUE(session.ledgerOpen());
         EXPECT_TRUE(messages.empty());
         QCoreApplication::processEvents();  // the date-changed refresh, now for today
         EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
@@ -176,7 +177,7 @@ TEST_F(HostileEnvironmentInner, DiskFillsDuringAnAdd) {
     {
         ledger::Session session(runDirectory());
         MainWindow w(session, hooks);
-        ASSERT_TRUE(session.recordStore().isOpen());  // the first start's database fitted
+        ASSERT_TRUE(session.ledgerOpen());  // the first start's database fitted
         QCoreApplication::processEvents();
         std::ofstream filler((dir + "/filler").toStdString(), std::ios::binary);
         const std::string block(4096, '\0');
@@ -190,7 +191,7 @@ TEST_F(HostileEnvironmentInner, DiskFillsDuringAnAdd) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], QStringLiteral("添加失败!"));
         EXPECT_EQ(session.dayPage().dayList().rowCount(), added);
-        EXPECT_EQ(session.recordStore().recordCount(), added);
+        EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), added);
     }
     // Reopened, the file holds exactly the entries that were added, and nothing after them.
     store::RecordStore db;

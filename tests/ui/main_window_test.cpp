@@ -39,7 +39,7 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(fileBytes(path("Database.edb")), QByteArray(empty.data(), empty.size()));
     // No temporary file is left, and the settings file waits for the first category.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Database.edb"});
-    EXPECT_TRUE(session->recordStore().isOpen());
+    EXPECT_TRUE(session->ledgerOpen());
 
     EXPECT_EQ(u8(window->windowTitle()), "Tamvelo1.0版");
     EXPECT_EQ(window->windowIcon().availableSizes().size(), 8);
@@ -342,7 +342,7 @@ TEST_F(WindowTest, ADatabaseThatCannotBeOpenedIsReportedAndLeftAlone) {
     EXPECT_NE(messages[0].text.indexOf(fromGbk(store::errorText(code.captured(1).toInt()))), -1);
     EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Error);
     EXPECT_EQ(fileBytes(path("Database.edb")), garbage);
-    EXPECT_FALSE(session->recordStore().isOpen());
+    EXPECT_FALSE(session->ledgerOpen());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(dayModel()->rowCount(), 0);
 }

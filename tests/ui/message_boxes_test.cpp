@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "tests/ledger/session_parts.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {
@@ -23,8 +24,8 @@ TEST(WindowMessageBox, AsksInChineseAndNoKeepsTheEntry) {
     ledger::Session session(QFile::encodeName(dir.path()).toStdString());
     MainWindow window(session, hooks);
     window.show();
-    ASSERT_TRUE(
-        sample::append(session.recordStore(), {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
+    ASSERT_TRUE(sample::append(ledger::SessionParts::store(session),
+                               {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
     session.dayPage().refreshDayView();
     session.dayPage().dayList().select(0);
     QStringList buttons;
@@ -41,7 +42,7 @@ TEST(WindowMessageBox, AsksInChineseAndNoKeepsTheEntry) {
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
     EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
-    EXPECT_EQ(session.recordStore().recordCount(), 1);
+    EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), 1);
 }
 
 TEST(FatalStopDeathTest, ShowsTheBoxAndEndsWithMinusOne) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "ledger/safety/instance_lock.h"
+#include "tests/ledger/session_parts.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {
@@ -120,7 +121,7 @@ TEST_F(RestoreWindow, ARestoreAskedForDuringAReportRunsAfterIt) {
     RestoreDialog* dialog = openRestore();
     ASSERT_NE(dialog, nullptr);
     messages.clear();
-    session->workQueue().run(ledger::WorkQueue::Work::Report, [&] {
+    ledger::SessionParts::queue(*session).run(ledger::WorkQueue::Work::Report, [&] {
         clickRestore(dialog);
         EXPECT_EQ(messages.size(), 1u);  // the question only
         EXPECT_NE(fileBytes(path("Database.edb")), backedUp);
