@@ -455,8 +455,7 @@ void StatisticsPageWidget::showMonths() {
 }
 
 void StatisticsPageWidget::refreshBudgets() {
-    const std::vector<ledger::Budget> budgets =
-        ledger::readBudgets(*categories_.files, categories_.settingsPath);
+    const std::vector<ledger::Budget> budgets = session_.budgets();
     std::vector<ledger::BudgetLine> lines;
     ledger::budgetLines(source_, budgets, toDate(today_()), lines);
     budgetView_->setRowCount(static_cast<int>(lines.size()));
@@ -511,8 +510,7 @@ void StatisticsPageWidget::refreshBudgets() {
 
 void StatisticsPageWidget::showBudgetForm() {
     const auto budget =
-        ledger::findBudget(ledger::readBudgets(*categories_.files, categories_.settingsPath),
-                           toGbk(budgetCategory_->currentText()));
+        ledger::findBudget(session_.budgets(), toGbk(budgetCategory_->currentText()));
     budgetAmount_->setText(budget ? money(*budget) : QString());
 }
 
@@ -536,8 +534,7 @@ void StatisticsPageWidget::setBudget(bool remove) {
         amount = typed;
     }
     store::Status why = store::Status::Ok;
-    const bool written = ledger::writeBudget(*categories_.files, categories_.settingsPath,
-                                             toGbk(name), amount, &why);
+    const bool written = session_.setBudget(toGbk(name), amount, &why);
     budgetMessage_->setProperty("warning", !written);
     if (!written) {
         budgetMessage_->setText(QStringLiteral("预算未能写入设置文件（%1），设置文件保持原样。")

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ledger/index/entry_index.h"
 #include "ledger/index/entry_source.h"
 #include "ledger/insight/budget_watch.h"
+#include "ledger/insight/budgets.h"
 #include "ledger/insight/learned_items.h"
 #include "ledger/safety/backup_restore.h"
 #include "ledger/safety/instance_lock.h"
@@ -127,6 +129,13 @@ class Session {
     void backUpTodayInTurn(const Date& today, std::function<void(store::Status)> done);
     // Rebuilds the day view in its turn (after a restore replaced the ledger).
     void refreshDayInTurn();
+    // The monthly budgets kept in the settings file, and a budget set (or removed, with nullopt)
+    // there in one atomic rewrite that keeps every other line (budgets.h).
+    std::vector<Budget> budgets() { return readBudgets(*files_, settingsPath_); }
+    bool setBudget(const std::string& key, std::optional<double> amount,
+                   store::Status* why = nullptr) {
+        return writeBudget(*files_, settingsPath_, key, amount, why);
+    }
     // Hands `work` the ledger's entries in its turn: the statistics page's figures and lists. A
     // search (searchInTurn) is never merged with another; neither is this.
     void readInTurn(std::function<void(EntrySource&)> work);

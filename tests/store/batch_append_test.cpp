@@ -18,18 +18,7 @@ using namespace store_test;
 
 namespace {
 
-std::vector<StoreValue> row(int i) {
-    return {StoreValue::ofBool(i % 2 == 0),
-            StoreValue::ofInt(2024),
-            StoreValue::ofInt(i % 12 + 1),
-            StoreValue::ofInt(i % 28 + 1),
-            StoreValue::ofText("12\xca\xb1"
-                               "00\xb7\xd6"),
-            StoreValue::ofText("item " + std::to_string(i) + std::string(i % 150, '.')),
-            StoreValue::ofFloat(0.5f * i),
-            StoreValue::ofText("note"),
-            StoreValue::ofText("cat")};
-}
+std::vector<StoreValue> row(int i) { return ledgerValues(i); }
 
 std::vector<std::vector<StoreValue>> rows(int from, int n) {
     std::vector<std::vector<StoreValue>> out;

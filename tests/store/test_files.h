@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "store/store_value.h"
+
 namespace store_test {
 
 class ScratchDir {
@@ -98,6 +100,21 @@ inline std::vector<FieldDef> ledgerFields() {
 }
 inline constexpr int32_t kLedgerLength = 299;
 inline constexpr size_t kLedgerDataStart = 116 + 72 * 9;  // 764
+
+// The values of the i-th of a run of varied ledger records (items of different lengths).
+inline std::vector<store::StoreValue> ledgerValues(int i) {
+    using store::StoreValue;
+    return {StoreValue::ofBool(i % 2 == 0),
+            StoreValue::ofInt(2024),
+            StoreValue::ofInt(i % 12 + 1),
+            StoreValue::ofInt(i % 28 + 1),
+            StoreValue::ofText("12\xca\xb1"
+                               "00\xb7\xd6"),
+            StoreValue::ofText("item " + std::to_string(i) + std::string(i % 150, '.')),
+            StoreValue::ofFloat(0.5f * i),
+            StoreValue::ofText("note"),
+            StoreValue::ofText("cat")};
+}
 
 // A small two-field table: Int at 4, Text of width 6 at 8; record length 14.
 inline std::vector<FieldDef> smallFields() { return {{"A", 3, 4, 0}, {"B", 10, 8, 6}}; }
