@@ -1,8 +1,11 @@
 #include "ledger/history/undo_history.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "ledger/days/day_page.h"
@@ -18,11 +21,25 @@ namespace {
 
 using store::Status;
 
-constexpr char kColon[] = "\xa3\xba";                                          // ：
-constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";                                // 添加
-constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";                               // 修改
-constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";                             // 删除
-constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";                           // 类别
+constexpr char kColon[] = "\xa3\xba";                 // ：
+constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";       // 添加
+constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";      // 修改
+constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";    // 删除
+constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";  // 类别
+
+// What makes two entries the same payment, as an import judges it: kind, date, time text, item
+// and the amount's bits.
+std::string sameEntryKey(bool income, const Date& d, std::string_view time, std::string_view item,
+                         float amount) {
+    std::string k;
+    const int32_t numbers[4] = {d.year, d.month, d.day, std::bit_cast<int32_t>(amount)};
+    k.push_back(income ? '1' : '0');
+    k.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    k += time;
+    k += '\0';  // a stored text holds no NUL, so the item cannot shift into the time
+    k += item;
+    return k;
+}
 }  // namespace
 
 UndoHistory::UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
@@ -252,6 +269,7 @@ UndoHistory::Outcome UndoHistory::apply(
     Step done{step.name, {}};
     std::vector<Change> rest;
     for (size_t k = 0; k < n; ++k) {
+        if (changeAt(k).leftOut) continue;
         (k < applied ? done.changes : rest).push_back(std::move(changeAt(k)));
     }
     if (undo) {
@@ -263,10 +281,10 @@ UndoHistory::Outcome UndoHistory::apply(
     if (!done.changes.empty()) to.push_back(std::move(done));
 
     if (failure != Status::Ok) {
-        out.message =
-            failure == Status::NoCurrentRecord
-                ? std::string(undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused)
-                : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) + failureReason(failure);
+        out.message = failure == Status::NoCurrentRecord
+                          ? std::string(undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused)
+                          : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) +
+                                failureReason(failure);
     }
     out.done = applied > 0;
     return out;
@@ -275,27 +293,57 @@ UndoHistory::Outcome UndoHistory::apply(
 bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deletedAt, Status& failure,
                                Outcome& out) {
     const size_t n = step.changes.size();
-    if (n < 2) return false;
+    // A batch (an import, a restore of several) is named; a single change is not.
+    if (n == 0 || (n < 2 && step.name.empty())) return false;
     for (const Change& c : step.changes) {
         const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
         if (!entry || (c.kind == Kind::Add) == undo) return false;
     }
     // Every change puts an entry back (a redo of an import, an undo of deletes): one batch of
     // records, the bin's copies found in one walk.
-    std::vector<Entry> entries;
-    entries.reserve(n);
-    for (size_t k = 0; k < n; ++k) {
-        const Change& c = step.changes[undo ? n - 1 - k : k];
-        entries.push_back(c.kind == Kind::Add ? c.after : c.before);
+    std::vector<Change*> changes;
+    for (size_t k = 0; k < n; ++k) changes.push_back(&step.changes[undo ? n - 1 - k : k]);
+    if (!undo && !step.name.empty()) {
+        // A redo of a batch checks again, as an import does, what the ledger holds already: the
+        // same bill imported meanwhile by another window is not added a second time.
+        std::unordered_map<std::string, int> held;
+        if (!readEntries(ledger_, [&](const EntryView& v) {
+                ++held[sameEntryKey(v.income(), v.date(), v.time(), v.item(), v.amount())];
+                return true;
+            })) {
+            failure = static_cast<Status>(store::RecordStore::lastError());
+            return true;
+        }
+        size_t leftOut = 0;
+        std::erase_if(changes, [&](Change* c) {
+            const Entry& e = c->kind == Kind::Add ? c->after : c->before;
+            auto it = held.find(sameEntryKey(e.income, e.date, storedText(e.time, kTimeWidth),
+                                             storedText(e.item, kItemWidth), e.amount));
+            if (it == held.end() || it->second == 0) return false;
+            --it->second;
+            c->leftOut = true;
+            ++leftOut;
+            return true;
+        });
+        if (leftOut > 0) {
+            out.message = undo_texts::kRedoLeftOutBefore +
+                          integerText(static_cast<int64_t>(leftOut)) +
+                          undo_texts::kRedoLeftOutAfter;
+        }
+        if (changes.empty()) return true;
     }
+    std::vector<Entry> entries;
+    entries.reserve(changes.size());
+    for (const Change* c : changes) entries.push_back(c->kind == Kind::Add ? c->after : c->before);
+    const size_t m = entries.size();
     RecycleBin* bin = writer_.recycleBin();
-    const std::vector<int32_t> copies = bin ? bin->findCopies(entries) : std::vector<int32_t>(n, 0);
+    const std::vector<int32_t> copies = bin ? bin->findCopies(entries) : std::vector<int32_t>(m, 0);
     std::vector<EntryWriter::FromBin> back;
-    back.reserve(n);
-    for (size_t k = 0; k < n; ++k) back.push_back({entries[k], copies[k], deletedAt});
+    back.reserve(m);
+    for (size_t k = 0; k < m; ++k) back.push_back({entries[k], copies[k], deletedAt});
     failure = writer_.restoreMany(back, step.name);
     if (failure != Status::Ok) return true;
-    for (size_t k = 0; k < n; ++k) renumber(entries[k].serial, back[k].entry.serial);
+    for (size_t k = 0; k < m; ++k) renumber(entries[k].serial, back[k].entry.serial);
     out.entry = back.back().entry;
     out.showsEntry = true;
     return true;

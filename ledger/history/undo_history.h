@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "ledger/settings/categories.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/entry_changes.h"
-#include "ledger/writer/entry_writer.h"
-#include "ledger/safety/recycle_bin.h"
 #include "ledger/entries/text_list.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/categories.h"
+#include "ledger/writer/entry_writer.h"
 #include "store/record_store.h"
 
 namespace ledger {
@@ -42,6 +42,12 @@ inline constexpr char kRedoRefused[] =
     "\xac\xce\xde\xb7\xa8\xd6\xd8\xd7\xf6";
 inline constexpr char kUndoFailed[] = "\xb3\xb7\xcf\xfa\xca\xa7\xb0\xdc\xa3\xba";  // 撤销失败：
 inline constexpr char kRedoFailed[] = "\xd6\xd8\xd7\xf6\xca\xa7\xb0\xdc\xa3\xba";  // 重做失败：
+// 重做时有 N 条记录已在账本中（可能是另一个窗口导入的），没有再次添加。 (GBK, N between the parts)
+inline constexpr char kRedoLeftOutBefore[] = "\xd6\xd8\xd7\xf6\xca\xb1\xd3\xd0 ";
+inline constexpr char kRedoLeftOutAfter[] =
+    " \xcc\xf5\xbc\xc7\xc2\xbc\xd2\xd1\xd4\xda\xd5\xcb\xb1\xbe\xd6\xd0\xa3\xa8\xbf\xc9"
+    "\xc4\xdc\xca\xc7\xc1\xed\xd2\xbb\xb8\xf6\xb4\xb0\xbf\xda\xb5\xbc\xc8\xeb\xb5\xc4\xa3"
+    "\xa9\xa3\xac\xc3\xbb\xd3\xd0\xd4\xd9\xb4\xce\xcc\xed\xbc\xd3\xa1\xa3";
 }  // namespace undo_texts
 
 class UndoHistory final : public EntryChangeListener, public CategoryChangeListener {
@@ -109,6 +115,9 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
         Entry before;
         Entry after;
         std::string category;
+        // A redo found the entry in the ledger already (another window imported the same bill
+        // meanwhile) and left it out: the change is dropped from the step.
+        bool leftOut = false;
     };
     struct Step {
         std::string name;  // a batch's own name; empty for a single change

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ledger/entries/entry_match.h"
+#include "ledger/entries/gbk.h"
 #include "ledger/settings/categories.h"
 #include "tests/ledger/session_parts.h"
 #include "tests/ledger/undo_fixture.h"
@@ -133,6 +134,73 @@ TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
     EXPECT_EQ(ledger(), (std::vector<Held>{{"a", 1}, {"b", 1}, {"c", 1}}));
     // Only the undone add is in the bin; the import's entries came out again.
     EXPECT_EQ(bin(), (std::vector<Held>{{kBuyFood, 2}}));
+}
+
+// The window imports a bill, undoes it, another instance imports the same bill (or part of it),
+// and the window redoes: each row is in the ledger once, and the window says what it left out.
+TEST_F(UndoSessionTest, ARedoOfAnImportAddsNothingAnotherInstanceImportedMeanwhile) {
+    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    auto bill = [](std::initializer_list<const char*> items) {
+        std::vector<Entry> out;
+        for (const char* item : items) {
+            Entry e;
+            e.date = {2024, 3, 5};
+            e.time =
+                "10\xca\xb1"
+                "00\xb7\xd6";  // 10时00分
+            e.item = item;
+            e.amount = 3;
+            out.push_back(e);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> other;          // what the other instance imports meanwhile
+        std::vector<Held> afterRedo;       // the ledger after the redo, in store order
+        const char* leftOut;               // the count the redo names, or none
+        std::vector<Held> afterUndoAgain;  // after undoing the redo
+    };
+    const std::vector<Case> cases = {
+        {"the whole bill",
+         bill({"a", "b", "c"}),
+         {{"a", 3}, {"b", 3}, {"c", 3}},
+         "3",
+         {{"a", 3}, {"b", 3}, {"c", 3}}},
+        {"part of it", bill({"b"}), {{"b", 3}, {"a", 3}, {"c", 3}}, "1", {{"b", 3}}},
+        {"nothing", {}, {{"a", 3}, {"b", 3}, {"c", 3}}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stopSession();
+        std::filesystem::remove(ledgerPath());
+        std::filesystem::remove(binPath());
+        startSession();
+        std::vector<Entry> rows = bill({"a", "b", "c"});
+        ASSERT_EQ(session->addEntries(rows, name), store::Status::Ok);
+        ASSERT_TRUE(undo().done);
+        ASSERT_EQ(ledger(), std::vector<Held>{});
+        inOtherProcess([&] {
+            store::RecordStore other;
+            if (!other.open(ledgerPath())) return false;
+            for (const Entry& e : c.other) {
+                if (appendEntry(other, e) == 0) return false;
+            }
+            return true;
+        });
+
+        const UndoHistory::Outcome redone = redo();
+        EXPECT_EQ(ledger(), c.afterRedo);
+        if (c.leftOut) {
+            EXPECT_NE(redone.message.find(std::string(" ") + c.leftOut + " "), std::string::npos)
+                << gbkToUtf8(redone.message);
+        } else {
+            EXPECT_TRUE(redone.message.empty()) << gbkToUtf8(redone.message);
+        }
+        // Undone again, the redo takes back only what it added itself.
+        if (history().canUndo()) ASSERT_TRUE(undo().done);
+        EXPECT_EQ(ledger(), c.afterUndoAgain);
+    }
 }
 
 TEST_F(UndoSessionTest, CategoryAddAndRemoveUndoAndRedoInTheSettingsFile) {
