@@ -177,6 +177,9 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
             return false;
         }
         // Read back exactly as written: only the time text is turned back into its stored form.
+        // The texts are guarded text cells (csv_text.h): the writer put an apostrophe in front of
+        // every text that begins with =, +, -, @, a tab, a CR or an apostrophe, so exactly one
+        // leading apostrophe is dropped. A bill's cells are never guarded and are read as they are.
         ImportRow out;
         out.line = row.line;
         out.keepsCategory = true;
@@ -195,9 +198,9 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
             ++k;
             auto m = k == 3 ? readNumber(time, k, 2) : std::nullopt;
             e.time = h && m && k == 5 ? ledger::hourMinuteText(*h, *m)
-                                      : toGbkCut(time, ledger::kTimeWidth);
+                                      : toGbkCut(unguardedTextCell(time), ledger::kTimeWidth);
         } else {
-            e.time = toGbkCut(time, ledger::kTimeWidth);
+            e.time = toGbkCut(unguardedTextCell(time), ledger::kTimeWidth);
         }
         if (row.cells[2] == "收入") {
             e.income = true;
@@ -207,7 +210,7 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
             error = {row.line, "收支应为“收入”或“开支”：" + quotedCell(row.cells[2])};
             return false;
         }
-        e.item = toGbkCut(row.cells[3], ledger::kItemWidth);
+        e.item = toGbkCut(unguardedTextCell(row.cells[3]), ledger::kItemWidth);
         bool outOfRange = false;
         auto amount = readAmount(row.cells[4], true, outOfRange);
         if (!amount) {
@@ -215,8 +218,8 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
             return false;
         }
         e.amount = *amount;
-        e.category = toGbkCut(row.cells[5], ledger::kCategoryWidth);
-        e.note = toGbkCut(row.cells[6], ledger::kNoteWidth);
+        e.category = toGbkCut(unguardedTextCell(row.cells[5]), ledger::kCategoryWidth);
+        e.note = toGbkCut(unguardedTextCell(row.cells[6]), ledger::kNoteWidth);
         parsed.rows.push_back(std::move(out));
     }
     return true;

@@ -2,6 +2,14 @@
 
 namespace exchange {
 
+namespace {
+
+// The first bytes that make a text a guarded one: those a spreadsheet takes for the start of a
+// formula, and the apostrophe that guarding itself puts in front.
+constexpr std::string_view kGuardedFirstBytes = "=+-@\t\r'";
+
+}  // namespace
+
 bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, int& errorLine) {
     rows.clear();
     int line = 1;
@@ -65,6 +73,18 @@ void appendCsvField(std::string& out, std::string_view field) {
         out += c;
     }
     out += '"';
+}
+
+std::string guardedTextCell(std::string_view text) {
+    if (text.empty() || kGuardedFirstBytes.find(text.front()) == std::string_view::npos) {
+        return std::string(text);
+    }
+    return "'" + std::string(text);
+}
+
+std::string_view unguardedTextCell(std::string_view cell) {
+    if (!cell.empty() && cell.front() == '\'') cell.remove_prefix(1);
+    return cell;
 }
 
 }  // namespace exchange

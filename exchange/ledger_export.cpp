@@ -18,6 +18,12 @@ namespace {
 
 constexpr const char* kHeaders[] = {"日期", "时间", "收支", "项目", "金额", "类别", "备注"};
 constexpr int kColumns = 7;
+// The columns that carry a text of the entry's own, which the CSV writes as guarded text cells
+// (csv_text.h). 日期 and 收支 are written by the program itself (a date, 收入 or 开支) and 金额
+// is a number, which may well be negative; 时间 is guarded because a time text that is not
+// HH时MM分 goes out as it was stored, and a time the program formats begins with a digit, which
+// guarding leaves alone.
+constexpr bool kTextColumn[kColumns] = {false, true, false, true, false, true, true};
 
 using ledger::dayKey;
 
@@ -133,9 +139,13 @@ std::string csvBytes(const std::vector<ledger::Entry>& entries, CsvEncoding enco
     }
     out += "\r\n";
     for (const ledger::Entry& e : entries) {
-        const auto cells = cellsOf(e);
+        auto cells = cellsOf(e);
         for (int c = 0; c < kColumns; ++c) {
             if (c) out += ',';
+            // A text a spreadsheet would run as a formula (=, +, -, @, a tab or a CR first) or
+            // one beginning with an apostrophe gets an apostrophe in front; the own CSV import
+            // drops exactly one, so the text comes back as it was.
+            if (kTextColumn[c]) cells[c] = guardedTextCell(cells[c]);
             appendCsvField(out,
                            utf8 && !isAscii(cells[c]) ? ledger::gbkToUtf8(cells[c]) : cells[c]);
         }

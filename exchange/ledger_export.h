@@ -40,7 +40,8 @@ bool collectEntries(store::RecordStore& s, const ExportFilter& filter,
 // The 时间 column's text (GBK): "14:35" for a stored "14时35分", else the stored text as it is.
 std::string exportTimeText(const std::string& storedTime);
 
-// The whole CSV file: header row, one row per entry, CRLF line ends.
+// The whole CSV file: header row, one row per entry, CRLF line ends. The texts (时间 as stored,
+// 项目, 类别, 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
 std::string csvBytes(const std::vector<ledger::Entry>& entries, CsvEncoding encoding);
 
 // The whole XLSX file: amounts as numbers shown as 0.00, dates as dates, the header row frozen,

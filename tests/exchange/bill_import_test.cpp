@@ -228,6 +228,20 @@ TEST(BillTexts, SlashDatesOfASpreadsheetSavedBillRead) {
     EXPECT_EQ(utf8(parsed.rows[0].entry.time), "07时08分");
 }
 
+// Only this program's own CSV guards its texts with an apostrophe; a bill's cells are taken as
+// they are, an apostrophe or a formula at their start included.
+TEST(BillTexts, ALeadingApostropheOfABillIsKept) {
+    const std::string bytes = kWeChatHead +
+                              weChatRow("2026-11-30 18:05", "支出", "¥1.00", "'牛肉面") +
+                              weChatRow("2026-11-30 18:06", "支出", "¥2.00", "=1+1");
+    ParsedFile parsed;
+    ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(bytes, parsed, error)) << error.reason;
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(utf8(parsed.rows[0].entry.item), "'牛肉面");
+    EXPECT_EQ(utf8(parsed.rows[1].entry.item), "=1+1");
+}
+
 TEST(Encodings, Gb18030FileIsDecodedAndBrokenUtf8WithMarkIsRefused) {
     std::string text;
     EXPECT_TRUE(exchange::decodeFileText(fileBytes(fixturePath("alipay.csv")), text));

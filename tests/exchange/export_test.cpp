@@ -8,8 +8,9 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/writer/entry_writer.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/entries/ledger_schema.h"
+#include "ledger/writer/entry_writer.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {
@@ -124,6 +125,79 @@ TEST(RoundTrip, ExportImportExportGivesTheSameFile) {
         }
         EXPECT_EQ(plan.toAdd.size(), 4u);
         EXPECT_EQ(exportCsv(target, {}, encoding), first);
+    }
+}
+
+// Texts a spreadsheet would run as a formula, texts that begin with the apostrophe that guards
+// them, and texts left as they are. The amount is a number and may be negative: never guarded.
+struct GuardCase {
+    const char* text;  // UTF-8; the entry's time, item, category and note, where it fits
+    const char* cell;  // the text's cell as the file holds it, quotes included
+    float amount = 6.5f;
+    const char* amountCell = "6.50";
+};
+
+const std::vector<GuardCase> kGuardCases = {
+    {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+    {"+1", "'+1"},
+    {"-5元", "'-5元"},
+    {"@SUM(A1)", "'@SUM(A1)"},
+    {"\t茶", "'\t茶"},
+    {"\r茶", "\"'\r茶\""},
+    {"'=x", "''=x"},
+    {"'abc", "''abc"},
+    {"早饭", "早饭"},
+    {"", ""},
+    {"早饭", "早饭", -3, "-3.00"},
+};
+
+// The text when it fits a field of `width` bytes, else nothing: the store would cut it.
+std::string inField(const char* utf8, int width) {
+    const std::string text = gbk(utf8);
+    return static_cast<int>(text.size()) <= width ? text : std::string();
+}
+
+// A cell a spreadsheet would run as a formula is written as text behind an apostrophe, and the
+// program's own import drops exactly that apostrophe again: every text comes back byte for byte,
+// in both encodings, a text that began with an apostrophe included.
+TEST(CsvExport, FormulaLikeTextsAreWrittenAsTextAndReadBackExactly) {
+    std::vector<ledger::Entry> entries;
+    std::string rows;
+    for (const GuardCase& c : kGuardCases) {
+        ledger::Entry e = entry(c.text, c.amount);
+        e.time = inField(c.text, ledger::kTimeWidth);
+        e.category = inField(c.text, ledger::kCategoryWidth);
+        e.note = inField(c.text, ledger::kNoteWidth);
+        entries.push_back(e);
+        const auto cell = [&](const std::string& field) {
+            return field.empty() ? std::string() : std::string(c.cell);
+        };
+        rows += "2026-12-01," + cell(e.time) + ",开支," + c.cell + "," + c.amountCell + "," +
+                cell(e.category) + "," + cell(e.note) + "\r\n";
+    }
+    const std::string header = "日期,时间,收支,项目,金额,类别,备注\r\n";
+    LedgerFolder folder(entries);
+    for (auto encoding : {exchange::CsvEncoding::Utf8, exchange::CsvEncoding::Gbk}) {
+        SCOPED_TRACE(encoding == exchange::CsvEncoding::Utf8 ? "UTF-8" : "GBK");
+        const std::string file = exportCsv(folder, {}, encoding);
+        EXPECT_EQ(file, encoding == exchange::CsvEncoding::Utf8 ? "\xEF\xBB\xBF" + header + rows
+                                                                : gbk(header + rows));
+        exchange::ParsedFile parsed;
+        exchange::ImportError error;
+        ASSERT_TRUE(exchange::parseImportFile(file, parsed, error)) << error.reason;
+        EXPECT_EQ(parsed.format, exchange::ImportFormat::OwnCsv);
+        ASSERT_EQ(parsed.rows.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(std::string(kGuardCases[i].text)));
+            const ledger::Entry& got = parsed.rows[i].entry;
+            EXPECT_EQ(got.time, entries[i].time);
+            EXPECT_EQ(got.item, entries[i].item);
+            EXPECT_EQ(got.category, entries[i].category);
+            EXPECT_EQ(got.note, entries[i].note);
+            EXPECT_EQ(got.amount, entries[i].amount);
+            EXPECT_EQ(got.income, entries[i].income);
+            EXPECT_EQ(got.date, entries[i].date);
+        }
     }
 }
 
