@@ -321,8 +321,12 @@ void MainWindow::restoreClicked() {
 // The program works without a backup; it only says, once, that none was made and why.
 void MainWindow::backUpToday() {
     const QDate today = hooks_.clock().date();
-    session_.backUpTodayInTurn({today.year(), today.month(), today.day()},
-                               [this](store::Status why) { tellBackupFailure(why); });
+    session_.backUpTodayInTurn(
+        {today.year(), today.month(), today.day()},
+        [this](store::Status why, const std::vector<ledger::Date>& datedAfterToday) {
+            tellBackupFailure(why);
+            tellBackupsAfterToday(datedAfterToday);
+        });
 }
 
 void MainWindow::tellBackupFailure(store::Status why) {
@@ -330,6 +334,23 @@ void MainWindow::tellBackupFailure(store::Status why) {
     hooks_.messageBox(
         {QStringLiteral("今天的备份没有做成：\n%1\n\n%2。\n\n程序照常运行，账本没有改动。")
              .arg(shownPath(session_.backupFolder()), fromGbk(ledger::backupFailureReason(why))),
+         kPromptTitle, ledger::MessageIcon::Warning, false});
+}
+
+// Backups dated after today were made while the clock ran ahead. Rotation leaves them to the
+// user, so the day's backup says where they are at each first start of a day that finds them.
+void MainWindow::tellBackupsAfterToday(const std::vector<ledger::Date>& dates) {
+    if (dates.empty()) return;
+    const ledger::Date& latest = dates.front();  // newest first
+    const QString latestText = QStringLiteral("%1-%2-%3")
+                                   .arg(latest.year, 4, 10, QChar('0'))
+                                   .arg(latest.month, 2, 10, QChar('0'))
+                                   .arg(latest.day, 2, 10, QChar('0'));
+    hooks_.messageBox(
+        {QStringLiteral("备份文件夹中有 %1 个日期晚于今天的备份（最晚 %2），可能是电脑时钟曾经"
+                        "不准：\n%3\n\n这些备份没有被删除，也不计入自动保留的备份。今天的备份"
+                        "已经做好。")
+             .arg(QString::number(dates.size()), latestText, shownPath(session_.backupFolder())),
          kPromptTitle, ledger::MessageIcon::Warning, false});
 }
 

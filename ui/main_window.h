@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "ledger/days/window_port.h"
 #include "ledger/entries/entry.h"
@@ -94,9 +95,11 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void importClicked();
     // 恢复备份... opens the window of the backups; a restore shows the restored ledger.
     void restoreClicked();
-    // Today's backup, run in its turn once the window is up; a failure is said in a message.
+    // Today's backup, run in its turn once the window is up; a failure is said in a message, and
+    // so are the backups dated after today that rotation left alone.
     void backUpToday();
     void tellBackupFailure(store::Status why);
+    void tellBackupsAfterToday(const std::vector<ledger::Date>& dates);
     void tellOutcome(const QString& text, bool error);
     // The parts of the frame, in the order the constructor builds them.
     // The hooks the caller left empty: the real message box, browser, clock and quit.

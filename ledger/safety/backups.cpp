@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -131,9 +132,14 @@ std::string dailySettingsName(const Date& day) { return kSettingsPrefix + dayTex
 std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today) {
     std::sort(dates.begin(), dates.end(), newer);
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
-    std::vector<Date> kept(
-        dates.begin(), dates.begin() + std::min<ptrdiff_t>(kDailyBackupsKept,
-                                                           static_cast<ptrdiff_t>(dates.size())));
+    // Newest first: the dates after today lead, and are kept without being counted.
+    const auto real =
+        std::find_if(dates.begin(), dates.end(), [&](const Date& d) { return !newer(d, today); });
+    std::vector<Date> kept(dates.begin(), real);
+    dates.erase(dates.begin(), real);
+    kept.insert(kept.end(), dates.begin(),
+                dates.begin() +
+                    std::min<ptrdiff_t>(kDailyBackupsKept, static_cast<ptrdiff_t>(dates.size())));
     // Newest first, so the last date seen of a month is its first backup.
     std::map<int32_t, Date> firstOfMonth;
     const int32_t now = monthIndex(today);
@@ -169,7 +175,8 @@ void removeLeftoverTemporaries(store::FileAccess& files, const std::string& fold
 
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
-                              const Date& today) {
+                              const Date& today, std::vector<Date>* datedAfterToday) {
+    if (datedAfterToday) datedAfterToday->clear();
     if (!store.isOpen()) return store::Status::NotOpen;
     store::Status s = files.createFolder(folder);
     if (s != store::Status::Ok) return s;
@@ -204,9 +211,16 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
         if (parsed && parsed->database && !parsed->beforeRestore) dates.push_back(parsed->date);
     }
     const std::vector<Date> kept = keptBackupDates(dates, today);
+    if (datedAfterToday) {
+        std::copy_if(kept.begin(), kept.end(), std::back_inserter(*datedAfterToday),
+                     [&](const Date& d) { return newer(d, today); });
+    }
     for (const fs::path& n : names) {
         auto parsed = parseBackupName(n.string());
         if (!parsed || parsed->beforeRestore) continue;
+        // A settings copy after today stays even without its database copy: no date after
+        // today is rotation's to judge.
+        if (newer(parsed->date, today)) continue;
         if (std::find(kept.begin(), kept.end(), parsed->date) != kept.end()) continue;
         // A copy that cannot be removed now is removed at a later backup.
         files.removeFile(inFolder(folder, n.string()));

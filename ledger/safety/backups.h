@@ -58,7 +58,9 @@ std::string dailySettingsName(const Date& day);
 
 // Of the dates that have a daily backup, those rotation keeps on `today`: the newest
 // kDailyBackupsKept, and the earliest of each of the kMonthlyBackupsKept months ending with
-// today's. Sorted, newest first.
+// today's, both counted among the dates of today or before only; and every date after today,
+// which rotation cannot place (a clock that once ran ahead wrote it) and so leaves alone.
+// Sorted, newest first.
 std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today);
 
 // Makes today's backup in `folder` unless it is there already: creates the folder, removes the
@@ -66,9 +68,12 @@ std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today);
 // can be read) and then the database `store` has open, and only once both are whole removes
 // the daily backups rotation no longer keeps. A backup that failed leaves no file of its own
 // behind and removes nothing; returns why (the store closed: NotOpen).
+// When the backup is made and `datedAfterToday` is given, it receives the dates after today
+// that have a daily database copy, newest first: rotation neither counted nor removed them, and
+// the user is the one to judge them. It is left empty when no backup was made at this call.
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
-                              const Date& today);
+                              const Date& today, std::vector<Date>* datedAfterToday = nullptr);
 
 // Removes the temporary files an interrupted write left in `folder`: no other file of it.
 void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder);

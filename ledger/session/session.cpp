@@ -101,8 +101,8 @@ int32_t Session::openLedger() {
     return 0;
 }
 
-store::Status Session::backUpToday(const Date& today) {
-    return makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today);
+store::Status Session::backUpToday(const Date& today, std::vector<Date>* datedAfterToday) {
+    return makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today, datedAfterToday);
 }
 
 int32_t Session::reloadLedger() {
@@ -181,11 +181,13 @@ void Session::restoreBackup(const BackupInfo& backup, const DateTime& now,
                });
 }
 
-void Session::backUpTodayInTurn(const Date& today, std::function<void(store::Status)> done) {
+void Session::backUpTodayInTurn(const Date& today,
+                                std::function<void(store::Status, const std::vector<Date>&)> done) {
     queue_.run(WorkQueue::Work::InOrder, [this, today, done = std::move(done)] {
         if (!store_.isOpen()) return;
-        const store::Status s = backUpToday(today);
-        if (done) done(s);
+        std::vector<Date> datedAfterToday;
+        const store::Status s = backUpToday(today, &datedAfterToday);
+        if (done) done(s, datedAfterToday);
     });
 }
 

@@ -76,8 +76,9 @@ class Session {
     // reported: the program works without it, and a restore then refuses).
     int32_t openLedger();
     // Today's backup into backupFolder(), unless one was made at an earlier start today
-    // (backups.h). Needs the store open; returns why no backup could be made.
-    store::Status backUpToday(const Date& today);
+    // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,
+    // when given, receives the daily backups dated after today, which rotation left alone.
+    store::Status backUpToday(const Date& today, std::vector<Date>* datedAfterToday = nullptr);
     // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
     // another file there), taking the instance lock on that file; returns as openLedger(). The
     // undo history is forgotten and the learned items are learned again from the new file.
@@ -125,8 +126,10 @@ class Session {
                        std::function<bool()> stillWanted = {});
     // As restoreBackup, now (the tests, which run no other work).
     RestoreOutcome restoreBackupNow(const BackupInfo& backup, const DateTime& now);
-    // Today's backup (backUpToday) in its turn; nothing when the ledger is not open.
-    void backUpTodayInTurn(const Date& today, std::function<void(store::Status)> done);
+    // Today's backup (backUpToday) in its turn, handing `done` its status and the dates after
+    // today; nothing when the ledger is not open.
+    void backUpTodayInTurn(const Date& today,
+                           std::function<void(store::Status, const std::vector<Date>&)> done);
     // Rebuilds the day view in its turn (after a restore replaced the ledger).
     void refreshDayInTurn();
     // The monthly budgets kept in the settings file, and a budget set (or removed, with nullopt)

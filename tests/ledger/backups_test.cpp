@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,17 @@ std::string dayKey(const Date& d) {
     return ledger::dailyDatabaseName(d).substr(std::string("Database-").size(), 8);
 }
 
+// `n` days in a row from `first`, newest first.
+std::vector<Date> daysFrom(const Date& first, int n) {
+    std::vector<Date> out;
+    for (int i = n - 1; i >= 0; --i) out.push_back(addDays(first, i));
+    return out;
+}
+std::vector<Date> joined(std::vector<Date> a, const std::vector<Date>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(BackupRotation, KeepsTheNewestThirtyAndTheFirstOfEachOfTheLastTwelveMonths) {
     struct Case {
         const char* what;
@@ -80,6 +92,13 @@ TEST(BackupRotation, KeepsTheNewestThirtyAndTheFirstOfEachOfTheLastTwelveMonths)
          {{2026, 3, 1}, {2026, 3, 1}},
          {2026, 3, 1},
          {{2026, 3, 1}}},
+        // A clock that once ran ahead: thirty dates after today would fill the newest thirty and
+        // push out today's and every recent backup if they were counted.
+        {"thirty dates after today count for neither rule and are all kept",
+         joined(daysFrom({2026, 12, 12}, 30), daysFrom({2026, 11, 7}, 35)),
+         {2026, 12, 11},
+         joined(joined(daysFrom({2026, 12, 12}, 30), daysFrom({2026, 11, 12}, 30)),
+                {{2026, 11, 7}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +222,12 @@ class BackupOnDisk : public ::testing::Test {
         std::sort(out.begin(), out.end());
         return out;
     }
+    // Every file of the folder with its bytes.
+    std::map<std::string, std::string> backupFiles() const {
+        std::map<std::string, std::string> out;
+        for (const std::string& n : backupNames()) out[n] = readAll(dir / "backup" / n);
+        return out;
+    }
     std::string folder() const { return (dir / "backup").string(); }
     std::string settingsPath() const { return (dir / "pz.ini").string(); }
 
@@ -298,6 +323,83 @@ TEST_F(BackupOnDisk, AFailingDiskMakesNoBackupRemovesNothingAndSaysWhy) {
     }
     EXPECT_EQ(readAll(dir / "Database.edb"), ledger);
     EXPECT_FALSE(ledger::backupFailureReason(Status::DiskFull).empty());
+}
+
+// Backups dated after today come from a clock that once ran ahead. Rotation cannot tell where
+// they belong, so it leaves them, keeps by the backups of today and before only, and names them.
+TEST_F(BackupOnDisk, BackupsDatedAfterTodayAreNeitherRemovedNorCountedAndAreNamed) {
+    struct Case {
+        const char* what;
+        std::vector<Date> ahead;         // daily backups dated after today, database and settings
+        std::vector<Date> before;        // daily backups dated before today, database and settings
+        std::vector<std::string> extra;  // other files of the folder, with their names as bytes
+        std::vector<std::string> removed;  // what rotation removes
+    };
+    const std::vector<Case> cases = {
+        {"thirty after today and four recent ones, as the clock left them",
+         daysFrom(addDays(today, 1), 30),
+         daysFrom(addDays(today, -4), 4),
+         {},
+         {}},
+        {"after today, some far ahead, among a month and more of real ones",
+         {{2031, 1, 1}, {2027, 3, 4}, addDays(today, 1)},
+         daysFrom(addDays(today, -35), 35),
+         // a settings copy after today without its database copy, and a restore's copy
+         {"pz-20270105.ini", "Database-20270105-101500-before-restore.edb"},
+         // the newest thirty are today's and the twenty-nine before it; the first of November
+         // (the sixth) stays for its month
+         {"Database-20261107.edb", "pz-20261107.ini", "Database-20261108.edb", "pz-20261108.ini",
+          "Database-20261109.edb", "pz-20261109.ini", "Database-20261110.edb", "pz-20261110.ini",
+          "Database-20261111.edb", "pz-20261111.ini"}},
+        {"only real ones, as every day before",
+         {},
+         daysFrom(addDays(today, -30), 30),
+         {"Database-20261001.edb", "Database-20261005.edb", "pz-20261005.ini"},
+         {"Database-20261005.edb", "pz-20261005.ini"}},
+    };
+    auto files = store::posixFileAccess();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "backup");
+        fs::create_directory(dir / "backup");
+        for (const Date& d : joined(c.ahead, c.before)) {
+            writeAll(dir / "backup" / ("Database-" + dayKey(d) + ".edb"), "copy of " + dayKey(d));
+            writeAll(dir / "backup" / ("pz-" + dayKey(d) + ".ini"), "settings of " + dayKey(d));
+        }
+        for (const std::string& n : c.extra) writeAll(dir / "backup" / n, n);
+        const std::map<std::string, std::string> before = backupFiles();
+
+        std::vector<Date> reported = {{1999, 1, 1}};  // cleared by the call
+        {
+            store::RecordStore s;
+            ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+            ASSERT_EQ(
+                ledger::makeDailyBackup(*files, s, folder(), settingsPath(), today, &reported),
+                Status::Ok);
+        }
+        // Today's copy is whole; every file before it is there byte for byte but those removed.
+        std::map<std::string, std::string> expected = before;
+        for (const std::string& n : c.removed) ASSERT_EQ(expected.erase(n), 1u) << n;
+        expected["Database-20261211.edb"] = ledger;
+        expected["pz-20261211.ini"] = settings;
+        EXPECT_EQ(backupFiles(), expected);
+        // The ones after today are named, newest first; a lone settings copy is no backup.
+        std::vector<Date> ahead = c.ahead;
+        std::sort(ahead.begin(), ahead.end(),
+                  [](const Date& a, const Date& b) { return dayKey(a) > dayKey(b); });
+        EXPECT_EQ(reported, ahead);
+
+        // A later start of the same day makes no backup, removes nothing and names nothing.
+        {
+            store::RecordStore s;
+            ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
+            ASSERT_EQ(
+                ledger::makeDailyBackup(*files, s, folder(), settingsPath(), today, &reported),
+                Status::Ok);
+        }
+        EXPECT_EQ(backupFiles(), expected);
+        EXPECT_TRUE(reported.empty());
+    }
 }
 
 TEST_F(BackupOnDisk, TheListShowsEachBackupWithItsEntriesAndSettings) {

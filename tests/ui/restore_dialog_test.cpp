@@ -173,6 +173,41 @@ TEST_F(RestoreWindow, ABackupFolderThatCannotBeMadeIsSaidOnceAndTheWindowWorks) 
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("按钮_恢复"))->isEnabled());
 }
 
+// A clock that once ran ahead left a month of backups dated after today beside a few real ones:
+// today's backup is made, nothing is removed, and the window says so in one message.
+TEST_F(RestoreWindow, BackupsDatedAfterTodayAreKeptAndSaidOnce) {
+    seed(kEntries);
+    std::filesystem::remove_all(nativePath("backup"));
+    const QDir folder(path("backup"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    auto put = [&](const QString& name) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    };
+    for (QDate d = QDate(2024, 3, 1); d <= QDate(2024, 4, 4); d = d.addDays(1)) {
+        if (d == clock.date()) continue;
+        const QString stamp = d.toString(QStringLiteral("yyyyMMdd"));
+        put(QStringLiteral("Database-%1.edb").arg(stamp));
+        put(QStringLiteral("pz-%1.ini").arg(stamp));
+    }
+    const QStringList before = folder.entryList(QDir::Files);
+    ASSERT_EQ(before.size(), 2 * (4 + 30));
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("备份文件夹中有 30 个日期晚于今天的备份（最晚 2024-04-04），可能是电脑"
+                             "时钟曾经不准：\n%1\n\n这些备份没有被删除，也不计入自动保留的备份。"
+                             "今天的备份已经做好。")
+                  .arg(QDir::toNativeSeparators(path("backup"))));
+    EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Warning);
+    for (const QString& name : before) {
+        EXPECT_EQ(fileBytes(folder.filePath(name)), name.toUtf8()) << u8(name);
+    }
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), fileBytes(path("Database.edb")));
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), before.size() + 2);
+}
+
 // A ledger that cannot be opened is not copied: thirty starts with it would otherwise push every
 // good backup out of the folder.
 TEST_F(RestoreWindow, ALedgerThatCannotBeOpenedIsNotBackedUp) {
