@@ -3,7 +3,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ledger/entries/entry_match.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
 
@@ -113,7 +115,11 @@ bool planImport(ledger::EntrySource& source, const std::vector<std::string>& cat
     }
     for (const ImportRow& row : parsed.rows) {
         const ledger::Entry& e = row.entry;
-        auto it = held.find(sameEntryKey(e.income, e.date, e.time, e.item, e.amount));
+        // Compared as the store keeps them: a text cut at its field's width and at a NUL inside
+        // it, so that a bill row stored cut is found again at the next import.
+        auto it =
+            held.find(sameEntryKey(e.income, e.date, ledger::storedText(e.time, ledger::kTimeWidth),
+                                   ledger::storedText(e.item, ledger::kItemWidth), e.amount));
         if (it != held.end() && it->second > 0) {
             --it->second;
             ++plan.duplicates;

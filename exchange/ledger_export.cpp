@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "exchange/csv_text.h"
@@ -33,13 +36,27 @@ std::string isoDate(const ledger::Date& d) {
     return buffer;
 }
 
+// The amount's cell: two decimals, or as many more as it takes for the text to read back as the
+// very amount stored (12.345 stays 12.345, so an import of the file finds the entry again).
+std::string amountCell(float amount) {
+    const auto x = static_cast<double>(amount);
+    if (!std::isfinite(x)) return ledger::formatNumber(x, 2);
+    for (int decimals = 2; decimals <= 60; ++decimals) {
+        std::string text = ledger::formatNumber(x, decimals);
+        if (std::bit_cast<uint32_t>(ledger::parseNumber(text)) == std::bit_cast<uint32_t>(amount)) {
+            return text;
+        }
+    }
+    return ledger::formatNumber(x, 2);
+}
+
 // The seven cells of an entry, as GBK texts.
 std::array<std::string, kColumns> cellsOf(const ledger::Entry& e) {
     return {isoDate(e.date),
             exportTimeText(e.time),
             std::string(e.income ? ledger::kIncomeWord : ledger::kExpenseWord),
             e.item,
-            ledger::formatNumber(static_cast<double>(e.amount), 2),
+            amountCell(e.amount),
             e.category,
             e.note};
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,13 +55,14 @@ std::string exportCsv(LedgerFolder& folder, const exchange::ExportFilter& filter
     return fileBytes(folder.file(name));
 }
 
+// An amount takes as many decimals as it needs to read back the same (5000.125, not 5000.13).
 TEST(CsvExport, WritesTheSevenColumnsInDateOrder) {
     LedgerFolder folder(sampleEntries(), {}, {kRemoved});
     EXPECT_EQ(exportCsv(folder),
               "\xEF\xBB\xBF"
               "日期,时间,收支,项目,金额,类别,备注\r\n"
               "2026-11-02,08:05,开支,公交,2.00,交通开支,\r\n"
-              "2026-12-01,,收入,工资,5000.13,工资收入,\r\n"
+              "2026-12-01,,收入,工资,5000.125,工资收入,\r\n"
               "2026-12-03,12:30,开支,\"午饭,和同事\",32.00,生活开支,\"他说\"\"好吃\"\"\"\r\n"
               "2026-12-03,08:05,开支,早饭,6.50,生活开支,\"两行\n备注\"\r\n");
 }
@@ -253,6 +256,35 @@ TEST(XlsxExport, AmountsAreNumbersDatesAreDatesAndTheHeaderIsFrozen) {
     // Column D holds 午饭,和同事: five wide characters and a comma, 11 columns, plus a margin.
     EXPECT_NE(sheet.find("<col min=\"4\" max=\"4\" width=\"13.7109375\""), std::string::npos)
         << sheet.substr(0, 800);
+}
+
+// An amount the ledger holds with more than two decimals is written with as many as it takes to
+// read back the same, so the file imported into the ledger it came from adds nothing.
+TEST(CsvExport, AnAmountOfMoreDecimalsReadsBackTheSameAndIsNotImportedTwice) {
+    struct Case {
+        float amount;
+        const char* cell;
+    };
+    for (const Case c : {Case{12.345f, "12.345"}, Case{0.125f, "0.125"}, Case{12.5f, "12.50"},
+                         Case{-3.0f, "-3.00"}, Case{1234567.9f, "1234567.88"}}) {
+        SCOPED_TRACE(c.cell);
+        LedgerFolder folder({entry("noodles", c.amount)});
+        const std::string csv = exportCsv(folder);
+        EXPECT_NE(csv.find(std::string(",") + c.cell + ","), std::string::npos) << csv;
+        exchange::ParsedFile parsed;
+        exchange::ImportError error;
+        ASSERT_TRUE(exchange::parseImportFile(csv, parsed, error)) << error.reason;
+        ASSERT_EQ(parsed.rows.size(), 1u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.rows[0].entry.amount),
+                  std::bit_cast<uint32_t>(c.amount));
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(folder.ledgerPath()));
+        exchange::ImportPlan plan;
+        std::string message;
+        ASSERT_TRUE(exchange::planImport(s, {}, parsed, plan, message)) << message;
+        EXPECT_TRUE(plan.toAdd.empty());
+        EXPECT_EQ(plan.duplicates, 1);
+    }
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "exchange/bill_import.h"
 #include "exchange/import_flow.h"
+#include "ledger/entries/gbk.h"
 #include "ledger/settings/categories.h"
 #include "ledger/writer/entry_writer.h"
-#include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "testsupport/fault_file_access.h"
 
@@ -180,6 +180,39 @@ TEST(AddEntries, AFailedAppendLeavesTheLedgerAsItWas) {
         EXPECT_NE(written, store::Status::Ok);
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(ledger::gbkToUtf8(live[0].item), "早饭");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A row is compared with the ledger as the store keeps it: an item cut at a NUL inside it or at
+// its field's width is found again, so importing the same bill twice adds nothing the second time.
+TEST(Duplicates, ARowStoredCutIsFoundAgainAtTheNextImport) {
+    struct Case {
+        const char* what;
+        std::string item;
+    };
+    const std::vector<Case> cases = {
+        {"a NUL inside the goods cell", std::string("noodles\0extra", 13)},
+        {"goods longer than the item field", std::string(250, 'x')},
+        {"a plain item", "noodles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LedgerFolder folder;
+        exchange::ParsedFile parsed;
+        exchange::ImportRow row;
+        row.line = 3;
+        row.entry = entry(c.item, 12.5f);
+        parsed.rows = {row, row};  // twice in the bill: both are added the first time
+        const auto first = plan(folder, parsed);
+        EXPECT_EQ(first.toAdd.size(), 2u);
+        add(folder, first);
+        const auto second = plan(folder, parsed);
+        EXPECT_TRUE(second.toAdd.empty());
+        EXPECT_EQ(second.duplicates, 2);
     }
 }
 
