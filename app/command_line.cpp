@@ -333,6 +333,20 @@ int runCommand(int argc, char** argv) {
     if (!p.parse(QCoreApplication::arguments())) return usage(p.errorText());
     if (p.isSet(QStringLiteral("help"))) p.showHelp(0);
     if (p.isSet(QStringLiteral("version"))) p.showVersion();
+    // An option whose value was left out takes the next option as its value (`--search --data
+    // DIR` would search for "--data"); an empty file or folder would mean the working folder.
+    for (const char* name :
+         {"export", "from", "to", "category", "encoding", "import", "search", "by", "data"}) {
+        const QString option = QString::fromLatin1(name);
+        if (!p.isSet(option)) continue;
+        const QString value = p.value(option);
+        const bool mustName = option == QLatin1String("data") ||
+                              option == QLatin1String("export") ||
+                              option == QLatin1String("import");
+        if (value.startsWith(QLatin1String("--")) || (mustName && value.isEmpty())) {
+            return usage(QStringLiteral("--%1 缺少它的值").arg(option));
+        }
+    }
     if (!p.positionalArguments().isEmpty()) {
         return usage(QStringLiteral("多余的参数：%1").arg(p.positionalArguments().join(u' ')));
     }

@@ -166,9 +166,17 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
          2,
          "早于"},
         {"export's option", {"--summary", "--by", "month", "--encoding", "gbk"}, 2, "--encoding"},
-        {"grouping without summary", {"--export", folder.file("o.csv"), "--by", "month"}, 2,
+        {"grouping without summary",
+         {"--export", folder.file("o.csv"), "--by", "month"},
+         2,
          "--by"},
         {"two commands", {"--summary", "--by", "month", "--import", "b.csv"}, 2, "不能同时使用"},
+        // A value left out is not taken from the next option, and no empty name means the
+        // working folder.
+        {"search without its text", {"--search", "--data", folder.path()}, 2, "--search 缺少"},
+        {"import without its file", {"--import", "--dry-run"}, 2, "--import 缺少"},
+        {"export to no file", {"--export", ""}, 2, "--export 缺少"},
+        {"an empty folder", {"--search", "饭", "--data", ""}, 2, "--data 缺少"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +263,8 @@ TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
         inCategory(entry("冰箱", 800, 20), "家庭添置"),
         inCategory(entry("早饭", 7, 30), "生活开支", 10),
     });
-    const std::vector<std::string> range = {"--data", folder.path(), "--summary", "--from",
-                                            "2026-11-01", "--to", "2026-12-31"};
+    const std::vector<std::string> range = {"--data",     folder.path(), "--summary", "--from",
+                                            "2026-11-01", "--to",        "2026-12-31"};
     std::vector<std::string> args = range;
     args.insert(args.end(), {"--by", "category"});
     ProgramRun r = run(args);
