@@ -45,6 +45,12 @@ bool showMessageBox(QWidget* parent, const MessageBoxRequest& r) {
     QMessageBox box(boxIcon(r.icon), r.title, r.text,
                     r.yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
     nameButtons(box);
+    // Every question asks before something is changed or removed: Enter or Escape leaves things
+    // as they are, and only a deliberate 是 goes on.
+    if (r.yesNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

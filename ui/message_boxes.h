@@ -24,7 +24,8 @@ struct MessageBoxRequest {
 };
 
 // Shows `request` as a modal box over `parent`, with Chinese button texts: 是 and 否 for a
-// question, 确定 otherwise. Returns true when the user chose 是.
+// question, 否 its default (Enter and Escape answer it), 确定 otherwise. Returns true when the
+// user chose 是.
 bool showMessageBox(QWidget* parent, const MessageBoxRequest& request);
 
 // The store's fatal stop: a modal box titled "错误" ("运行时出错!", a blank line, "错误信息："

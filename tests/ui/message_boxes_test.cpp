@@ -45,6 +45,33 @@ TEST(WindowMessageBox, AsksInChineseAndNoKeepsTheEntry) {
     EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), 1);
 }
 
+// Enter on a question takes its safe answer: the delete question pressed through with Enter
+// keeps the entry.
+TEST(WindowMessageBox, EnterOnAQuestionAnswersNo) {
+    qtApp();
+    QTemporaryDir dir;
+    WindowHooks hooks;
+    hooks.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 5)); };
+    ledger::Session session(QFile::encodeName(dir.path()).toStdString());
+    MainWindow window(session, hooks);
+    window.show();
+    ASSERT_TRUE(sample::append(ledger::SessionParts::store(session),
+                               {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
+    session.dayPage().refreshDayView();
+    session.dayPage().dayList().select(0);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_删")), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
+    EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), 1);
+}
+
 TEST(FatalStopDeathTest, ShowsTheBoxAndEndsWithMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
