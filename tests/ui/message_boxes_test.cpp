@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 #include "tests/ledger/session_parts.h"
 #include "tests/ui/window_fixture.h"
@@ -15,61 +16,69 @@
 namespace ui {
 namespace {
 
+// The window on a ledger of one entry, its row selected for the delete button.
+struct OneEntryWindow {
+    static WindowHooks clockAt(const QDateTime& now) {
+        WindowHooks h;
+        h.clock = [now] { return now; };
+        return h;
+    }
+    OneEntryWindow() {
+        window.show();
+        EXPECT_TRUE(sample::append(ledger::SessionParts::store(session),
+                                   {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
+        session.dayPage().refreshDayView();
+        session.dayPage().dayList().select(0);
+    }
+    // Clicks 删 and hands the question's box to `answer`.
+    void deleteAnswering(const std::function<void(QMessageBox*)>& answer) {
+        QTimer::singleShot(0, [answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            answer(box);
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_删")),
+                          Qt::LeftButton);
+    }
+    bool entryKept() {
+        return session.dayPage().dayList().rowCount() == 1 &&
+               ledger::SessionParts::store(session).recordCount() == 1;
+    }
+
+    QApplication* app = qtApp();
+    QTemporaryDir dir;
+    WindowHooks hooks = clockAt(QDateTime(QDate(2024, 3, 5), QTime(8, 5)));
+    ledger::Session session{QFile::encodeName(dir.path()).toStdString()};
+    MainWindow window{session, hooks};
+};
+
 // The window's own message boxes: the delete question with Chinese buttons, answered No.
 TEST(WindowMessageBox, AsksInChineseAndNoKeepsTheEntry) {
-    qtApp();
-    QTemporaryDir dir;
-    WindowHooks hooks;
-    hooks.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 5)); };
-    ledger::Session session(QFile::encodeName(dir.path()).toStdString());
-    MainWindow window(session, hooks);
-    window.show();
-    ASSERT_TRUE(sample::append(ledger::SessionParts::store(session),
-                               {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
-    session.dayPage().refreshDayView();
-    session.dayPage().dayList().select(0);
+    OneEntryWindow w;
     QStringList buttons;
     QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    w.deleteAnswering([&](QMessageBox* box) {
         text = box->text();
         for (QAbstractButton* b : box->buttons()) buttons << b->text();
         box->button(QMessageBox::No)->click();
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_删")), Qt::LeftButton);
     EXPECT_EQ(u8(text), "您确定要删除此项记录吗？");
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
-    EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
-    EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), 1);
+    EXPECT_TRUE(w.entryKept());
 }
 
 // Enter on a question takes its safe answer: the delete question pressed through with Enter
 // keeps the entry.
 TEST(WindowMessageBox, EnterOnAQuestionAnswersNo) {
-    qtApp();
-    QTemporaryDir dir;
-    WindowHooks hooks;
-    hooks.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 5)); };
-    ledger::Session session(QFile::encodeName(dir.path()).toStdString());
-    MainWindow window(session, hooks);
-    window.show();
-    ASSERT_TRUE(sample::append(ledger::SessionParts::store(session),
-                               {true, 2024, 3, 5, "08时05分", "工资", 10, "", ""}));
-    session.dayPage().refreshDayView();
-    session.dayPage().dayList().select(0);
+    OneEntryWindow w;
     bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    w.deleteAnswering([&](QMessageBox* box) {
         asked = true;
         QTest::keyClick(box, Qt::Key_Return);
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮_删")), Qt::LeftButton);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
-    EXPECT_EQ(ledger::SessionParts::store(session).recordCount(), 1);
+    EXPECT_TRUE(w.entryKept());
 }
 
 TEST(FatalStopDeathTest, ShowsTheBoxAndEndsWithMinusOne) {
