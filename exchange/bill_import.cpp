@@ -138,6 +138,23 @@ std::optional<float> readAmount(std::string s, bool signAllowed, bool& outOfRang
 
 std::string quotedCell(std::string_view s) { return "“" + std::string(s) + "”"; }
 
+// Whether an entry may be kept on `d`: the days the window's date box accepts.
+bool keptDay(const ledger::Date& d) {
+    const auto key = [](const ledger::Date& x) { return (x.year * 100 + x.month) * 100 + x.day; };
+    return key(d) >= key(ledger::kFirstEntryDay) && key(d) <= key(ledger::kLastEntryDay);
+}
+
+// What the window would refuse of a row read whole: a day outside the date box's range, an
+// amount of 0. Empty when the row may be kept.
+std::string refusal(const ledger::Entry& e, const std::string& dateCell,
+                    const std::string& amountCell) {
+    if (!keptDay(e.date)) {
+        return "日期不在可记录的范围（1901-02-19 至 2048-12-31）内：" + quotedCell(dateCell);
+    }
+    if (e.amount == 0) return "金额为 0：" + quotedCell(amountCell);
+    return {};
+}
+
 bool isTableEnd(const CsvRow& row) {
     return !row.cells.empty() && trimmed(row.cells[0]).rfind("---", 0) == 0;
 }
@@ -218,6 +235,10 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
             return false;
         }
         e.amount = *amount;
+        if (std::string why = refusal(e, row.cells[0], row.cells[4]); !why.empty()) {
+            error = {row.line, why};
+            return false;
+        }
         e.category = toGbkCut(unguardedTextCell(row.cells[5]), ledger::kCategoryWidth);
         e.note = toGbkCut(unguardedTextCell(row.cells[6]), ledger::kNoteWidth);
         parsed.rows.push_back(std::move(out));
@@ -278,6 +299,10 @@ bool parseBillRows(const Layout& layout, const std::vector<std::string>& header,
             return false;
         }
         e.amount = *amount;
+        if (std::string why = refusal(e, time, amountText); !why.empty()) {
+            error = {row.line, why};
+            return false;
+        }
         const std::string counterparty = cell(row, kCounterparty);
         std::string goods = cell(row, kGoods);
         if (goods.empty() || goods == "/") goods = counterparty;

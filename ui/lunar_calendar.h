@@ -6,11 +6,15 @@
 #include <QDate>
 #include <QString>
 
+#include "ledger/entries/value_texts.h"
+
 namespace ui {
 
 // The first and last day the date boxes accept: the lunar tables behind them cover this range.
-inline const QDate kFirstLunarDay{1901, 2, 19};
-inline const QDate kLastLunarDay{2048, 12, 31};
+inline const QDate kFirstLunarDay{ledger::kFirstEntryDay.year, ledger::kFirstEntryDay.month,
+                                  ledger::kFirstEntryDay.day};
+inline const QDate kLastLunarDay{ledger::kLastEntryDay.year, ledger::kLastEntryDay.month,
+                                 ledger::kLastEntryDay.day};
 
 struct LunarDay {
     int year = 0;   // the lunar year; it changes at the lunar new year, not on 1 January

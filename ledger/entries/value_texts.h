@@ -23,6 +23,11 @@ struct Date {
 };
 
 // A date with a time of day to the second (the date boxes' values read as 23:59:59).
+// The first and last day an entry may be kept on: the range the window's date boxes accept (their
+// lunar tables cover it), and what an import takes.
+inline constexpr Date kFirstEntryDay{1901, 2, 19};
+inline constexpr Date kLastEntryDay{2048, 12, 31};
+
 struct DateTime {
     Date date;
     int32_t hour = 0;

@@ -176,6 +176,21 @@ TEST(BadFiles, NameTheLineAndTheReason) {
         {"own csv date",
          "日期,时间,收支,项目,金额,类别,备注\r\n2026-12-1x,08:05,开支,早饭,6.50,,\r\n", 2,
          "日期无法读取"},
+        // What the window refuses, an import refuses too, naming the line.
+        {"a day before the date box's first",
+         kWeChatHead + weChatRow("1901-02-18 08:00", "支出", "¥1.00"), 4, "不在可记录的范围"},
+        {"own csv: the year 1",
+         "日期,时间,收支,项目,金额,类别,备注\r\n0001-01-01,08:05,开支,早饭,6.50,,\r\n", 2,
+         "不在可记录的范围"},
+        {"own csv: the year 9999",
+         "日期,时间,收支,项目,金额,类别,备注\r\n2026-12-01,08:05,开支,早饭,6.50,,\r\n"
+         "9999-12-31,08:05,开支,早饭,6.50,,\r\n",
+         3, "不在可记录的范围"},
+        {"an amount of 0", kWeChatHead + weChatRow("2026-11-30 08:00", "支出", "¥0.00"), 4,
+         "金额为 0：“¥0.00”"},
+        {"own csv: minus zero",
+         "日期,时间,收支,项目,金额,类别,备注\r\n2026-12-01,08:05,开支,早饭,-0,,\r\n", 2,
+         "金额为 0"},
         {"unknown format", "名称,数量\n苹果,3\n", 0, "不是能识别的格式"},
         {"empty file", "", 0, "不是能识别的格式"},
         {"neither utf-8 nor gb18030", "\xEF\xBB\xBF\xC3\x28", 0, "既不是有效的 UTF-8"},
@@ -190,6 +205,20 @@ TEST(BadFiles, NameTheLineAndTheReason) {
         EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
         EXPECT_EQ(exchange::importErrorText("b.csv", error).rfind("b.csv", 0), 0u);
     }
+}
+
+// The date box's first and last days are days an import takes.
+TEST(BillTexts, TheDateBoxsFirstAndLastDaysRead) {
+    ParsedFile parsed;
+    ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(kWeChatHead +
+                                              weChatRow("1901-02-19 08:00", "支出", "¥1.00") +
+                                              weChatRow("2048-12-31 23:59", "收入", "¥0.01"),
+                                          parsed, error))
+        << error.reason;
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_EQ(parsed.rows[0].entry.date, (ledger::Date{1901, 2, 19}));
+    EXPECT_EQ(parsed.rows[1].entry.date, (ledger::Date{2048, 12, 31}));
 }
 
 TEST(BadFiles, MessageCarriesFileAndLine) {
