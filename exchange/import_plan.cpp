@@ -19,24 +19,6 @@ std::string itemKey(bool income, std::string_view item) {
     return k;
 }
 
-// What makes two entries the same payment: kind, date, time text, item and the amount's bits.
-std::string sameEntryKey(bool income, const ledger::Date& d, std::string_view time,
-                         std::string_view item, float amount) {
-    std::string k;
-    k.reserve(24 + time.size() + item.size());
-    char fixed[17];
-    uint32_t bits;
-    std::memcpy(&bits, &amount, sizeof bits);
-    const int32_t numbers[4] = {d.year, d.month, d.day, static_cast<int32_t>(bits)};
-    fixed[0] = income ? '1' : '0';
-    std::memcpy(fixed + 1, numbers, sizeof numbers);
-    k.append(fixed, sizeof fixed);
-    k += time;
-    k += '\0';  // a time text never holds a NUL, so the item cannot shift into it
-    k += item;
-    return k;
-}
-
 // The category's name without its mode word: "餐饮开支" -> "餐饮".
 std::string stem(const std::string& category, bool income) {
     std::string s = category;
@@ -104,7 +86,7 @@ bool planImport(ledger::EntrySource& source, const std::vector<std::string>& cat
     std::unordered_map<std::string, int> held;
     held.reserve(1024);
     const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
-        ++held[sameEntryKey(v.income, v.date, v.time, v.item, v.amount)];
+        ++held[ledger::paymentKey(v.income, v.date, v.time, v.item, v.amount)];
         chooser.noteUse(v.income, v.item, v.category, v.serial);
         return true;
     });
@@ -117,9 +99,7 @@ bool planImport(ledger::EntrySource& source, const std::vector<std::string>& cat
         const ledger::Entry& e = row.entry;
         // Compared as the store keeps them: a text cut at its field's width and at a NUL inside
         // it, so that a bill row stored cut is found again at the next import.
-        auto it =
-            held.find(sameEntryKey(e.income, e.date, ledger::storedText(e.time, ledger::kTimeWidth),
-                                   ledger::storedText(e.item, ledger::kItemWidth), e.amount));
+        auto it = held.find(ledger::paymentKey(e));
         if (it != held.end() && it->second > 0) {
             --it->second;
             ++plan.duplicates;

@@ -778,15 +778,21 @@ bool RecordStore::Impl::append(std::span<const std::vector<StoreValue>* const> r
     const auto& fields = s.layout.fields;
     if (rows.size() > static_cast<size_t>(INT32_MAX)) return done(Status::Unknown);
     const auto n = static_cast<int32_t>(rows.size());
-    // Every value is checked before anything is written, so a row that does not fit leaves the
-    // file as it was.
-    for (const std::vector<StoreValue>* row : rows) {
-        const size_t k = std::min(row->size(), fields.size());
-        for (size_t i = 0; i < k; ++i) {
-            StoreValue prepared;
-            Status code = storedValue(fields[i], (*row)[i], prepared);
-            if (code != Status::Ok) return done(code);
+    // Every value is checked (and made what the field stores) before anything is written, so a
+    // row that does not fit leaves the file as it was.
+    std::vector<std::vector<StoreValue>> prepared;
+    try {
+        prepared.resize(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::vector<StoreValue>& row = *rows[r];
+            prepared[r].resize(std::min(row.size(), fields.size()));
+            for (size_t i = 0; i < prepared[r].size(); ++i) {
+                Status code = storedValue(fields[i], row[i], prepared[r][i]);
+                if (code != Status::Ok) return done(code);
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return done(Status::NoMemory);
     }
     Status code = s.lock(fmt::kCountOffset, fmt::kByteLockLength);
     if (code != Status::Ok) return done(code);
@@ -821,20 +827,17 @@ bool RecordStore::Impl::append(std::span<const std::vector<StoreValue>* const> r
             const size_t take = std::min(pieceRecords, rows.size() - written);
             std::fill(b.begin(), b.end(), 0);
             for (size_t j = 0; j < take; ++j) {
-                const std::vector<StoreValue>& values = *rows[written + j];
+                const std::vector<StoreValue>& values = prepared[written + j];
                 unsigned char* at = b.data() + j * static_cast<size_t>(length);
-                const size_t k = std::min(values.size(), fields.size());
-                for (size_t i = 0; i < k; ++i) {
+                for (size_t i = 0; i < values.size(); ++i) {
                     const Field& f = fields[i];
-                    StoreValue prepared;
-                    storedValue(f, values[i], prepared);
                     if (s.layout.inView(f)) {
-                        encode(f, prepared, at + f.offset);
+                        encode(f, values[i], at + f.offset);
                     } else if (f.offset < length) {
                         // Only a text can reach this far; its part inside the record is written.
                         Field inside = f;
                         inside.width = length - f.offset;
-                        encode(inside, prepared, at + f.offset);
+                        encode(inside, values[i], at + f.offset);
                     }
                 }
                 encodeI32(at + fmt::kSerialOffset, next + static_cast<int32_t>(written + j));

@@ -32,6 +32,26 @@ inline bool sameFields(const EntryView& r, const Entry& e) {
            r.category() == storedText(e.category, kCategoryWidth);
 }
 
+// What makes two entries the same payment, as an import (and a redo of one) judges them: kind,
+// date, time text, item and the amount's bits, the texts as the store holds them.
+inline std::string paymentKey(bool income, const Date& d, std::string_view storedTime,
+                              std::string_view storedItem, float amount) {
+    std::string k;
+    k.reserve(17 + storedTime.size() + 1 + storedItem.size());
+    const int32_t numbers[4] = {d.year, d.month, d.day, std::bit_cast<int32_t>(amount)};
+    k.push_back(income ? '1' : '0');
+    k.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    k += storedTime;
+    k += '\0';  // a stored text holds no NUL, so the item cannot shift into the time
+    k += storedItem;
+    return k;
+}
+// The key of an entry not (yet) read from the store: its texts cut as the store would cut them.
+inline std::string paymentKey(const Entry& e) {
+    return paymentKey(e.income, e.date, storedText(e.time, kTimeWidth),
+                      storedText(e.item, kItemWidth), e.amount);
+}
+
 }  // namespace ledger
 
 namespace ledger {

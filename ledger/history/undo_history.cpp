@@ -27,19 +27,6 @@ constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";      // 修改
 constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";    // 删除
 constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";  // 类别
 
-// What makes two entries the same payment, as an import judges it: kind, date, time text, item
-// and the amount's bits.
-std::string sameEntryKey(bool income, const Date& d, std::string_view time, std::string_view item,
-                         float amount) {
-    std::string k;
-    const int32_t numbers[4] = {d.year, d.month, d.day, std::bit_cast<int32_t>(amount)};
-    k.push_back(income ? '1' : '0');
-    k.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    k += time;
-    k += '\0';  // a stored text holds no NUL, so the item cannot shift into the time
-    k += item;
-    return k;
-}
 }  // namespace
 
 UndoHistory::UndoHistory(EntryWriter& writer, store::RecordStore& ledger, Categories& categories,
@@ -308,7 +295,7 @@ bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deleted
         // same bill imported meanwhile by another window is not added a second time.
         std::unordered_map<std::string, int> held;
         if (!readEntries(ledger_, [&](const EntryView& v) {
-                ++held[sameEntryKey(v.income(), v.date(), v.time(), v.item(), v.amount())];
+                ++held[paymentKey(v.income(), v.date(), v.time(), v.item(), v.amount())];
                 return true;
             })) {
             failure = static_cast<Status>(store::RecordStore::lastError());
@@ -317,8 +304,7 @@ bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deleted
         size_t leftOut = 0;
         std::erase_if(changes, [&](Change* c) {
             const Entry& e = c->kind == Kind::Add ? c->after : c->before;
-            auto it = held.find(sameEntryKey(e.income, e.date, storedText(e.time, kTimeWidth),
-                                             storedText(e.item, kItemWidth), e.amount));
+            auto it = held.find(paymentKey(e));
             if (it == held.end() || it->second == 0) return false;
             --it->second;
             c->leftOut = true;

@@ -148,6 +148,10 @@ Status RecycleBin::removeMany(const std::vector<int32_t>& binSerials) {
         })) {
         return lastError();
     }
+    return removeFound(found);
+}
+
+Status RecycleBin::removeFound(const std::vector<std::pair<int32_t, int32_t>>& found) {
     if (found.empty()) return Status::Ok;
     const store::RecordStore::WriteGroup group(store_);
     for (const auto& [position, serial] : found) {
@@ -245,22 +249,14 @@ std::vector<int32_t> RecycleBin::findCopies(const std::vector<Entry>& entries) {
 
 Status RecycleBin::clear() {
     if (Status s = open(); s != Status::Ok) return s;
-    std::vector<int32_t> serials;
+    std::vector<std::pair<int32_t, int32_t>> all;  // position and serial
     if (!readEntries(store_, [&](const EntryView& r) {
-            serials.push_back(r.serial());
+            all.emplace_back(r.index(), r.serial());
             return true;
         })) {
         return lastError();
     }
-    const store::RecordStore::WriteGroup group(store_);
-    for (size_t i = 0; i < serials.size(); ++i) {
-        // Marks do not move records, so the position read above still holds until the purge.
-        if (!store_.goTo(static_cast<int32_t>(i) + 1)) return lastError();
-        if (store_.currentSerial() != serials[i]) continue;
-        if (!store_.markDeletedIf(serials[i])) return lastError();
-    }
-    store_.purgeDeleted();
-    return Status::Ok;
+    return removeFound(all);
 }
 
 Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string& now) {

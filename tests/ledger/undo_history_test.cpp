@@ -111,17 +111,15 @@ TEST_F(UndoSessionTest, MenuTextsNameWhatUndoAndRedoWouldDo) {
 
 TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
     const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
-    {
-        EntryChanges::Batch batch(&ledger::SessionParts::feed(*session), name);
-        for (const char* item : {"a", "b", "c"}) {
-            Entry e;
-            e.date = {2024, 3, 5};
-            e.item = item;
-            e.amount = 1;
-            e.serial = appendEntry(ledger::SessionParts::store(*session), e);
-            ledger::SessionParts::feed(*session).added(e);
-        }
+    std::vector<Entry> bill;
+    for (const char* item : {"a", "b", "c"}) {
+        Entry e;
+        e.date = {2024, 3, 5};
+        e.item = item;
+        e.amount = 1;
+        bill.push_back(e);
     }
+    ASSERT_EQ(session->addEntries(bill, name), store::Status::Ok);
     add(kBuyFood, "2");
     ASSERT_EQ(ledger().size(), 4u);
 
