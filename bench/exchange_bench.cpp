@@ -15,8 +15,8 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "exchange/ledger_export.h"
-#include "ledger/writer/entry_writer.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/writer/entry_writer.h"
 #include "tests/ledger/entry_file.h"
 #include "testsupport/fault_file_access.h"
 
@@ -91,7 +91,8 @@ const std::string& billBytes() {
                           "2027-%02d-%02d %02d:%02d:00,商户消费,店铺%d\t,商品%d,%s,¥%d.%02d,零钱,"
                           "支付成功,42000%d\t,100%d\t,/\r\n",
                           i % 12 + 1, i % 28 + 1, i % 24, i % 60, i % 300, i % 1000,
-                          i % 9 ? "支出" : "收入", i % 500, i % 100, i, i);
+                          i % 9 ? "支出" : "收入", i % 500 + 1, i % 100, i,
+                          i);  // never 0: no import takes a row of 0
             b += line;
         }
         return b;
