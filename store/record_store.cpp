@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "store/coding.h"
@@ -187,6 +188,8 @@ struct RecordStore::Impl {
     Status markSlots(const std::vector<int32_t>& bad);
     Status purgeLocked();
     Status markCurrent(int32_t expected);
+    Status deleteManyLocked(const std::unordered_set<int32_t>& wanted, Missing missing,
+                            const std::function<bool(const RecordView&)>& holds, int32_t& deleted);
     Status writeCurrent(int p, const StoreValue& value, int32_t expected);
     // Appends one record per row; `serial` receives the first row's serial.
     bool append(std::span<const std::vector<StoreValue>* const> rows, int32_t* serial);
@@ -901,6 +904,117 @@ Status RecordStore::Impl::markCurrent(int32_t expected) {
     }
     Status u = unlock(rec, fmt::kByteLockLength);
     return code != Status::Ok ? code : u;
+}
+
+bool RecordStore::deleteRecords(std::span<const int32_t> serials, Missing missing,
+                                const std::function<bool(const RecordView&)>& holds,
+                                int32_t* deleted) {
+    if (deleted) *deleted = 0;
+    return carrying([&] {
+        Impl& s = *impl_;
+        if (!s.isOpen()) return done(Status::NotOpen);
+        int32_t marked = 0;
+        Status code = Status::Ok;
+        bool locked = false;
+        try {
+            std::unordered_set<int32_t> wanted;
+            for (int32_t serial : serials) {
+                if (serial > 0) {
+                    wanted.insert(serial);
+                } else if (missing == Missing::Refuse) {
+                    return done(Status::NoCurrentRecord);
+                }
+            }
+            if (wanted.empty()) return done(Status::Ok);
+            code = s.lock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+            if (code != Status::Ok) return done(code);
+            locked = true;
+            code = s.deleteManyLocked(wanted, missing, holds, marked);
+        } catch (const std::bad_alloc&) {
+            code = Status::NoMemory;
+        }
+        s.cursor = 0;
+        if (locked) {
+            const Status u = s.unlock(fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+            if (code == Status::Ok) code = u;
+        }
+        if (deleted) *deleted = marked;
+        return done(code);
+    });
+}
+
+// Finds the records of `wanted` with one walk, marks them with one write and purges; the caller
+// holds the whole file.
+Status RecordStore::Impl::deleteManyLocked(const std::unordered_set<int32_t>& wanted,
+                                           Missing missing,
+                                           const std::function<bool(const RecordView&)>& holds,
+                                           int32_t& deleted) {
+    deleted = 0;
+    int32_t count = 0, next = 0;
+    Status code = readCountAndSerial(count, next);
+    if (code != Status::Ok) return code;
+    const int32_t length = recordLength();
+    const size_t len = static_cast<size_t>(length);
+    const int32_t per = std::max(1, std::min(chunkRecords(), count));
+    std::vector<unsigned char> buf(static_cast<size_t>(per) * len +
+                                   static_cast<size_t>(layout.overhang));
+    std::vector<std::pair<int32_t, int32_t>> found;  // position and serial, in file order
+    RecordView view;
+    view.layout_ = &layout;
+    for (int32_t first = 0; first < count;) {
+        const int32_t n = std::min(per, count - first);
+        const size_t want = static_cast<size_t>(n) * len + static_cast<size_t>(layout.overhang);
+        IoResult r = file->readAt(recordPos(first), buf.data(), want);
+        if (!r.ok()) return r.status;
+        if (static_cast<size_t>(r.bytes) < static_cast<size_t>(n) * len) {
+            return Status::ReadRecordFailed;
+        }
+        std::fill(buf.begin() + r.bytes, buf.begin() + static_cast<ptrdiff_t>(want), 0);
+        for (int32_t i = 0; i < n; ++i) {
+            view.bytes_ = buf.data() + static_cast<size_t>(i) * len;
+            view.index_ = first + i;
+            const int32_t serial = view.serial();
+            if (serial <= 0 || wanted.count(serial) == 0) continue;
+            if (holds && !holds(view)) {
+                if (missing == Missing::Refuse) return Status::NoCurrentRecord;
+                continue;
+            }
+            found.emplace_back(first + i, serial);
+        }
+        first += n;
+    }
+    if (found.empty()) return missing == Missing::Refuse ? Status::NoCurrentRecord : Status::Ok;
+    // A serial held twice (copies an interrupted purge left) counts once.
+    if (missing == Missing::Refuse) {
+        std::unordered_set<int32_t> seen;
+        for (const auto& f : found) seen.insert(f.second);
+        if (seen.size() != wanted.size()) return Status::NoCurrentRecord;
+    }
+    const int64_t from = recordPos(found.front().first);
+    const int64_t span = recordPos(found.back().first) + fmt::kSerialSize - from;
+    if (span <= kOneWriteMarkBytes) {
+        // The records between keep their bytes: nobody else writes while the whole file is held.
+        std::vector<unsigned char> bytes(static_cast<size_t>(span));
+        IoResult r = file->readAt(from, bytes.data(), bytes.size());
+        if (!r.ok()) return r.status;
+        if (r.bytes != span) return Status::ReadRecordFailed;
+        for (const auto& [position, serial] : found) {
+            encodeI32(bytes.data() + (recordPos(position) - from) + fmt::kSerialOffset, -serial);
+        }
+        code = file->writeAt(from, bytes.data(), bytes.size()).status;
+    } else {
+        for (const auto& [position, serial] : found) {
+            code = writeSerial(position, -serial);
+            if (code != Status::Ok) break;
+        }
+    }
+    if (code == Status::Ok) code = file->sync();
+    if (code != Status::Ok) return code;
+    deleted = static_cast<int32_t>(found.size());
+    // Marked, the records are gone for every walk; what a failing purge leaves the next open
+    // purges.
+    purgeLocked();
+    return Status::Ok;
 }
 
 bool RecordStore::purgeDeleted() {

@@ -32,6 +32,8 @@
 //   carried as one write: one lock, one check, one wait for the clock's tick.
 // - batch append: many records written and flushed, then the count raised once and flushed
 //   (appendRecords), so a crash leaves all of them counted or none.
+// - batch delete: many records marked with one write, then purged (deleteRecords), so a crash
+//   leaves all of them marked, for the next open to purge, or none.
 
 namespace store {
 
@@ -140,6 +142,9 @@ struct ReadMark {
     uint64_t writes = 0;
 };
 
+// The longest span of records deleteRecords marks with one write.
+inline constexpr int64_t kOneWriteMarkBytes = int64_t{64} << 20;
+
 // How long a carried mark's write waits at most for a stamp that is no longer racy.
 inline constexpr int kCarryWaitMs = 60;
 
@@ -219,6 +224,21 @@ class RecordStore {
     // deleted, the count stays, and the unread records stay counted in place (-62). A failed
     // write marks the duplicate copies at once when it can (else the next open does).
     bool purgeDeleted();
+
+    // What deleteRecords does when a serial it is given holds no live record now.
+    enum class Missing { Refuse, Skip };
+    // Deletes the live records of `serials` as one change: under the whole-file lock it finds
+    // them with one walk, marks them all with one write (the bytes from the first to the last of
+    // them written once, those between as they were) and purges. A crash leaves all of them
+    // marked, which the next open purges, or none. With Missing::Refuse, a serial that no live
+    // record holds, or a record that `holds` (when given) turns down, writes nothing: false with
+    // NoCurrentRecord. With Missing::Skip those are passed over; `deleted` (when given) receives
+    // how many were marked. Once marked the records are gone for every walk, so a failing purge
+    // still succeeds (the next open finishes it). A span past kOneWriteMarkBytes is marked a
+    // record at a time. Cursor 0 afterwards; nothing to delete writes nothing.
+    bool deleteRecords(std::span<const int32_t> serials, Missing missing = Missing::Refuse,
+                       const std::function<bool(const RecordView&)>& holds = {},
+                       int32_t* deleted = nullptr);
 
     // The serial of the current record (negative when marked); 0 with lastError() set when there
     // is no current record.

@@ -29,12 +29,13 @@ QString dateText(const ledger::BackupInfo& b) {
                       .arg(b.date.year, 4, 10, QChar('0'))
                       .arg(b.date.month, 2, 10, QChar('0'))
                       .arg(b.date.day, 2, 10, QChar('0'));
-    if (!b.beforeRestore) return day;
-    return QStringLiteral("%1 %2:%3:%4 恢复前")
+    if (!b.beforeRestore && !b.beforeRepair) return day;
+    return QStringLiteral("%1 %2:%3:%4 %5")
         .arg(day)
         .arg(b.hour, 2, 10, QChar('0'))
         .arg(b.minute, 2, 10, QChar('0'))
-        .arg(b.second, 2, 10, QChar('0'));
+        .arg(b.second, 2, 10, QChar('0'))
+        .arg(b.beforeRestore ? QStringLiteral("恢复前") : QStringLiteral("修复前"));
 }
 
 QString sizeText(int64_t bytes) {

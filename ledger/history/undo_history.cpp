@@ -187,7 +187,8 @@ UndoHistory::Outcome UndoHistory::apply(
     std::optional<EntryChanges::Batch> batch;
     size_t applied = 0;
     Status failure = Status::Ok;
-    if (putBackAsOne(step, undo, deletedAt, failure, out)) {
+    if (putBackAsOne(step, undo, deletedAt, failure, out) ||
+        takeOutAsOne(step, undo, deletedAt, askWithoutCopy, failure, out)) {
         applied = failure == Status::Ok ? n : 0;
     } else {
         if (n > 1) batch.emplace(&writer_.feed(), step.name);
@@ -331,6 +332,35 @@ bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deleted
     if (failure != Status::Ok) return true;
     for (size_t k = 0; k < m; ++k) renumber(entries[k].serial, back[k].entry.serial);
     out.entry = back.back().entry;
+    out.showsEntry = true;
+    return true;
+}
+
+bool UndoHistory::takeOutAsOne(Step& step, bool undo, const std::string& deletedAt,
+                               const std::function<bool(const std::string&)>& askWithoutCopy,
+                               Status& failure, Outcome& out) {
+    const size_t n = step.changes.size();
+    if (n == 0 || (n < 2 && step.name.empty())) return false;
+    for (const Change& c : step.changes) {
+        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
+        if (!entry || (c.kind == Kind::Add) != undo) return false;
+    }
+    // Every change takes an entry out (an undo of an import, a redo of deletes): all of them
+    // leave the ledger with one write, or none does.
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Change& c = step.changes[undo ? n - 1 - k : k];
+        entries.push_back(c.kind == Kind::Add ? c.after : c.before);
+    }
+    RecycleBin* bin = writer_.recycleBin();
+    auto ask = [&](Status why) {
+        return askWithoutCopy && bin && askWithoutCopy(binUnusableQuestion(bin->path(), why));
+    };
+    failure = writer_.removeMany(entries, deletedAt, ask, step.name).status;
+    if (failure != Status::Ok) return true;
+    out.entry = entries.back();
+    out.entry.serial = 0;
     out.showsEntry = true;
     return true;
 }

@@ -135,6 +135,10 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     // Puts the entries of a step of many back as one batch; false when the step is not such.
     bool putBackAsOne(Step& step, bool undo, const std::string& deletedAt, store::Status& failure,
                       Outcome& out);
+    // Takes the entries of a step of many out as one change; false when the step is not such.
+    bool takeOutAsOne(Step& step, bool undo, const std::string& deletedAt,
+                      const std::function<bool(const std::string&)>& askWithoutCopy,
+                      store::Status& failure, Outcome& out);
 
     EntryWriter& writer_;
     store::RecordStore& ledger_;

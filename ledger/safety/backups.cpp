@@ -23,7 +23,9 @@ namespace fmt = store::format;
 
 constexpr char kDatabasePrefix[] = "Database-";
 constexpr char kSettingsPrefix[] = "pz-";
+constexpr char kRecyclePrefix[] = "Recycle-";
 constexpr char kBeforeRestore[] = "-before-restore";
+constexpr char kBeforeRepair[] = "-before-repair";
 // The settings file is copied as it is, up to a size no settings file of the program reaches.
 constexpr size_t kSettingsCopyLimit = size_t{64} << 20;
 
@@ -93,14 +95,20 @@ int32_t countedEntries(const std::string& head) {
 std::optional<BackupName> parseBackupName(const std::string& name) {
     BackupName out;
     std::string rest;
-    if (name.starts_with(kDatabasePrefix) && name.ends_with(".edb")) {
+    auto between = [&](const char* prefix, const char* extension) {
+        const size_t p = std::char_traits<char>::length(prefix);
+        const size_t e = std::char_traits<char>::length(extension);
+        if (!name.starts_with(prefix) || !name.ends_with(extension) || name.size() < p + e) {
+            return false;
+        }
+        rest = name.substr(p, name.size() - p - e);
+        return true;
+    };
+    if (between(kDatabasePrefix, ".edb")) {
         out.database = true;
-        rest =
-            name.substr(sizeof kDatabasePrefix - 1, name.size() - (sizeof kDatabasePrefix - 1) - 4);
-    } else if (name.starts_with(kSettingsPrefix) && name.ends_with(".ini")) {
-        rest =
-            name.substr(sizeof kSettingsPrefix - 1, name.size() - (sizeof kSettingsPrefix - 1) - 4);
-    } else {
+    } else if (between(kRecyclePrefix, ".edb")) {
+        out.recycleBin = true;
+    } else if (!between(kSettingsPrefix, ".ini")) {
         return std::nullopt;
     }
     if (!digits(rest, 0, 8)) return std::nullopt;
@@ -108,18 +116,21 @@ std::optional<BackupName> parseBackupName(const std::string& name) {
     if (out.date.month < 1 || out.date.month > 12 || out.date.day < 1 || out.date.day > 31) {
         return std::nullopt;
     }
-    if (rest.size() == 8) return out;
-    // YYYYMMDD-HHMMSS[-n]-before-restore
-    if (rest.size() < 15 || rest[8] != '-' || !digits(rest, 9, 6) ||
-        !rest.ends_with(kBeforeRestore)) {
+    if (rest.size() == 8) return out.recycleBin ? std::nullopt : std::optional(out);
+    // YYYYMMDD-HHMMSS[-n]-before-restore, or -before-repair for a database or the bin
+    if (rest.size() < 15 || rest[8] != '-' || !digits(rest, 9, 6)) return std::nullopt;
+    const bool restore = rest.ends_with(kBeforeRestore) && !out.recycleBin;
+    const bool repair = rest.ends_with(kBeforeRepair) && (out.database || out.recycleBin);
+    if (!restore && !repair) return std::nullopt;
+    const size_t tag = std::char_traits<char>::length(restore ? kBeforeRestore : kBeforeRepair);
+    if (rest.size() < 15 + tag) return std::nullopt;
+    std::string attempt = rest.substr(15, rest.size() - 15 - tag);
+    if (!attempt.empty() &&
+        (attempt[0] != '-' || attempt.size() < 2 || !digits(attempt, 1, attempt.size() - 1))) {
         return std::nullopt;
     }
-    std::string between = rest.substr(15, rest.size() - 15 - (sizeof kBeforeRestore - 1));
-    if (!between.empty() &&
-        (between[0] != '-' || !digits(between, 1, between.size() - 1) || between.size() < 2)) {
-        return std::nullopt;
-    }
-    out.beforeRestore = true;
+    out.beforeRestore = restore;
+    out.beforeRepair = repair;
     out.hour = number(rest, 9, 2);
     out.minute = number(rest, 11, 2);
     out.second = number(rest, 13, 2);
@@ -154,7 +165,8 @@ std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today) {
     return kept;
 }
 
-void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder) {
+void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder,
+                               const std::vector<std::string>& of) {
     std::vector<fs::path> names;
     if (files.listFiles(folder, names) != store::Status::Ok) return;
     for (const fs::path& n : names) {
@@ -162,6 +174,9 @@ void removeLeftoverTemporaries(store::FileAccess& files, const std::string& fold
         std::string name = n.string();
         size_t at = name.rfind(".tmp");
         if (at == std::string::npos) continue;
+        if (!of.empty() && std::find(of.begin(), of.end(), name.substr(0, at)) == of.end()) {
+            continue;
+        }
         std::string tail = name.substr(at + 4);
         size_t dot = tail.find('.');
         if (dot == std::string::npos || dot == 0 || !digits(tail, 0, dot) ||
@@ -171,6 +186,45 @@ void removeLeftoverTemporaries(store::FileAccess& files, const std::string& fold
         // One that cannot be removed now is tried again at the next start.
         files.removeFile(inFolder(folder, name));
     }
+}
+
+TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
+                            const std::string& backupFolder) {
+    TidyReport report;
+    std::vector<fs::path> before, after;
+    if (files.listFiles(ledgerFolder, before) != store::Status::Ok) return report;
+    removeLeftoverTemporaries(files, ledgerFolder, {"Database.edb", "Recycle.edb", "pz.ini"});
+    if (files.listFiles(ledgerFolder, after) != store::Status::Ok) return report;
+    report.temporariesRemoved = static_cast<int>(before.size() - after.size());
+    bool folderMade = false;
+    for (const fs::path& n : after) {
+        const std::string name = n.string();
+        const auto parsed = parseBackupName(name);
+        if (!parsed || !parsed->beforeRepair) continue;
+        if (!folderMade) {
+            if (files.createFolder(backupFolder) != store::Status::Ok) return report;
+            folderMade = true;
+        }
+        // A name taken in the folder already gets a number of its own: nothing is replaced.
+        const std::string stamp = name.substr(0, name.find('-') + 16);  // Database-YYYYMMDD-HHMMSS
+        for (int attempt = 1; attempt <= 100; ++attempt) {
+            const std::string to =
+                stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + kBeforeRepair + ".edb";
+            store::PathInfo there;
+            if (files.stat(inFolder(backupFolder, to), there) != store::Status::Ok) break;
+            if (there.kind != store::PathKind::Missing) continue;
+            if (files.rename(inFolder(ledgerFolder, name), inFolder(backupFolder, to), false) ==
+                store::Status::Ok) {
+                ++report.repairCopiesMoved;
+            }
+            break;
+        }
+    }
+    if (report.repairCopiesMoved > 0) {
+        files.syncFolder(backupFolder);
+        files.syncFolder(ledgerFolder);
+    }
+    return report;
 }
 
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
@@ -208,20 +262,29 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     std::vector<Date> dates;
     for (const fs::path& n : names) {
         auto parsed = parseBackupName(n.string());
-        if (parsed && parsed->database && !parsed->beforeRestore) dates.push_back(parsed->date);
+        if (parsed && parsed->database && !parsed->beforeRestore && !parsed->beforeRepair)
+            dates.push_back(parsed->date);
     }
     const std::vector<Date> kept = keptBackupDates(dates, today);
     if (datedAfterToday) {
         std::copy_if(kept.begin(), kept.end(), std::back_inserter(*datedAfterToday),
                      [&](const Date& d) { return newer(d, today); });
     }
+    // The copies a repair kept are rotated by their own dates, as the daily backups by theirs.
+    std::vector<Date> repairDates;
+    for (const fs::path& n : names) {
+        auto parsed = parseBackupName(n.string());
+        if (parsed && parsed->beforeRepair) repairDates.push_back(parsed->date);
+    }
+    const std::vector<Date> repairsKept = keptBackupDates(repairDates, today);
     for (const fs::path& n : names) {
         auto parsed = parseBackupName(n.string());
         if (!parsed || parsed->beforeRestore) continue;
         // A settings copy after today stays even without its database copy: no date after
         // today is rotation's to judge.
         if (newer(parsed->date, today)) continue;
-        if (std::find(kept.begin(), kept.end(), parsed->date) != kept.end()) continue;
+        const std::vector<Date>& keep = parsed->beforeRepair ? repairsKept : kept;
+        if (std::find(keep.begin(), keep.end(), parsed->date) != keep.end()) continue;
         // A copy that cannot be removed now is removed at a later backup.
         files.removeFile(inFolder(folder, n.string()));
     }
@@ -254,6 +317,7 @@ store::Status listBackups(store::FileAccess& files, const std::string& folder,
         if (auto it = settingsFor.find(stamp); it != settingsFor.end()) b.settingsName = it->second;
         b.date = parsed->date;
         b.beforeRestore = parsed->beforeRestore;
+        b.beforeRepair = parsed->beforeRepair;
         b.hour = parsed->hour;
         b.minute = parsed->minute;
         b.second = parsed->second;

@@ -10,6 +10,9 @@
 //   Database-YYYYMMDD.edb, pz-YYYYMMDD.ini               the backup of that day
 //   Database-YYYYMMDD-HHMMSS-before-restore.edb (-2, -3 after the time when the name is taken),
 //   pz-YYYYMMDD-HHMMSS-before-restore.ini              the files as they were before a restore
+//   Database-YYYYMMDD-HHMMSS-before-repair.edb,
+//   Recycle-YYYYMMDD-HHMMSS-before-repair.edb          a file as it was before an open repaired
+//                                                      it, moved here from beside the ledger
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +38,10 @@ struct BackupInfo {
     std::string databaseName;  // the file's name in the folder
     std::string settingsName;  // empty when the settings file was not copied with it
     Date date;
-    // A copy made before a restore, with the time it was made; a daily backup has none.
+    // A copy made before a restore or a repair, with the time it was made; a daily backup has
+    // none.
     bool beforeRestore = false;
+    bool beforeRepair = false;
     int32_t hour = 0, minute = 0, second = 0;
     int64_t size = 0;
     // The entries its header counts; -1 when it cannot be read as a ledger database.
@@ -45,9 +50,11 @@ struct BackupInfo {
 
 // What a file name of the folder is, when it is one of its backups' database or settings copy.
 struct BackupName {
-    bool database = false;  // Database-...edb, else pz-...ini
+    bool database = false;    // Database-...edb, else pz-...ini (or Recycle-...edb)
+    bool recycleBin = false;  // Recycle-...-before-repair.edb: the bin's, not restorable
     Date date;
     bool beforeRestore = false;
+    bool beforeRepair = false;
     int32_t hour = 0, minute = 0, second = 0;
 };
 std::optional<BackupName> parseBackupName(const std::string& name);
@@ -75,8 +82,24 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
                               const std::string& folder, const std::string& settingsPath,
                               const Date& today, std::vector<Date>* datedAfterToday = nullptr);
 
-// Removes the temporary files an interrupted write left in `folder`: no other file of it.
-void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder);
+// Removes the temporary files an interrupted write left in `folder`: no other file of it. With
+// `of` given, only those of the files named there (Database.edb, ...).
+void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder,
+                               const std::vector<std::string>& of = {});
+
+// What a start left tidy beside the ledger.
+struct TidyReport {
+    int temporariesRemoved = 0;
+    int repairCopiesMoved = 0;
+};
+// Tidies the ledger's folder at a start while no other program has the ledger open: removes
+// the temporary files a cut-short write of Database.edb, Recycle.edb or pz.ini left (a restore
+// killed midway), and moves the copies an open's repair kept beside the ledger
+// (Database-...-before-repair.edb, Recycle-...) into `backupFolder`, where the backups' rotation
+// keeps them (makeDailyBackup). Nothing is removed that is not a temporary file; a copy that
+// cannot be moved stays where it is for the next start.
+TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
+                            const std::string& backupFolder);
 
 // The backups in `folder`, newest first; a missing folder has none.
 store::Status listBackups(store::FileAccess& files, const std::string& folder,

@@ -96,6 +96,19 @@ Status RecycleBin::keep(const Entry& e, int32_t& binSerial) {
     return Status::Ok;
 }
 
+Status RecycleBin::keepMany(const std::vector<Entry>& entries, std::vector<int32_t>& binSerials) {
+    binSerials.clear();
+    if (Status s = open(); s != Status::Ok) return s;
+    std::vector<std::vector<store::StoreValue>> rows;
+    rows.reserve(entries.size());
+    for (const Entry& e : entries) {
+        rows.push_back(entryValues(e));
+        rows.back().push_back(store::StoreValue::ofText(""));
+    }
+    if (!store_.appendRecords(rows, &binSerials)) return lastError();
+    return Status::Ok;
+}
+
 Status RecycleBin::goToSerial(int32_t binSerial) {
     // A stamp right after its keep finds the cursor on the record already.
     if (store_.currentSerial() == binSerial) return Status::Ok;
@@ -121,6 +134,28 @@ Status RecycleBin::stamp(int32_t binSerial, const std::string& deletedAt) {
     return Status::Ok;
 }
 
+Status RecycleBin::stampMany(const std::vector<int32_t>& binSerials, const std::string& deletedAt) {
+    if (binSerials.empty()) return Status::Ok;
+    if (Status s = open(); s != Status::Ok) return s;
+    const std::set<int32_t> wanted(binSerials.begin(), binSerials.end());
+    std::vector<std::pair<int32_t, int32_t>> found;  // position and serial
+    if (!readEntries(store_, [&](const EntryView& r) {
+            if (wanted.count(r.serial()) != 0) found.emplace_back(r.index(), r.serial());
+            return true;
+        })) {
+        return lastError();
+    }
+    const store::RecordStore::WriteGroup group(store_);
+    for (const auto& [position, serial] : found) {
+        // Writes do not move records; another instance's purge may, which the serial check finds.
+        if (!store_.goTo(position + 1)) return lastError();
+        if (!store_.writeFieldIf(kDeletedAtField, store::StoreValue::ofText(deletedAt), serial)) {
+            return lastError();
+        }
+    }
+    return Status::Ok;
+}
+
 Status RecycleBin::beginRestore(int32_t binSerial) { return stamp(binSerial, std::string()); }
 
 Status RecycleBin::remove(int32_t binSerial) {
@@ -138,17 +173,9 @@ Status RecycleBin::remove(int32_t binSerial) {
 
 Status RecycleBin::removeMany(const std::vector<int32_t>& binSerials) {
     if (binSerials.empty()) return Status::Ok;
-    if (binSerials.size() == 1) return remove(binSerials.front());
     if (Status s = open(); s != Status::Ok) return s;
-    const std::set<int32_t> wanted(binSerials.begin(), binSerials.end());
-    std::vector<std::pair<int32_t, int32_t>> found;  // position and serial
-    if (!readEntries(store_, [&](const EntryView& r) {
-            if (wanted.count(r.serial()) != 0) found.emplace_back(r.index(), r.serial());
-            return true;
-        })) {
-        return lastError();
-    }
-    return removeFound(found);
+    if (!store_.deleteRecords(binSerials, store::RecordStore::Missing::Skip)) return lastError();
+    return Status::Ok;
 }
 
 Status RecycleBin::removeFound(const std::vector<std::pair<int32_t, int32_t>>& found) {
@@ -316,6 +343,39 @@ BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e
     }
     // A failed stamp leaves the time empty; the next start stamps it, as the entry is not live.
     if (binSerial != 0) bin->stamp(binSerial, deletedAt);
+    return {};
+}
+
+BinFailure moveManyToBin(store::RecordStore& ledger, RecycleBin* bin,
+                         const std::vector<Entry>& entries, const std::string& deletedAt,
+                         const std::function<bool(store::Status why)>& withoutCopy) {
+    if (entries.empty()) return {};
+    std::vector<int32_t> binSerials;
+    if (bin) {
+        const Status kept = bin->keepMany(entries, binSerials);
+        if (kept != Status::Ok && !(withoutCopy && withoutCopy(kept))) return {kept, true};
+    }
+    std::unordered_map<int32_t, const Entry*> bySerial;
+    std::vector<int32_t> serials;
+    for (const Entry& e : entries) {
+        bySerial.emplace(e.serial, &e);
+        serials.push_back(e.serial);
+    }
+    // Each record is checked under the same lock as its mark: another instance may have changed
+    // or moved it since the caller looked.
+    const bool deleted = ledger.deleteRecords(
+        serials, store::RecordStore::Missing::Refuse, [&](const store::RecordView& r) {
+            auto it = bySerial.find(r.serial());
+            return it != bySerial.end() && sameFields(EntryView(r), *it->second);
+        });
+    if (!deleted) {
+        const Status why = lastError();
+        // The entries stay in the ledger, so their copies must not stay in the bin.
+        if (!binSerials.empty()) bin->removeMany(binSerials);
+        return {why, false};
+    }
+    // A failed stamp leaves times empty; the next start stamps them, as the entries are not live.
+    if (!binSerials.empty()) bin->stampMany(binSerials, deletedAt);
     return {};
 }
 

@@ -56,13 +56,18 @@ class RecycleBin {
 
     // Appends `e` with an empty deletion time, flushed; `binSerial` receives the record's serial.
     store::Status keep(const Entry& e, int32_t& binSerial);
+    // Appends every entry of `entries` with an empty deletion time as one batch: all of them or
+    // none. `binSerials` receives their serials, one per entry.
+    store::Status keepMany(const std::vector<Entry>& entries, std::vector<int32_t>& binSerials);
     // Writes the deletion time of the record `binSerial` once the ledger's delete is done.
     store::Status stamp(int32_t binSerial, const std::string& deletedAt);
+    // stamp for each of `binSerials`, with one walk to find them; the first failure ends it.
+    store::Status stampMany(const std::vector<int32_t>& binSerials, const std::string& deletedAt);
     // Removes the record `binSerial` (a restore's last step, a delete that did not happen, or
     // 彻底删除). A record that is gone already is a success.
     store::Status remove(int32_t binSerial);
-    // Removes the records of `binSerials` with one walk and one purge (a restore of several).
-    // Records that are gone already are a success.
+    // Removes the records of `binSerials` with one walk, one write and one purge (a restore of
+    // several). Records that are gone already are a success.
     store::Status removeMany(const std::vector<int32_t>& binSerials);
     // Empties the deletion time of `binSerial`: the first step of a restore.
     store::Status beginRestore(int32_t binSerial);
@@ -114,6 +119,15 @@ struct BinFailure {
 BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e,
                      const std::string& deletedAt,
                      const std::function<bool(store::Status why)>& withoutCopy);
+
+// As moveToBin for several entries as one change (the undo of an import): the bin keeps them all
+// as one batch, the ledger's records are marked with one write and purged, then the times are
+// written. A crash at any write leaves every entry in the ledger (the bin's copies of live
+// entries are removed at the next start) or every entry out of it and in the bin. When any of
+// them is gone or holds other fields now, nothing is deleted: NoCurrentRecord.
+BinFailure moveManyToBin(store::RecordStore& ledger, RecycleBin* bin,
+                         const std::vector<Entry>& entries, const std::string& deletedAt,
+                         const std::function<bool(store::Status why)>& withoutCopy);
 
 // Puts the bin record `binSerial` holding `e` back into the ledger (a new serial, returned in
 // `serial`) and removes it from the bin. With `binSerial` 0 only the append is done. When the

@@ -93,6 +93,12 @@ int32_t Session::openLedger() {
                          info.kind != store::PathKind::Missing;
     if (!existed) writeEmptyDatabase(*files_, ledgerPath_);
     instanceLock_.acquire(ledgerPath_);
+    // Alone on the ledger, what a killed write or an earlier repair left beside it is nobody's
+    // work in progress: tidied before the open (whose own repair copy waits for the next start).
+    if (instanceLock_.makeExclusive() == store::Status::Ok) {
+        tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
+        instanceLock_.makeShared();
+    }
     if (!ledger::openLedger(store_, ledgerPath_)) {
         return existed ? store::RecordStore::lastError() : 0;
     }

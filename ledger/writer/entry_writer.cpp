@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "ledger/index/entry_index.h"
 #include "ledger/entries/entry_match.h"
+#include "ledger/index/entry_index.h"
 
 namespace ledger {
 
@@ -92,6 +92,17 @@ BinFailure EntryWriter::remove(const Entry& e, const std::string& deletedAt,
                                const std::function<bool(Status why)>& withoutCopy) {
     const BinFailure f = moveToBin(ledger_, bin_, e, deletedAt, withoutCopy);
     if (f.status == Status::Ok) feed_.deleted(e);
+    return f;
+}
+
+BinFailure EntryWriter::removeMany(const std::vector<Entry>& entries, const std::string& deletedAt,
+                                   const std::function<bool(Status why)>& withoutCopy,
+                                   const std::string& step) {
+    if (entries.empty()) return {};
+    const BinFailure f = moveManyToBin(ledger_, bin_, entries, deletedAt, withoutCopy);
+    if (f.status != Status::Ok) return f;
+    const EntryChanges::Batch batch(&feed_, step);
+    for (const Entry& e : entries) feed_.deleted(e);
     return f;
 }
 

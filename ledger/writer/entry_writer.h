@@ -63,6 +63,12 @@ class EntryWriter {
     BinFailure remove(const Entry& e, const std::string& deletedAt,
                       const std::function<bool(store::Status why)>& withoutCopy);
 
+    // remove for several entries as one change, told to the feed as one step named `step`: all
+    // of them move into the bin and out of the ledger, or none (moveManyToBin).
+    BinFailure removeMany(const std::vector<Entry>& entries, const std::string& deletedAt,
+                          const std::function<bool(store::Status why)>& withoutCopy,
+                          const std::string& step);
+
     // Puts `e`, kept in the bin as record `binSerial` (0: not in the bin), back into the ledger
     // and tells the feed. Ok with e.serial the new serial; else the bin keeps it, with
     // `deletedAt` as its time again.

@@ -19,6 +19,7 @@
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
@@ -61,7 +62,7 @@ std::set<std::string> namesWith(const std::vector<std::string>& names, const std
     return out;
 }
 
-std::string dayKey(const Date& d) {
+std::string stampOf(const Date& d) {
     return ledger::dailyDatabaseName(d).substr(std::string("Database-").size(), 8);
 }
 
@@ -148,7 +149,7 @@ TEST(DailyBackup, AYearOfStartsKeepsWhatRotationPromisesAndEveryCopyIsWhole) {
         l.files->put(l.settings, "[\xd7\xdc]\r\n1=" + std::to_string(i) + "\r\n");
         ASSERT_EQ(ledger::makeDailyBackup(*l.files, l.store, l.folder, l.settings, today),
                   Status::Ok);
-        const std::string stamp = dayKey(today);
+        const std::string stamp = stampOf(today);
         ASSERT_EQ(l.files->bytes(l.folder + "/Database-" + stamp + ".edb"),
                   l.files->bytes(l.database));
         ASSERT_EQ(l.files->bytes(l.folder + "/pz-" + stamp + ".ini"), l.files->bytes(l.settings));
@@ -157,12 +158,12 @@ TEST(DailyBackup, AYearOfStartsKeepsWhatRotationPromisesAndEveryCopyIsWhole) {
         // twelve months ending with this one.
         std::set<std::string> expected;
         for (size_t k = started.size() > 30 ? started.size() - 30 : 0; k < started.size(); ++k) {
-            expected.insert(dayKey(started[k]));
+            expected.insert(stampOf(started[k]));
         }
         std::map<int, Date> firstOfMonth;
         for (const Date& d : started) firstOfMonth.emplace(d.year * 12 + d.month, d);
         for (const auto& [month, d] : firstOfMonth) {
-            if (month > today.year * 12 + today.month - 12) expected.insert(dayKey(d));
+            if (month > today.year * 12 + today.month - 12) expected.insert(stampOf(d));
         }
         const std::vector<std::string> names = l.backupNames();
         ASSERT_EQ(namesWith(names, "Database-"), expected) << stamp;
@@ -206,7 +207,7 @@ class BackupOnDisk : public ::testing::Test {
         fs::remove_all(dir / "backup");
         fs::create_directory(dir / "backup");
         for (int i = 1; i <= 30; ++i) {
-            const std::string stamp = dayKey(addDays(today, -i));
+            const std::string stamp = stampOf(addDays(today, -i));
             writeAll(dir / "backup" / ("Database-" + stamp + ".edb"), "old " + stamp);
             writeAll(dir / "backup" / ("pz-" + stamp + ".ini"), "old " + stamp);
         }
@@ -363,8 +364,8 @@ TEST_F(BackupOnDisk, BackupsDatedAfterTodayAreNeitherRemovedNorCountedAndAreName
         fs::remove_all(dir / "backup");
         fs::create_directory(dir / "backup");
         for (const Date& d : joined(c.ahead, c.before)) {
-            writeAll(dir / "backup" / ("Database-" + dayKey(d) + ".edb"), "copy of " + dayKey(d));
-            writeAll(dir / "backup" / ("pz-" + dayKey(d) + ".ini"), "settings of " + dayKey(d));
+            writeAll(dir / "backup" / ("Database-" + stampOf(d) + ".edb"), "copy of " + stampOf(d));
+            writeAll(dir / "backup" / ("pz-" + stampOf(d) + ".ini"), "settings of " + stampOf(d));
         }
         for (const std::string& n : c.extra) writeAll(dir / "backup" / n, n);
         const std::map<std::string, std::string> before = backupFiles();
@@ -386,7 +387,7 @@ TEST_F(BackupOnDisk, BackupsDatedAfterTodayAreNeitherRemovedNorCountedAndAreName
         // The ones after today are named, newest first; a lone settings copy is no backup.
         std::vector<Date> ahead = c.ahead;
         std::sort(ahead.begin(), ahead.end(),
-                  [](const Date& a, const Date& b) { return dayKey(a) > dayKey(b); });
+                  [](const Date& a, const Date& b) { return stampOf(a) > stampOf(b); });
         EXPECT_EQ(reported, ahead);
 
         // A later start of the same day makes no backup, removes nothing and names nothing.
@@ -432,23 +433,116 @@ TEST(BackupNames, OnlyTheBackupsOwnNamesAreRead) {
         const char* name;
         bool backup;
         bool beforeRestore;
+        bool beforeRepair;
+        bool restorable;  // a copy of the ledger's database
     };
     for (const Case& c : std::vector<Case>{
-             {"Database-20261211.edb", true, false},
-             {"pz-20261211.ini", true, false},
-             {"Database-20261211-143500-before-restore.edb", true, true},
-             {"Database-20261211-143500-2-before-restore.edb", true, true},
-             {"Database-20261211-143500-before-repair.edb", false, false},
-             {"Database-20261311.edb", false, false},
-             {"Database-2026121.edb", false, false},
-             {"Database-20261211.edb.tmp12.3", false, false},
+             {"Database-20261211.edb", true, false, false, true},
+             {"pz-20261211.ini", true, false, false, false},
+             {"Database-20261211-143500-before-restore.edb", true, true, false, true},
+             {"Database-20261211-143500-2-before-restore.edb", true, true, false, true},
+             {"Database-20261211-143500-before-repair.edb", true, false, true, true},
+             {"Database-20261211-143500-3-before-repair.edb", true, false, true, true},
+             {"Recycle-20261211-143500-before-repair.edb", true, false, true, false},
+             {"Recycle-20261211.edb", false, false, false, false},
+             {"Recycle-20261211-143500-before-restore.edb", false, false, false, false},
+             {"pz-20261211-143500-before-repair.ini", false, false, false, false},
+             {"Database-20261211-143500-before-repair-2.edb", false, false, false, false},
+             {"Database-20261311.edb", false, false, false, false},
+             {"Database-2026121.edb", false, false, false, false},
+             {"Database-20261211.edb.tmp12.3", false, false, false, false},
          }) {
         SCOPED_TRACE(c.name);
         auto parsed = ledger::parseBackupName(c.name);
         EXPECT_EQ(parsed.has_value(), c.backup);
         if (parsed) {
             EXPECT_EQ(parsed->beforeRestore, c.beforeRestore);
+            EXPECT_EQ(parsed->beforeRepair, c.beforeRepair);
+            EXPECT_EQ(parsed->database, c.restorable);
         }
+    }
+}
+
+// What a killed write or a repair left beside the ledger: a start alone on the ledger removes the
+// temporary files of its own three files, moves the repair copies into the backup folder (a name
+// taken there gets a number), and leaves every other file; a start beside another running
+// program touches nothing. The daily backup then rotates the repair copies by their dates.
+TEST_F(BackupOnDisk, AStartAloneTidiesWhatKilledWritesAndRepairsLeftBesideTheLedger) {
+    const std::string big(10 << 20, 'r');
+    const std::map<std::string, std::string> leftovers = {
+        {"Database.edb.tmp4242.7", big},  // a restore killed midway
+        {"pz.ini.tmp4242.8", "half"},
+        {"Recycle.edb.tmp1.0", "half"},
+    };
+    const std::map<std::string, std::string> repairCopies = {
+        {"Database-20261210-101010-before-repair.edb", "copy 1"},
+        {"Recycle-20261210-101011-before-repair.edb", "copy 2"},
+        {"Database-20250101-080000-before-repair.edb", "copy 3"},
+    };
+    const std::map<std::string, std::string> others = {
+        {"notes.txt.tmp1.2", "the user's"},
+        {"Database.edb.tmpx", "not ours"},
+        {"Database-20261210.edb", "a copy the user made"},
+    };
+    auto lay = [&] {
+        for (const auto* files : {&leftovers, &repairCopies, &others}) {
+            for (const auto& [name, bytes] : *files) writeAll(dir / name, bytes);
+        }
+        fs::create_directories(dir / "backup");
+        writeAll(dir / "backup" / "Database-20261210-101010-before-repair.edb", "older copy");
+    };
+    auto besideLedger = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.is_regular_file()) out.insert(e.path().filename().string());
+        }
+        return out;
+    };
+
+    {
+        SCOPED_TRACE("another program has the ledger open");
+        ledger::Session other(dir.string());
+        ASSERT_EQ(other.openLedger(), 0);
+        lay();
+        ledger::Session s(dir.string());
+        ASSERT_EQ(s.openLedger(), 0);
+        for (const auto* files : {&leftovers, &repairCopies, &others}) {
+            for (const auto& [name, bytes] : *files)
+                EXPECT_TRUE(readAll(dir / name) == bytes) << name;
+        }
+    }
+    {
+        SCOPED_TRACE("alone");
+        ledger::Session s(dir.string());
+        ASSERT_EQ(s.openLedger(), 0);
+        const std::set<std::string> left = besideLedger();
+        for (const auto& [name, bytes] : leftovers) EXPECT_EQ(left.count(name), 0u) << name;
+        for (const auto& [name, bytes] : repairCopies) EXPECT_EQ(left.count(name), 0u) << name;
+        for (const auto& [name, bytes] : others) EXPECT_TRUE(readAll(dir / name) == bytes) << name;
+        const std::map<std::string, std::string> inBackup = backupFiles();
+        EXPECT_EQ(inBackup.at("Database-20261210-101010-before-repair.edb"), "older copy");
+        EXPECT_EQ(inBackup.at("Database-20261210-101010-2-before-repair.edb"), "copy 1");
+        EXPECT_EQ(inBackup.at("Recycle-20261210-101011-before-repair.edb"), "copy 2");
+        EXPECT_EQ(inBackup.at("Database-20250101-080000-before-repair.edb"), "copy 3");
+        // Restorable from the list like any backup; the bin's copy is not a ledger.
+        std::vector<ledger::BackupInfo> list;
+        ASSERT_EQ(ledger::listBackups(s.files(), folder(), list), Status::Ok);
+        EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                                [](const ledger::BackupInfo& b) { return b.beforeRepair; }),
+                  3);
+
+        // Rotation by their own dates: with thirty newer ones, last year's copy is neither among
+        // the newest nor a month's first of the last twelve.
+        for (int i = 2; i <= 31; ++i) {
+            writeAll(dir / "backup" /
+                         ("Database-" + stampOf(addDays(today, -i)) + "-120000-before-repair.edb"),
+                     "copy");
+        }
+        ASSERT_EQ(s.backUpToday(today), Status::Ok);
+        const std::map<std::string, std::string> rotated = backupFiles();
+        EXPECT_EQ(rotated.count("Database-20250101-080000-before-repair.edb"), 0u);
+        EXPECT_EQ(rotated.count("Database-20261210-101010-2-before-repair.edb"), 1u);
+        EXPECT_EQ(rotated.count("Recycle-20261210-101011-before-repair.edb"), 1u);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ledger/entries/entry_match.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/settings/categories.h"
@@ -196,8 +198,83 @@ TEST_F(UndoSessionTest, ARedoOfAnImportAddsNothingAnotherInstanceImportedMeanwhi
             EXPECT_TRUE(redone.message.empty()) << gbkToUtf8(redone.message);
         }
         // Undone again, the redo takes back only what it added itself.
-        if (history().canUndo()) ASSERT_TRUE(undo().done);
+        if (history().canUndo()) {
+            ASSERT_TRUE(undo().done);
+        }
         EXPECT_EQ(ledger(), c.afterUndoAgain);
+    }
+}
+
+// The program killed at every write of a 50-row import, of its undo and of its redo (the next
+// start settling what the bin holds): the ledger holds the whole bill or none of it, and every row
+// is in the ledger or in the bin, never both and never lost.
+TEST_F(UndoSessionTest, AnImportItsUndoAndItsRedoAreAllOrNothingAcrossAKillAtEveryWrite) {
+    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    constexpr size_t kRows = 50;
+    std::vector<Entry> bill;
+    for (size_t i = 0; i < kRows; ++i) {
+        Entry e;
+        e.date = {2024, 3, 1 + static_cast<int32_t>(i % 28)};
+        e.item = "row" + std::to_string(i);
+        e.amount = static_cast<float>(i + 1);
+        bill.push_back(e);
+    }
+    auto importBill = [&] {
+        std::vector<Entry> rows = bill;
+        return session->addEntries(rows, name) == store::Status::Ok;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // done whole before the kills start
+        std::function<void()> killed;  // what the kills cut
+        bool throughBin;               // the rows not in the ledger are in the bin
+    };
+    const std::vector<Case> cases = {
+        {"import", [] {}, [&] { importBill(); }, false},
+        {"undo of the import", [&] { ASSERT_TRUE(importBill()); }, [&] { undo(); }, true},
+        {"redo of the import",
+         [&] {
+             ASSERT_TRUE(importBill());
+             ASSERT_TRUE(undo().done);
+         },
+         [&] { redo(); }, true},
+    };
+    auto sorted = [](std::vector<Held> h) {
+        std::sort(h.begin(), h.end(), [](const Held& a, const Held& b) { return a.item < b.item; });
+        return h;
+    };
+    std::vector<Held> whole;
+    for (const Entry& e : bill) whole.push_back({e.item, e.amount});
+    whole = sorted(whole);
+    for (const Case& c : cases) {
+        bool cutAll = false;
+        for (int k = 0; !cutAll; ++k) {
+            SCOPED_TRACE(std::string(c.what) + ", killed after " + std::to_string(k) + " writes");
+            stopSession();
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            files->setPlan({});
+            startSession();
+            c.before();
+            testsupport::FaultPlan kill;
+            kill.stopMutationsAfter = k;
+            files->setPlan(kill);
+            c.killed();
+            cutAll = files->counts().faults == 0;
+            stopSession();  // the process is gone: what it still writes is dropped too
+            files->setPlan({});
+            startSession();  // the next start settles the bin
+            const std::vector<Held> inLedger = sorted(ledger());
+            const std::vector<Held> inBin = sorted(bin());
+            EXPECT_TRUE(inLedger.empty() || inLedger == whole) << inLedger.size() << " rows";
+            if (c.throughBin) {
+                std::vector<Held> both = inLedger;
+                both.insert(both.end(), inBin.begin(), inBin.end());
+                EXPECT_EQ(sorted(both), whole);
+            } else {
+                EXPECT_TRUE(inBin.empty());
+            }
+        }
     }
 }
 
