@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/status.h"
+
 namespace store {
 
 class RecordView;
@@ -34,6 +36,9 @@ struct OpenPolicy {
     // Purges records marked deleted at a writable open: for a table whose writers purge right
     // after they mark, so that a mark found at open is a delete that was cut short.
     bool purgeMarked = false;
+    // Opens the file for reading only, whatever its permissions: nothing is repaired or written,
+    // and every change is refused.
+    bool readOnly = false;
 };
 
 // What the last writable open changed in the file; nothing when changed() is false.
@@ -47,6 +52,10 @@ struct RepairReport {
     int32_t serialsGiven = 0;       // records that held serial 0, given a serial of their own
     int32_t emptySlotsRemoved = 0;  // counted slots of zero bytes only
     int64_t bytesCut = 0;           // bytes past the last counted record, cut away
+    // A repair that was needed but refused, because its copy could not be made: why, and the
+    // bytes the copy needs. The open then failed and changed nothing.
+    Status copyFailure = Status::Ok;
+    int64_t copyBytes = 0;
     bool changed() const { return !copyPath.empty(); }
 };
 

@@ -259,7 +259,11 @@ Status repairAtOpen(const RepairTable& t, RepairReport& report) {
 
     std::string copyPath;
     c = copyAside(t, size.bytes, copyPath);
-    if (c != Status::Ok) return c;
+    if (c != Status::Ok) {
+        report.copyFailure = c;
+        report.copyBytes = size.bytes;
+        return c;
+    }
     report.copyPath = copyPath;
     report.countBefore = count;
     report.countAfter = static_cast<int32_t>(newCount);

@@ -559,7 +559,7 @@ bool RecordStore::open(const std::string& path, const OpenPolicy& policy) {
     }
     try {
         std::unique_ptr<File> file;
-        Status e = s.access->open(abs, true, file);
+        Status e = policy.readOnly ? Status::AccessDenied : s.access->open(abs, true, file);
         if (e == Status::AccessDenied) e = s.access->open(abs, false, file);
         if (e != Status::Ok) return done(e);
         s.file = std::move(file);

@@ -165,7 +165,9 @@ class RecordStore {
     // removed. Before its first change it copies the file aside whole; lastRepair() says what it
     // did. A file that may only be read is opened read-only (nothing changed; shorter than its
     // count: BadFileSize). Opening while open on another path closes that one first; on the same
-    // path (ignoring case): AlreadyOpen.
+    // path (ignoring case): AlreadyOpen. A repair whose copy cannot be made fails the open with
+    // the copy's failure, named in lastRepair().copyFailure; the file can still be opened with
+    // OpenPolicy::readOnly.
     // On failure returns false, sets lastError(), leaves the store closed and the file unchanged
     // (a repair that fails after its copy leaves every record in the file).
     bool open(const std::string& path);

@@ -320,6 +320,8 @@ void MainWindow::restoreClicked() {
 
 // The program works without a backup; it only says, once, that none was made and why.
 void MainWindow::backUpToday() {
+    // A ledger opened read-only for want of room has said so; a backup would only fail again.
+    if (session_.readOnlyRepair().copyFailure != store::Status::Ok) return;
     const QDate today = hooks_.clock().date();
     session_.backUpTodayInTurn(
         {today.year(), today.month(), today.day()},
@@ -380,6 +382,8 @@ void MainWindow::onWindowCreated() {
     // income mode, the day view for the day box's first date, the category lists.
     if (int32_t failure = session_.openLedger(); failure != 0) {
         reportOpenFailure(failure);
+    } else if (session_.readOnlyRepair().copyFailure != store::Status::Ok) {
+        reportReadOnly(session_.readOnlyRepair());
     } else if (session_.lastRepair().changed()) {
         reportRepair(session_.lastRepair());
     }
@@ -403,6 +407,20 @@ void MainWindow::reportOpenFailure(int32_t code) {
             .arg(shownPath(session_.ledgerPath()), fromGbk(store::errorText(code)))
             .arg(code);
     showMessageLater(text, ledger::MessageIcon::Error);
+}
+
+void MainWindow::reportReadOnly(const store::RepairReport& refused) {
+    const double megabytes =
+        std::max(0.1, static_cast<double>(refused.copyBytes) / (1024.0 * 1024.0));
+    QString text = QStringLiteral(
+                       "账本文件需要修复，但无法先在它旁边保存一份修复前的副本（%1）。\n\n"
+                       "为了不丢失任何记录，账本已以只读方式打开：可以查看、搜索和导出，"
+                       "但不能添加、修改或删除。\n\n"
+                       "请在 %2 所在的磁盘上腾出至少 %3 MB 的空间，然后重新启动程序。")
+                       .arg(fromGbk(ledger::failureReason(refused.copyFailure)),
+                            shownPath(session_.runDirectory()))
+                       .arg(megabytes, 0, 'f', 1);
+    showMessageLater(text, ledger::MessageIcon::Warning);
 }
 
 // Shown once the window is up, so that it comes up in every case.

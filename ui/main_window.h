@@ -123,6 +123,8 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void buildShortcuts();
     void onWindowCreated();
     void reportOpenFailure(int32_t code);
+    // The ledger needed a repair whose copy could not be made and was opened read-only.
+    void reportReadOnly(const store::RepairReport& refused);
     // Shows a message once the window is up, as the open failure is.
     void showMessageLater(const QString& text, ledger::MessageIcon icon);
     // What the open's repair changed, with the copy it made first.

@@ -44,6 +44,12 @@ bool openLedger(store::RecordStore& store, const std::string& path) {
     return store.open(path, ledgerOpenPolicy());
 }
 
+bool openLedgerToRead(store::RecordStore& store, const std::string& path) {
+    store::OpenPolicy p = ledgerOpenPolicy();
+    p.readOnly = true;
+    return store.open(path, p);
+}
+
 std::vector<std::string> repairLines(const store::RepairReport& r) {
     std::vector<std::string> lines;
     if (!r.changed()) return lines;

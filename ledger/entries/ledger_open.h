@@ -21,6 +21,8 @@ store::OpenPolicy ledgerOpenPolicy();
 // Opens `path` as the ledger's database: a file of another layout is refused (NotADatabase) and
 // left as it is; a repair keeps its copy and says what it did in store.lastRepair().
 bool openLedger(store::RecordStore& store, const std::string& path);
+// As openLedger, for reading only: nothing is repaired and every change is refused.
+bool openLedgerToRead(store::RecordStore& store, const std::string& path);
 
 // What the last open's repair did, one GBK line per kind of change; none when nothing changed.
 std::vector<std::string> repairLines(const store::RepairReport& report);

@@ -99,8 +99,19 @@ int32_t Session::openLedger() {
         tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
         instanceLock_.makeShared();
     }
+    readOnlyRepair_ = {};
     if (!ledger::openLedger(store_, ledgerPath_)) {
-        return existed ? store::RecordStore::lastError() : 0;
+        const int32_t failure = store::RecordStore::lastError();
+        // Unrepaired but whole to read: the family can see and export its entries meanwhile,
+        // and the repair is made at a start with room for its copy.
+        const store::RepairReport refused = store_.lastRepair();
+        if (refused.copyFailure == store::Status::Ok ||
+            !ledger::openLedgerToRead(store_, ledgerPath_)) {
+            return existed ? failure : 0;
+        }
+        readOnlyRepair_ = refused;
+        // The bin's cut moves are judged against the repaired ledger, at that start.
+        return 0;
     }
     // A delete or restore cut short between the two files is settled before anything is shown.
     bin_.resolveCutMoves(store_, deletedAtText(localNow()));

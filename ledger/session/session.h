@@ -73,7 +73,9 @@ class Session {
     // is not reported; the store then stays closed in the same way. The open checks the ledger's
     // layout before any repair; what a repair changed is in recordStore().lastRepair(). Before
     // the store opens, the instance lock is taken on the file (a failure to take it is not
-    // reported: the program works without it, and a restore then refuses).
+    // reported: the program works without it, and a restore then refuses). A ledger that needs
+    // a repair whose copy cannot be made (a full disk) is opened read-only instead, unrepaired,
+    // so that its entries can be seen and exported: readOnlyRepair() says why.
     int32_t openLedger();
     // Today's backup into backupFolder(), unless one was made at an earlier start today
     // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,
@@ -148,6 +150,9 @@ class Session {
     // Whether the ledger is open, and what its open repaired.
     bool ledgerOpen() const { return store_.isOpen(); }
     const store::RepairReport& lastRepair() const { return store_.lastRepair(); }
+    // The repair the last open needed and could not make, when the ledger was opened read-only
+    // for it: why its copy could not be made and the bytes it needs (copyFailure Ok otherwise).
+    const store::RepairReport& readOnlyRepair() const { return readOnlyRepair_; }
     // Whether this run holds the ledger open against a restore by another window.
     bool holdsLedger() const { return instanceLock_.held(); }
     Categories& categories() { return categories_; }
@@ -195,6 +200,7 @@ class Session {
     std::shared_ptr<store::FileAccess> files_;
     InstanceLock instanceLock_{*files_};
     store::RecordStore store_;
+    store::RepairReport readOnlyRepair_;
     // The one queue of the work that uses the store: the day page's and the report's.
     WorkQueue queue_;
     EntryChanges changes_;

@@ -25,6 +25,7 @@
 
 #include "ledger/entries/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
+#include "testsupport/fault_file_access.h"
 #include "ui/gbk_text.h"
 #include "ui/list_models.h"
 #include "ui/lunar_date_box.h"
@@ -372,6 +373,49 @@ TEST_F(WindowTest, ARepairAtStartIsNamedWithWhereTheCopyIs) {
     EXPECT_EQ(fileBytes(dir.filePath(copies[0])), damaged);
     EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Warning);
     EXPECT_EQ(dayModel()->rowCount(), 2);
+    EXPECT_EQ(storedCount(), 2);
+}
+
+// The same damaged count on a disk too full for the repair's copy: the ledger opens read-only,
+// its counted entries shown, the message says why and how much room to make, and an add is
+// refused with the file left byte for byte as it was. With room again the next start repairs.
+TEST_F(WindowTest, ALedgerWhoseRepairCopyCannotBeMadeOpensReadOnlyAndSaysWhatToFree) {
+    seed({{true, 2024, 3, 5, "08时05分", "工资", 100, "", ""},
+          {true, 2024, 3, 5, "09时00分", "奖金", 50, "", ""}});
+    QByteArray damaged = fileBytes(path("Database.edb"));
+    damaged[16] = 1;  // recordCount 2 -> 1: the second record lies past the count
+    {
+        QFile f(path("Database.edb"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    }
+    auto full = std::make_shared<testsupport::FaultFileAccess>();
+    testsupport::FaultPlan plan;
+    plan.failCreateAt = 0;
+    plan.persist = true;
+    full->setPlan(plan);
+    files = full;
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString& text = messages[0].text;
+    EXPECT_NE(text.indexOf(QStringLiteral("只读")), -1) << u8(text);
+    EXPECT_NE(text.indexOf(QStringLiteral("磁盘已满")), -1) << u8(text);
+    EXPECT_NE(text.indexOf(QStringLiteral("0.1 MB")), -1) << u8(text);  // 1362 bytes, named as 0.1
+    EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Warning);
+    EXPECT_TRUE(session->ledgerOpen());
+    EXPECT_EQ(dayModel()->rowCount(), 1);
+    addByKeys(QStringLiteral("午饭"), QStringLiteral("12"));
+    EXPECT_EQ(fileBytes(path("Database.edb")), damaged);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*before-repair*")}).isEmpty());
+
+    window.reset();
+    session.reset();
+    messages.clear();
+    files = store::posixFileAccess();
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("数据库文件已修复：")))
+        << u8(messages[0].text);
     EXPECT_EQ(storedCount(), 2);
 }
 
