@@ -292,25 +292,43 @@ Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string
         return Status::Ok;
     }
     if (Status s = open(); s != Status::Ok) return s;
-    std::vector<Entry> cut;
+    std::vector<std::pair<int32_t, std::string>> cut;  // bin serial and the entry's fields
     const int fields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, kDeletedAtField};
     if (!store_.readRecords(fields, [&](const store::RecordView& r) {
-            if (!r.isDeleted() && r.text(kDeletedAtField).empty())
-                cut.push_back(EntryView(r).entry());
+            if (r.isDeleted() || !r.text(kDeletedAtField).empty()) return true;
+            const EntryView e(r);
+            cut.emplace_back(e.serial(),
+                             fieldsKey(e.income(), e.year(), e.month(), e.day(), e.time(), e.item(),
+                                       e.amount(), e.note(), e.category()));
             return true;
         })) {
         return lastError();
     }
-    for (const Entry& e : cut) {
-        bool live = false;
-        readEntries(ledger, [&](const EntryView& r) {
-            live = sameFields(r, e);
-            return !live;
-        });
-        Status s = live ? remove(e.serial) : stamp(e.serial, now);
-        if (s != Status::Ok) return s;
+    if (cut.empty()) return Status::Ok;
+    // One walk of the ledger for all of them (an import's undo cut short leaves thousands): each
+    // live entry vouches for one bin record of its fields.
+    std::unordered_map<std::string, int> live;
+    for (const auto& [serial, key] : cut) live.emplace(key, 0);
+    if (!readEntries(ledger, [&](const EntryView& r) {
+            auto it = live.find(fieldsKey(r.income(), r.year(), r.month(), r.day(), r.time(),
+                                          r.item(), r.amount(), r.note(), r.category()));
+            if (it != live.end()) ++it->second;
+            return true;
+        })) {
+        return lastError();
     }
-    return Status::Ok;
+    std::vector<int32_t> copies, gone;
+    for (const auto& [serial, key] : cut) {
+        int& held = live[key];
+        if (held > 0) {
+            --held;
+            copies.push_back(serial);
+        } else {
+            gone.push_back(serial);
+        }
+    }
+    if (Status s = removeMany(copies); s != Status::Ok) return s;
+    return stampMany(gone, now);
 }
 
 BinFailure moveToBin(store::RecordStore& ledger, RecycleBin* bin, const Entry& e,
