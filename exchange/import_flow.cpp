@@ -7,16 +7,16 @@
 namespace exchange {
 
 bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
-              ParsedFile& parsed, std::string& error) {
+              ParsedFile& parsed, std::string& error, const ReadWatch& watch) {
     parsed = ParsedFile();
-    std::string bytes;
-    if (!readUserFile(path, kImportByteLimit, bytes, error, files)) {
+    UserFileSource source;
+    if (!source.open(path, kImportByteLimit, error, files)) {
         error = shownName + "：" + error;
         return false;
     }
     ImportError bad;
-    if (!parseImportFile(bytes, parsed, bad)) {
-        error = importErrorText(shownName, bad);
+    if (!parseImportFile(source, parsed, bad, watch)) {
+        error = bad.cancelled ? std::string() : importErrorText(shownName, bad);
         return false;
     }
     return true;
