@@ -30,13 +30,6 @@ bool planBill(ledger::Session& session, PreparedImport& out, std::string& error)
     return planImport(session.entrySource(), out.categories, out.parsed, out.plan, error);
 }
 
-bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
-                   PreparedImport& out, std::string& error) {
-    out = PreparedImport();
-    return readBill(session.files(), path, shownName, out.parsed, error) &&
-           planBill(session, out, error);
-}
-
 bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,
                   std::string& error) {
     const store::Status s = session.addEntries(entries, kImportStep);

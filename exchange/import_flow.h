@@ -37,9 +37,6 @@ bool readBill(store::FileAccess& files, const std::string& path, const std::stri
 // Plans `out.parsed` against the session's ledger and categories. False with `error` (UTF-8)
 // when the ledger cannot be read. Writes nothing.
 bool planBill(ledger::Session& session, PreparedImport& out, std::string& error);
-// Both, through the session's file access.
-bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
-                   PreparedImport& out, std::string& error);
 
 // Adds `entries` (the plan's, as the user kept them) as one batch, told as the undo step
 // 导入账单. All or nothing: false with `error` (UTF-8) and the ledger as it was. Each entry's
