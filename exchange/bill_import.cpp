@@ -338,6 +338,11 @@ class RowParser {
         if (std::string why = refusal(e, row.cells[0], row.cells[4]); !why.empty()) {
             return fail(row.line, why);
         }
+        // A negative expense is a refund, which lowers the spending; income has none.
+        if (e.income && e.amount < 0) {
+            return fail(row.line, "收入的金额不能是负数（负数只用于开支的退款）：" +
+                                      quotedCell(row.cells[4]));
+        }
         e.category = toGbkCut(unguardedTextCell(row.cells[5]), ledger::kCategoryWidth);
         e.note = toGbkCut(unguardedTextCell(row.cells[6]), ledger::kNoteWidth);
         if (!roomForOneMore(row.line)) return false;
