@@ -1,5 +1,6 @@
 #include "exchange/bill_import.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -31,12 +32,14 @@ constexpr std::array<Layout, 3> kBillLayouts = {{
 constexpr std::array<std::string_view, 7> kOwnHeader = {"日期", "时间", "收支", "项目",
                                                         "金额", "类别", "备注"};
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmedView(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return std::string(s);
+    return s;
 }
+
+std::string trimmed(std::string_view s) { return std::string(trimmedView(s)); }
 
 bool contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
@@ -156,12 +159,12 @@ std::string refusal(const ledger::Entry& e, const std::string& dateCell,
 }
 
 bool isTableEnd(const CsvRow& row) {
-    return !row.cells.empty() && trimmed(row.cells[0]).rfind("---", 0) == 0;
+    return !row.cells.empty() && trimmedView(row.cells[0]).substr(0, 3) == "---";
 }
 
 bool isBlank(const CsvRow& row) {
     for (const std::string& c : row.cells) {
-        if (!trimmed(c).empty()) return false;
+        if (!trimmedView(c).empty()) return false;
     }
     return true;
 }
@@ -184,15 +187,117 @@ std::array<int, N> columnIndexes(const std::vector<std::string>& header,
     return at;
 }
 
-bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportError& error) {
-    parsed.format = ImportFormat::OwnCsv;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        if (isBlank(row)) continue;
-        if (row.cells.size() < kOwnHeader.size()) {
-            error = {row.line, "列数不足（应有 7 列）"};
-            return false;
+// The rows of a file as they are read, one at a time: the format is known from the first row
+// (this program's own CSV) or from the column row of a bill's table, whose rows follow it.
+class RowParser {
+  public:
+    explicit RowParser(ParsedFile& parsed) : parsed_(parsed) { parsed_ = ParsedFile(); }
+
+    // Takes the file's next row. False once a row did not read (error() says where and why);
+    // every row after it is passed over.
+    bool take(const CsvRow& row) {
+        switch (stage_) {
+            case Stage::First:
+                if (isOwnHeader(row)) {
+                    parsed_.format = ImportFormat::OwnCsv;
+                    stage_ = Stage::OwnRows;
+                    return true;
+                }
+                stage_ = Stage::Searching;
+                return findHeader(row);
+            case Stage::Searching:
+                return findHeader(row);
+            case Stage::OwnRows:
+                return isBlank(row) || ownRow(row);
+            case Stage::BillRows:
+                if (isTableEnd(row)) {  // the footer block follows
+                    stage_ = Stage::Done;
+                    return true;
+                }
+                return isBlank(row) || billRow(row);
+            case Stage::Done:
+                return true;
+            case Stage::Failed:
+                return false;
         }
+        return false;
+    }
+
+    // The end of the file: false when no row told what the file is.
+    bool finish() {
+        if (stage_ == Stage::Failed) return false;
+        if (stage_ == Stage::First || stage_ == Stage::Searching) {
+            return fail(0, "不是能识别的格式（可导入本程序导出的 CSV、微信支付账单和支付宝账单）");
+        }
+        return true;
+    }
+
+    const ImportError& error() const { return error_; }
+
+  private:
+    enum class Stage { First, Searching, OwnRows, BillRows, Done, Failed };
+    enum { kTime, kKind, kAmount, kGoods, kCounterparty, kRemark, kStatus, kCategory };
+
+    bool fail(int line, std::string reason) {
+        error_ = {line, std::move(reason)};
+        stage_ = Stage::Failed;
+        parsed_.rows = {};  // nothing of the file is imported
+        return false;
+    }
+
+    static std::vector<std::string> trimmedCells(const CsvRow& row) {
+        std::vector<std::string> out;
+        out.reserve(row.cells.size());
+        for (const std::string& c : row.cells) out.push_back(trimmed(c));
+        return out;
+    }
+
+    static bool isOwnHeader(const CsvRow& row) {
+        if (row.cells.size() < kOwnHeader.size()) return false;
+        for (size_t c = 0; c < kOwnHeader.size(); ++c) {
+            if (trimmedView(row.cells[c]) != kOwnHeader[c]) return false;
+        }
+        return true;
+    }
+
+    // A bill: its header block of free text ends where the column row of a known layout is.
+    bool findHeader(const CsvRow& row) {
+        if (isBlank(row)) return true;
+        const std::vector<std::string> header = trimmedCells(row);
+        for (const Layout& layout : kBillLayouts) {
+            const auto at = columnIndexes<5>(
+                header, {layout.time, layout.kind, layout.amount, layout.goods, layout.status});
+            if (std::find(at.begin(), at.end(), -1) == at.end()) {
+                startBill(layout, header);
+                return true;
+            }
+        }
+        return true;
+    }
+
+    void startBill(const Layout& layout, const std::vector<std::string>& header) {
+        parsed_.format = layout.format;
+        stage_ = Stage::BillRows;
+        at_ = columnIndexes<8>(
+            header, {layout.time, layout.kind, layout.amount, layout.goods, layout.counterparty,
+                     layout.remark, layout.status, layout.category});
+        needed_ = 0;
+        for (int a : at_) needed_ = std::max(needed_, a + 1);
+    }
+
+    std::string cell(const CsvRow& row, int column) const {
+        return at_[column] < 0 ? std::string() : trimmed(row.cells[at_[column]]);
+    }
+
+    // Whether one more row may become an entry.
+    bool roomForOneMore(int line) {
+        if (parsed_.rows.size() < kImportEntryLimit) return true;
+        return fail(line, "记录太多（一次最多导入 " + std::to_string(kImportEntryLimit) +
+                              " 条），请把文件分成几个再导入");
+    }
+
+    bool ownRow(const CsvRow& row) {
+        if (row.cells.size() < kOwnHeader.size()) return fail(row.line, "列数不足（应有 7 列）");
         // Read back exactly as written: only the time text is turned back into its stored form.
         // The texts are guarded text cells (csv_text.h): the writer put an apostrophe in front of
         // every text that begins with =, +, -, @, a tab, a CR or an apostrophe, so exactly one
@@ -204,8 +309,7 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
         size_t i = 0;
         auto d = readDate(row.cells[0], i);
         if (!d || i != row.cells[0].size()) {
-            error = {row.line, "日期无法读取：" + quotedCell(row.cells[0])};
-            return false;
+            return fail(row.line, "日期无法读取：" + quotedCell(row.cells[0]));
         }
         e.date = *d;
         const std::string& time = row.cells[1];
@@ -224,56 +328,39 @@ bool parseOwnCsv(const std::vector<CsvRow>& rows, ParsedFile& parsed, ImportErro
         } else if (row.cells[2] == "开支") {
             e.income = false;
         } else {
-            error = {row.line, "收支应为“收入”或“开支”：" + quotedCell(row.cells[2])};
-            return false;
+            return fail(row.line, "收支应为“收入”或“开支”：" + quotedCell(row.cells[2]));
         }
         e.item = toGbkCut(unguardedTextCell(row.cells[3]), ledger::kItemWidth);
         bool outOfRange = false;
         auto amount = readAmount(row.cells[4], true, outOfRange);
-        if (!amount) {
-            error = {row.line, amountError(outOfRange) + quotedCell(row.cells[4])};
-            return false;
-        }
+        if (!amount) return fail(row.line, amountError(outOfRange) + quotedCell(row.cells[4]));
         e.amount = *amount;
         if (std::string why = refusal(e, row.cells[0], row.cells[4]); !why.empty()) {
-            error = {row.line, why};
-            return false;
+            return fail(row.line, why);
+        }
+        // A negative expense is a refund, which lowers the spending; income has none.
+        if (e.income && e.amount < 0) {
+            return fail(row.line, "收入的金额不能是负数（负数只用于开支的退款）：" +
+                                      quotedCell(row.cells[4]));
         }
         e.category = toGbkCut(unguardedTextCell(row.cells[5]), ledger::kCategoryWidth);
         e.note = toGbkCut(unguardedTextCell(row.cells[6]), ledger::kNoteWidth);
-        parsed.rows.push_back(std::move(out));
+        if (!roomForOneMore(row.line)) return false;
+        parsed_.rows.push_back(std::move(out));
+        return true;
     }
-    return true;
-}
 
-bool parseBillRows(const Layout& layout, const std::vector<std::string>& header,
-                   const std::vector<CsvRow>& rows, size_t first, ParsedFile& parsed,
-                   ImportError& error) {
-    parsed.format = layout.format;
-    enum { kTime, kKind, kAmount, kGoods, kCounterparty, kRemark, kStatus, kCategory };
-    const auto at = columnIndexes<8>(
-        header, {layout.time, layout.kind, layout.amount, layout.goods, layout.counterparty,
-                 layout.remark, layout.status, layout.category});
-    int needed = 0;
-    for (int a : at) needed = std::max(needed, a + 1);
-    const auto cell = [&](const CsvRow& row, int column) {
-        return at[column] < 0 ? std::string() : trimmed(row.cells[at[column]]);
-    };
-    for (size_t r = first; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
-        if (isTableEnd(row)) break;  // the footer block follows
-        if (isBlank(row)) continue;
-        if (static_cast<int>(row.cells.size()) < needed) {
-            error = {row.line, "列数不足（应至少有 " + std::to_string(needed) + " 列）"};
-            return false;
+    bool billRow(const CsvRow& row) {
+        if (static_cast<int>(row.cells.size()) < needed_) {
+            return fail(row.line, "列数不足（应至少有 " + std::to_string(needed_) + " 列）");
         }
         const std::string kind = cell(row, kKind);
         const std::string status = cell(row, kStatus);
         // A move between the user's own accounts, and what never was or no longer is a payment.
         if (kind == "/" || kind == "不计收支" || kind.empty() || contains(status, "关闭") ||
             contains(status, "全额退款") || status == "退款成功") {
-            ++parsed.leftOut;
-            continue;
+            ++parsed_.leftOut;
+            return true;
         }
         ImportRow out;
         out.line = row.line;
@@ -283,25 +370,19 @@ bool parseBillRows(const Layout& layout, const std::vector<std::string>& header,
         } else if (kind == "支出") {
             e.income = false;
         } else {
-            error = {row.line, "收/支无法读取：" + quotedCell(kind)};
-            return false;
+            return fail(row.line, "收/支无法读取：" + quotedCell(kind));
         }
         const std::string time = cell(row, kTime);
         if (!readTransactionTime(time, e.date, e.time)) {
-            error = {row.line, "日期无法读取：" + quotedCell(time)};
-            return false;
+            return fail(row.line, "日期无法读取：" + quotedCell(time));
         }
         const std::string amountText = cell(row, kAmount);
         bool outOfRange = false;
         auto amount = readAmount(amountText, false, outOfRange);
-        if (!amount) {
-            error = {row.line, amountError(outOfRange) + quotedCell(amountText)};
-            return false;
-        }
+        if (!amount) return fail(row.line, amountError(outOfRange) + quotedCell(amountText));
         e.amount = *amount;
         if (std::string why = refusal(e, time, amountText); !why.empty()) {
-            error = {row.line, why};
-            return false;
+            return fail(row.line, why);
         }
         const std::string counterparty = cell(row, kCounterparty);
         std::string goods = cell(row, kGoods);
@@ -313,10 +394,17 @@ bool parseBillRows(const Layout& layout, const std::vector<std::string>& header,
         e.note = toGbkCut(note, ledger::kNoteWidth);
         const std::string category = cell(row, kCategory);
         if (category != "/") out.billCategory = toGbkCut(category, ledger::kItemWidth);
-        parsed.rows.push_back(std::move(out));
+        if (!roomForOneMore(row.line)) return false;
+        parsed_.rows.push_back(std::move(out));
+        return true;
     }
-    return true;
-}
+
+    ParsedFile& parsed_;
+    Stage stage_ = Stage::First;
+    std::array<int, 8> at_{};
+    int needed_ = 0;
+    ImportError error_;
+};
 
 }  // namespace
 
@@ -339,41 +427,128 @@ std::string importErrorText(const std::string& file, const ImportError& e) {
     return file + " 第 " + std::to_string(e.line) + " 行：" + e.reason;
 }
 
-bool parseImportFile(std::string_view bytes, ParsedFile& parsed, ImportError& error) {
-    parsed = ParsedFile();
-    std::string text;
-    if (!decodeFileText(bytes, text)) {
-        error = {0, "文本既不是有效的 UTF-8，也不是有效的 GB18030 编码"};
-        return false;
+namespace {
+
+// How much of a file is read at once: the reading looks at a cancel between two pieces.
+constexpr size_t kPieceBytes = 64 * 1024;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+ImportError notText() { return {0, "文本既不是有效的 UTF-8，也不是有效的 GB18030 编码"}; }
+
+ImportError csvFault(const CsvReader& csv) {
+    switch (csv.fault()) {
+        case CsvReader::Fault::UnclosedQuote:
+            return {csv.faultLine(), "引号没有闭合"};
+        case CsvReader::Fault::CellTooLong:
+            return {csv.faultLine(),
+                    "有一格太长（一格最多 " + std::to_string(kImportCellLimit / 1024) + " KB）"};
+        case CsvReader::Fault::RowTooLong:
+        case CsvReader::Fault::None:
+            break;
     }
-    std::vector<CsvRow> rows;
-    int openLine = 0;
-    if (!parseCsv(text, rows, openLine)) {
-        error = {openLine, "引号没有闭合"};
-        return false;
+    return {csv.faultLine(),
+            "这一行太长（一行最多 " + std::to_string(kImportRowLimit / 1024) + " KB）"};
+}
+
+class BytesSource : public ImportSource {
+  public:
+    explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
+    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+    bool read(int64_t offset, char* buffer, size_t n, size_t& got, ImportError&) override {
+        const std::string_view part = bytes_.substr(std::min(bytes_.size(), size_t(offset)), n);
+        std::copy(part.begin(), part.end(), buffer);
+        got = part.size();
+        return true;
     }
-    if (!rows.empty()) {
-        std::vector<std::string> first;
-        for (const std::string& c : rows[0].cells) first.push_back(trimmed(c));
-        if (first.size() >= kOwnHeader.size() &&
-            std::equal(kOwnHeader.begin(), kOwnHeader.end(), first.begin())) {
-            return parseOwnCsv(rows, parsed, error);
+
+  private:
+    std::string_view bytes_;
+};
+
+enum class Pass { Done, NotUtf8 };
+
+// One reading of the whole file as UTF-8 (a mark, if any, dropped) or as GB18030. The rows are
+// parsed as the text comes; after the first that does not read, the rest is still split into
+// rows and decoded, as a quote never closed or a byte of no character refuses the file first.
+Pass readPass(ImportSource& source, bool asGb18030, ParsedFile& parsed, ImportError& error,
+              const ReadWatch& watch, bool& ok) {
+    RowParser rows(parsed);
+    CsvReader csv(kImportCellLimit, kImportRowLimit,
+                  [&rows](const CsvRow& row) { rows.take(row); });
+    Utf8Check utf8;
+    Gb18030Decoder gb18030;
+    bool marked = false;
+    bool split = true;
+    std::string piece(kPieceBytes, '\0');
+    std::string decoded;
+    ok = false;
+    for (int64_t offset = 0;;) {
+        if (watch.cancel && watch.cancel->load(std::memory_order_relaxed)) {
+            error = {};
+            error.cancelled = true;
+            return Pass::Done;
         }
-    }
-    // A bill: its header block of free text ends where the column row of a known layout is.
-    for (size_t r = 0; r < rows.size(); ++r) {
-        std::vector<std::string> header;
-        for (const std::string& c : rows[r].cells) header.push_back(trimmed(c));
-        for (const Layout& layout : kBillLayouts) {
-            const auto at = columnIndexes<5>(
-                header, {layout.time, layout.kind, layout.amount, layout.goods, layout.status});
-            if (std::find(at.begin(), at.end(), -1) == at.end()) {
-                return parseBillRows(layout, header, rows, r + 1, parsed, error);
+        size_t got = 0;
+        if (!source.read(offset, piece.data(), piece.size(), got, error)) return Pass::Done;
+        std::string_view text(piece.data(), got);
+        if (offset == 0 && !asGb18030 && text.substr(0, 3) == kByteOrderMark) {
+            marked = true;
+            text.remove_prefix(3);
+        }
+        offset += static_cast<int64_t>(got);
+        if (watch.progress) watch.progress(offset, source.size());
+        if (asGb18030) {
+            if (!gb18030.feed(text, decoded)) {
+                error = notText();
+                return Pass::Done;
             }
+            text = decoded;
+        } else if (!utf8.feed(text)) {
+            // A mark promises UTF-8: what follows is not read as GB18030 behind the user's back.
+            if (marked) {
+                error = notText();
+                return Pass::Done;
+            }
+            return Pass::NotUtf8;
         }
+        if (split) split = csv.feed(text);
+        if (got < piece.size()) break;
     }
-    error = {0, "不是能识别的格式（可导入本程序导出的 CSV、微信支付账单和支付宝账单）"};
-    return false;
+    if (!(asGb18030 ? gb18030.finish() : utf8.finish())) {
+        if (!asGb18030 && !marked) return Pass::NotUtf8;
+        error = notText();
+        return Pass::Done;
+    }
+    if (!split || !csv.finish()) {
+        error = csvFault(csv);
+        return Pass::Done;
+    }
+    if (!rows.finish()) {
+        error = rows.error();
+        return Pass::Done;
+    }
+    ok = true;
+    return Pass::Done;
+}
+
+}  // namespace
+
+bool parseImportFile(ImportSource& source, ParsedFile& parsed, ImportError& error,
+                     const ReadWatch& watch) {
+    bool ok = false;
+    // Most files are UTF-8 and are read once; a GB18030 one shows itself at its first Chinese
+    // character, mostly on its first line, and is read again from the start.
+    if (readPass(source, false, parsed, error, watch, ok) == Pass::NotUtf8) {
+        readPass(source, true, parsed, error, watch, ok);
+    }
+    if (!ok) parsed = ParsedFile();
+    return ok;
+}
+
+bool parseImportFile(std::string_view bytes, ParsedFile& parsed, ImportError& error) {
+    BytesSource source(bytes);
+    return parseImportFile(source, parsed, error);
 }
 
 }  // namespace exchange

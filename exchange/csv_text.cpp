@@ -10,55 +10,143 @@ constexpr std::string_view kGuardedFirstBytes = "=+-@\t\r'";
 
 }  // namespace
 
-bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, int& errorLine) {
-    rows.clear();
-    int line = 1;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        CsvRow row;
-        row.line = line;
-        std::string cell;
-        bool rowDone = false;
-        while (!rowDone) {
-            if (i < n && text[i] == '"') {
-                const int openedOn = line;
-                ++i;
-                for (;;) {
-                    if (i >= n) {
-                        errorLine = openedOn;
-                        return false;
-                    }
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < n && text[i] == '"') {
-                            cell += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    cell += c;
-                }
-            }
-            // Unquoted text, or what follows a closing quote up to the next separator.
-            while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') cell += text[i++];
-            row.cells.push_back(std::move(cell));
-            cell.clear();
-            if (i >= n) {
-                rowDone = true;
-            } else if (text[i] == ',') {
-                ++i;
-            } else {
-                if (text[i] == '\r') ++i;
-                if (i < n && text[i] == '\n') ++i;
-                ++line;
-                rowDone = true;
-            }
-        }
-        rows.push_back(std::move(row));
+CsvReader::CsvReader(size_t cellLimit, size_t rowLimit, RowSink sink)
+    : cellLimit_(cellLimit), rowLimit_(rowLimit), sink_(std::move(sink)) {}
+
+bool CsvReader::tooLong(Fault kind) {
+    if (state_ == State::Quoted) {
+        // Whether the quote closes at all decides what is told.
+        skipping_ = true;
+        skipped_ = kind;
+        cell_.clear();
+        return true;
     }
+    fault_ = kind;
+    faultLine_ = row_.line;
+    return false;
+}
+
+bool CsvReader::take(std::string_view part) {
+    rowBytes_ += part.size();
+    if (skipping_) return true;
+    if (cell_.size() + part.size() > cellLimit_) return tooLong(Fault::CellTooLong);
+    if (rowBytes_ > rowLimit_) return tooLong(Fault::RowTooLong);
+    cell_ += part;
+    return true;
+}
+
+void CsvReader::endCell() {
+    row_.cells.push_back(std::move(cell_));
+    cell_.clear();
+}
+
+void CsvReader::endRow() {
+    ++line_;
+    sink_(row_);
+}
+
+bool CsvReader::feed(std::string_view text) {
+    if (fault_ != Fault::None) return false;
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        switch (state_) {
+            case State::RowStart:
+                row_.line = line_;
+                row_.cells.clear();
+                rowBytes_ = 0;
+                state_ = State::CellStart;
+                [[fallthrough]];
+            case State::CellStart:
+                if (text[i] == '"') {
+                    openedOn_ = line_;
+                    ++rowBytes_;
+                    ++i;
+                    state_ = State::Quoted;
+                    break;
+                }
+                state_ = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted: {
+                // Unquoted text, or what follows a closing quote up to the next separator.
+                size_t j = i;
+                while (j < n && text[j] != ',' && text[j] != '\n' && text[j] != '\r') ++j;
+                if (!take(text.substr(i, j - i))) return false;
+                i = j;
+                if (i == n) break;
+                const char c = text[i++];
+                endCell();
+                if (c == ',') {
+                    if (++rowBytes_ > rowLimit_) return tooLong(Fault::RowTooLong);
+                    state_ = State::CellStart;
+                } else {
+                    endRow();
+                    state_ = c == '\r' ? State::AfterCr : State::RowStart;
+                }
+                break;
+            }
+            case State::Quoted: {
+                size_t j = i;
+                while (j < n && text[j] != '"') {
+                    if (text[j] == '\n') ++line_;
+                    ++j;
+                }
+                if (!take(text.substr(i, j - i))) return false;
+                i = j;
+                if (i == n) break;
+                ++i;
+                ++rowBytes_;
+                state_ = State::QuoteSeen;
+                break;
+            }
+            case State::QuoteSeen:
+                if (text[i] == '"') {  // a doubled quote is one quote of the field
+                    ++i;
+                    state_ = State::Quoted;
+                    if (!take("\"")) return false;
+                    break;
+                }
+                if (skipping_) {
+                    skipping_ = false;
+                    fault_ = skipped_;
+                    faultLine_ = row_.line;
+                    return false;
+                }
+                state_ = State::Unquoted;
+                break;
+            case State::AfterCr:
+                if (text[i] == '\n') ++i;
+                state_ = State::RowStart;
+                break;
+        }
+    }
+    return true;
+}
+
+bool CsvReader::finish() {
+    if (fault_ != Fault::None) return false;
+    switch (state_) {
+        case State::RowStart:
+        case State::AfterCr:
+            return true;
+        case State::Quoted:
+            fault_ = Fault::UnclosedQuote;
+            faultLine_ = openedOn_;
+            return false;
+        case State::QuoteSeen:
+            if (skipping_) {
+                fault_ = skipped_;
+                faultLine_ = row_.line;
+                return false;
+            }
+            break;
+        case State::CellStart:
+        case State::Unquoted:
+            break;
+    }
+    endCell();
+    sink_(row_);
+    state_ = State::RowStart;
     return true;
 }
 

@@ -18,6 +18,10 @@ std::string reason(const char* what, store::Status status) {
     return std::string(what) + "：" + ledger::gbkToUtf8(store::errorText(status));
 }
 
+std::string tooLarge(int64_t byteLimit) {
+    return "文件过大（超过 " + std::to_string(byteLimit / (1024 * 1024)) + " MB）";
+}
+
 }  // namespace
 
 bool readUserFile(const std::string& path, int64_t byteLimit, std::string& bytes,
@@ -30,12 +34,51 @@ bool readUserFile(const std::string& path, int64_t byteLimit, std::string& bytes
             error = "不是普通文件";
             return false;
         case store::Status::NoMemory:
-            error = "文件过大（超过 " + std::to_string(byteLimit / (1024 * 1024)) + " MB）";
+            error = tooLarge(byteLimit);
             return false;
         default:
             error = reason("无法打开文件", s);
             return false;
     }
+}
+
+bool UserFileSource::open(const std::string& path, int64_t byteLimit, std::string& error,
+                          store::FileAccess& files) {
+    limit_ = byteLimit < 0 ? 0 : byteLimit;
+    store::Status s = files.open(path, false, file_);
+    if (s == store::Status::Ok) {
+        const store::IoResult size = file_->size();
+        s = size.status;
+        size_ = size.bytes;
+    }
+    if (s == store::Status::Ok && size_ > limit_) {
+        file_.reset();
+        error = tooLarge(byteLimit);
+        return false;
+    }
+    if (s == store::Status::Ok) return true;
+    file_.reset();
+    error = s == store::Status::BadPath ? std::string("不是普通文件") : reason("无法打开文件", s);
+    return false;
+}
+
+bool UserFileSource::read(int64_t offset, char* buffer, size_t n, size_t& got, ImportError& error) {
+    got = 0;
+    if (!file_) {
+        error = {0, reason("无法读取文件", store::Status::NotOpen)};
+        return false;
+    }
+    const store::IoResult r = file_->readAt(offset, buffer, n);
+    if (!r.ok()) {
+        error = {0, reason("无法读取文件", r.status)};
+        return false;
+    }
+    if (offset + r.bytes > limit_) {
+        error = {0, tooLarge(limit_)};
+        return false;
+    }
+    got = static_cast<size_t>(r.bytes);
+    return true;
 }
 
 bool writeUserFile(const std::string& path, const std::string& bytes, std::string& error,

@@ -4,8 +4,10 @@
 // file, through the program's file seam (so the fault-injecting layer reaches them too).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "exchange/bill_import.h"
 #include "store/file_access.h"
 
 namespace exchange {
@@ -14,6 +16,25 @@ namespace exchange {
 // and sets `error` to a reason in UTF-8; `bytes` is then unspecified.
 bool readUserFile(const std::string& path, int64_t byteLimit, std::string& bytes,
                   std::string& error, store::FileAccess& files = *store::posixFileAccess());
+
+// The user's file to import, read piece by piece as the import parses it. The pieces may be read
+// on another thread than the one that opened it; every file access the program uses opens and
+// reads a file of its own safely from any thread.
+class UserFileSource : public ImportSource {
+  public:
+    // Opens the file at `path`; false with `error` (UTF-8) when it cannot be opened, is not a
+    // regular file, or is longer than `byteLimit`.
+    bool open(const std::string& path, int64_t byteLimit, std::string& error,
+              store::FileAccess& files = *store::posixFileAccess());
+    int64_t size() const override { return size_; }
+    // A file that grew past the limit since it was opened is refused, as it would have been then.
+    bool read(int64_t offset, char* buffer, size_t n, size_t& got, ImportError& error) override;
+
+  private:
+    std::unique_ptr<store::File> file_;
+    int64_t size_ = 0;
+    int64_t limit_ = 0;
+};
 
 // Replaces (or creates) the file at `path` with `bytes`: written to a temporary file beside it,
 // flushed to disk, renamed over `path` and the folder flushed, so a reader sees either the old

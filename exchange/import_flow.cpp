@@ -7,16 +7,16 @@
 namespace exchange {
 
 bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
-              ParsedFile& parsed, std::string& error) {
+              ParsedFile& parsed, std::string& error, const ReadWatch& watch) {
     parsed = ParsedFile();
-    std::string bytes;
-    if (!readUserFile(path, kImportByteLimit, bytes, error, files)) {
+    UserFileSource source;
+    if (!source.open(path, kImportByteLimit, error, files)) {
         error = shownName + "：" + error;
         return false;
     }
     ImportError bad;
-    if (!parseImportFile(bytes, parsed, bad)) {
-        error = importErrorText(shownName, bad);
+    if (!parseImportFile(source, parsed, bad, watch)) {
+        error = bad.cancelled ? std::string() : importErrorText(shownName, bad);
         return false;
     }
     return true;
@@ -28,13 +28,6 @@ bool planBill(ledger::Session& session, PreparedImport& out, std::string& error)
     // The entries in memory: the duplicate check and the categories learned cost no walk of the
     // file when it is unchanged since their last read.
     return planImport(session.entrySource(), out.categories, out.parsed, out.plan, error);
-}
-
-bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
-                   PreparedImport& out, std::string& error) {
-    out = PreparedImport();
-    return readBill(session.files(), path, shownName, out.parsed, error) &&
-           planBill(session, out, error);
 }
 
 bool commitImport(ledger::Session& session, std::vector<ledger::Entry>& entries,

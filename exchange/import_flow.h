@@ -27,17 +27,16 @@ struct PreparedImport {
     ImportPlan plan;
 };
 
-// Reads the bill at `path` (in the file system's encoding) through `files` and parses it. False
-// with `error` (UTF-8; naming the file as `shownName`) when the file cannot be read or does not
-// parse whole (its line and the reason).
+// Reads the bill at `path` (in the file system's encoding) through `files` and parses it, a piece
+// at a time (bill_import.h), telling `watch` the bytes read. Touches nothing of the ledger, so it
+// may run on a thread of its own. False with `error` (UTF-8; naming the file as `shownName`)
+// when the file cannot be read or does not parse whole (its line and the reason); false with an
+// empty `error` when `watch.cancel` stopped it.
 bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
-              ParsedFile& parsed, std::string& error);
+              ParsedFile& parsed, std::string& error, const ReadWatch& watch = {});
 // Plans `out.parsed` against the session's ledger and categories. False with `error` (UTF-8)
 // when the ledger cannot be read. Writes nothing.
 bool planBill(ledger::Session& session, PreparedImport& out, std::string& error);
-// Both, through the session's file access.
-bool prepareImport(ledger::Session& session, const std::string& path, const std::string& shownName,
-                   PreparedImport& out, std::string& error);
 
 // Adds `entries` (the plan's, as the user kept them) as one batch, told as the undo step
 // 导入账单. All or nothing: false with `error` (UTF-8) and the ledger as it was. Each entry's

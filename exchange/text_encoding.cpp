@@ -40,52 +40,109 @@ size_t utf8CharLength(std::string_view s, size_t i) {
     return n;
 }
 
-bool gb18030ToUtf8(std::string_view bytes, std::string& out) {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.assign(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    bool ok = true;
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                const size_t used = out.size() - outLeft;
-                out.resize(out.size() * 2);
-                dst = out.data() + used;
-                outLeft = out.size() - used;
-                continue;
-            }
-            ok = false;  // EILSEQ or a cut-off last character (EINVAL)
-            break;
-        }
+// How many bytes the UTF-8 character led by `lead` takes; 0 for a byte no character starts with.
+size_t utf8LeadLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether s[i..] is the start of a character that the end of `s` cuts off: a lead byte and
+// fewer continuation bytes than it asks for. Whether it is well formed is known once it is whole.
+bool cutAtEnd(std::string_view s, size_t i) {
+    const size_t need = utf8LeadLength(static_cast<unsigned char>(s[i]));
+    if (need < 2 || s.size() - i >= need) return false;
+    for (size_t k = i + 1; k < s.size(); ++k) {
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
     }
-    iconv_close(cd);
-    if (!ok) return false;
-    out.resize(out.size() - outLeft);
     return true;
 }
 
+iconv_t converter(void* cd) { return static_cast<iconv_t>(cd); }
+
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = utf8CharLength(bytes, i);
-        if (n == 0) return false;
+bool Utf8Check::feed(std::string_view piece) {
+    size_t i = 0;
+    if (!pending_.empty()) {
+        const size_t need = utf8LeadLength(static_cast<unsigned char>(pending_[0]));
+        while (pending_.size() < need && i < piece.size()) pending_ += piece[i++];
+        if (pending_.size() < need) return cutAtEnd(pending_, 0);
+        if (utf8CharLength(pending_, 0) != need) return false;
+        pending_.clear();
+    }
+    while (i < piece.size()) {
+        if (static_cast<unsigned char>(piece[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t n = utf8CharLength(piece, i);
+        if (n == 0) {
+            if (!cutAtEnd(piece, i)) return false;
+            pending_.assign(piece.substr(i));
+            return true;
+        }
         i += n;
     }
     return true;
 }
 
+Gb18030Decoder::Gb18030Decoder() : cd_(iconv_open("UTF-8", "GB18030")) {}
+
+Gb18030Decoder::~Gb18030Decoder() {
+    if (converter(cd_) != reinterpret_cast<iconv_t>(-1)) iconv_close(converter(cd_));
+}
+
+bool Gb18030Decoder::feed(std::string_view piece, std::string& out) {
+    out.clear();
+    if (converter(cd_) == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_;
+        joined += piece;
+        pending_.clear();
+        piece = joined;
+    }
+    // A GB18030 character of one to four bytes takes at most four in UTF-8, never more than
+    // twice its own bytes; the E2BIG branch is there all the same.
+    out.resize(piece.size() * 2 + 16);
+    char* in = const_cast<char*>(piece.data());
+    size_t inLeft = piece.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(converter(cd_), &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG) {
+            const size_t used = out.size() - outLeft;
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        if (errno == EINVAL) {  // a character cut at the end: it waits for the next piece
+            pending_.assign(in, inLeft);
+            break;
+        }
+        out.clear();
+        return false;  // EILSEQ
+    }
+    out.resize(out.size() - outLeft);
+    return true;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    Utf8Check check;
+    return check.feed(bytes) && check.finish();
+}
+
 bool decodeFileText(std::string_view bytes, std::string& utf8) {
+    utf8.clear();
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
-        if (!isValidUtf8(bytes)) {
-            utf8.clear();
-            return false;
-        }
+        if (!isValidUtf8(bytes)) return false;
         utf8.assign(bytes);
         return true;
     }
@@ -93,7 +150,8 @@ bool decodeFileText(std::string_view bytes, std::string& utf8) {
         utf8.assign(bytes);
         return true;
     }
-    if (gb18030ToUtf8(bytes, utf8)) return true;
+    Gb18030Decoder decoder;
+    if (decoder.feed(bytes, utf8) && decoder.finish()) return true;
     utf8.clear();
     return false;
 }

@@ -17,6 +17,37 @@ bool isValidUtf8(std::string_view bytes);
 // it is; anything else is read as GB18030. False when it is neither (the text is then empty).
 bool decodeFileText(std::string_view bytes, std::string& utf8);
 
+// Checks UTF-8 piece by piece, as a file is read: a character may be cut between two pieces.
+class Utf8Check {
+  public:
+    // Whether the text so far, `piece` included, is well-formed UTF-8 (a character cut at the end
+    // of `piece` waits for the next one).
+    bool feed(std::string_view piece);
+    // Whether the text ended on a whole character.
+    bool finish() const { return pending_.empty(); }
+
+  private:
+    std::string pending_;  // the first bytes of a character cut at the end of the last piece
+};
+
+// Turns GB18030 into UTF-8 piece by piece, as a file is read.
+class Gb18030Decoder {
+  public:
+    Gb18030Decoder();
+    ~Gb18030Decoder();
+    Gb18030Decoder(const Gb18030Decoder&) = delete;
+    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
+    // Replaces `out` with the UTF-8 of `piece`; a character cut at the end of `piece` is decoded
+    // with the next one. False when the bytes are not GB18030 (or the converter is missing).
+    bool feed(std::string_view piece, std::string& out);
+    // Whether the text ended on a whole character.
+    bool finish() const { return pending_.empty(); }
+
+  private:
+    void* cd_;             // the iconv converter
+    std::string pending_;  // the first bytes of a character cut at the end of the last piece
+};
+
 // The GBK form of `utf8`, cut at a character boundary to at most `maxBytes` bytes. A character
 // with no GBK form (an emoji in a payee's name) is left out rather than failing the whole row.
 std::string toGbkCut(std::string_view utf8, int maxBytes);

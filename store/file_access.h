@@ -92,7 +92,11 @@ struct PathInfo {
     std::filesystem::path target;
 };
 
-// Opens, creates and names files, and keeps the clock of the lock retry.
+// Opens, creates and names files, and keeps the clock of the lock retry. An access a session runs
+// on may be used from two threads at once, each on files it opened itself (the window reads a bill
+// to import on a thread of its own while its session goes on): the POSIX layer keeps no state of
+// its own and the fault layer guards its counters with a lock (the in-memory layer of the store's
+// tests does not, and serves one thread). One File stays with one thread.
 class FileAccess {
   public:
     virtual ~FileAccess() = default;

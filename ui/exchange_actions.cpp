@@ -7,6 +7,7 @@
 #include "exchange/import_flow.h"
 #include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
+#include "ui/import_progress.h"
 
 namespace ui {
 
@@ -49,8 +50,19 @@ void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& 
     const std::string name = QFileInfo(path).fileName().toStdString();
     exchange::PreparedImport prepared;
     std::string error;
-    if (!exchange::prepareImport(session, QFile::encodeName(path).toStdString(), name, prepared,
-                                 error)) {
+    // The file is read on a thread of its own; the plan against the ledger is made here, on the
+    // window's, where the session lives.
+    switch (readBillInBackground(parent, session.files(), QFile::encodeName(path).toStdString(),
+                                 name, prepared.parsed, error)) {
+        case BillReading::Read:
+            break;
+        case BillReading::Cancelled:
+            return;
+        case BillReading::Failed:
+            tell(u(error), true);
+            return;
+    }
+    if (!exchange::planBill(session, prepared, error)) {
         tell(u(error), true);
         return;
     }

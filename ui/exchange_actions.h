@@ -35,10 +35,11 @@ using Tell = std::function<void(const QString& text, bool error)>;
 void exportEntries(QWidget* parent, ledger::Session& session, const exchange::ExportFilter& filter,
                    const ExchangeHooks& hooks, const Tell& tell);
 
-// 导入账单...: asks for a file, reads and plans it against the session's ledger (a file that does
-// not read is told with its line and reason), shows the preview and, on confirm, adds the ticked
-// rows in one batch through the session (all or nothing), then calls `added`. Cancelling at any
-// step changes nothing.
+// 导入账单...: asks for a file, reads it off the window's thread with a progress dialog that can
+// cancel it (import_progress.h), plans it against the session's ledger (a file that does not read
+// is told with its line and reason), shows the preview and, on confirm, adds the ticked rows in
+// one batch through the session (all or nothing), then calls `added`. Cancelling at any step
+// changes nothing.
 void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks,
                 const Tell& tell, const std::function<void()>& added);
 

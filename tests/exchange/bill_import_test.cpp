@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "exchange/csv_text.h"
 #include "exchange/text_encoding.h"
 #include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
@@ -135,6 +139,12 @@ std::string weChatRow(const std::string& time, const std::string& kind, const st
     return time + ",商户消费,面馆," + goods + "," + kind + "," + amount + ",零钱,支付成功,1,2,/\n";
 }
 
+const std::string kOwnHead = "日期,时间,收支,项目,金额,类别,备注\r\n";
+const std::string kOwnRow = "2026-12-01,08:05,开支,早饭,6.50,,\r\n";
+
+// Empty cells enough to take a row past its limit.
+std::string manyCells() { return std::string(exchange::kImportRowLimit, ',') + "\r\n"; }
+
 struct BadCase {
     const char* name;
     std::string bytes;
@@ -191,6 +201,33 @@ TEST(BadFiles, NameTheLineAndTheReason) {
         {"own csv: minus zero",
          "日期,时间,收支,项目,金额,类别,备注\r\n2026-12-01,08:05,开支,早饭,-0,,\r\n", 2,
          "金额为 0"},
+        // A refund is an expense: income has no negative amount, and -0 is an amount of 0.
+        {"own csv: a negative income", kOwnHead + "2026-12-01,08:05,收入,奖金,-5,,\r\n", 2,
+         "收入的金额不能是负数（负数只用于开支的退款）：“-5”"},
+        {"own csv: minus zero on an income row",
+         kOwnHead + "2026-12-01,08:05,收入,奖金,-0.00,,\r\n", 2, "金额为 0"},
+        // What could make one row cost without bound is refused with the line it is on.
+        {"a cell past the limit",
+         kOwnHead + "2026-12-01,08:05,开支," + std::string(exchange::kImportCellLimit + 1, 'x') +
+             ",5,,\r\n",
+         2, "有一格太长（一格最多 4 KB）"},
+        {"a row past the limit", kOwnHead + kOwnRow + "2026-12-01,08:05,开支,面,5,," + manyCells(),
+         3, "这一行太长（一行最多 64 KB）"},
+        {"a quoted cell of line breaks past the limit",
+         kOwnHead + kOwnRow + "2026-12-01,08:05,开支,\"" + std::string(5000, '\n') + "\",5,,\r\n",
+         3, "有一格太长"},
+        // A quote never closed is told as such, however much text it swallowed and whatever row
+        // did not read before it; a byte of no character refuses the file before any row.
+        {"a quote never closed, the file long after it",
+         kOwnHead + kOwnRow + "2026-12-01,08:05,开支,\"面" + std::string(100000, 'x'), 3,
+         "引号没有闭合"},
+        {"a bad row, then a quote never closed",
+         kOwnHead + "2026-12-01,08:05,开支,面,二十,,\r\n" + kOwnRow + "\"x\r\n", 4, "引号没有闭合"},
+        {"a bad row, then a byte of no character after a mark",
+         kWeChatHead + weChatRow("2026-11-30 18:06:00", "支出", "¥十八") + "\xFF\n", 0,
+         "既不是有效的 UTF-8"},
+        {"a bad row, then a byte neither UTF-8 nor GB18030",
+         kOwnHead + "2026-12-01,08:05,开支,面,二十,,\r\n\xFF\r\n", 0, "既不是有效的 UTF-8"},
         {"unknown format", "名称,数量\n苹果,3\n", 0, "不是能识别的格式"},
         {"empty file", "", 0, "不是能识别的格式"},
         {"neither utf-8 nor gb18030", "\xEF\xBB\xBF\xC3\x28", 0, "既不是有效的 UTF-8"},
@@ -284,6 +321,205 @@ TEST(Encodings, Gb18030FileIsDecodedAndBrokenUtf8WithMarkIsRefused) {
     EXPECT_FALSE(exchange::decodeFileText("\xEF\xBB\xBF\xB2\xE2", text));
     EXPECT_FALSE(exchange::isValidUtf8("\xED\xA0\x80"));  // a surrogate
     EXPECT_FALSE(exchange::isValidUtf8("\xC0\xAF"));      // an overlong slash
+}
+
+TEST(OwnCsv, ANegativeExpenseIsARefund) {
+    ParsedFile parsed;
+    ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(kOwnHead + "2026-12-01,08:05,开支,退货,-5.50,,\r\n",
+                                          parsed, error))
+        << error.reason;
+    ASSERT_EQ(parsed.rows.size(), 1u);
+    EXPECT_FALSE(parsed.rows[0].entry.income);
+    EXPECT_FLOAT_EQ(parsed.rows[0].entry.amount, -5.5f);
+}
+
+// The rows a reader hands on, as (line, cells).
+using Rows = std::vector<std::pair<int, std::vector<std::string>>>;
+
+Rows readPieces(const std::vector<std::string_view>& pieces) {
+    Rows rows;
+    exchange::CsvReader reader(1024, 4096, [&rows](const exchange::CsvRow& row) {
+        rows.emplace_back(row.line, row.cells);
+    });
+    for (std::string_view p : pieces) EXPECT_TRUE(reader.feed(p));
+    EXPECT_TRUE(reader.finish());
+    return rows;
+}
+
+// A file is read in pieces that cut it anywhere: between a CR and its LF, inside quotes, between
+// the two quotes of a doubled one, inside a character. Every cut reads as the whole text does.
+TEST(Pieces, EveryCutReadsAsTheWholeText) {
+    const std::vector<std::string> texts = {
+        "a,b\r\nc,\"d\"\"e\n f\",g\r\n\r\nh,\"\"\n,\n",
+        "x\ry\n\"q\"z,\n\n\n末尾,没有换行",
+        "\"\"\"\",\"a\r\nb\"\r\r\n收入,支出\r",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const Rows whole = readPieces({text});
+        ASSERT_FALSE(whole.empty());
+        for (size_t k = 0; k <= text.size(); ++k) {
+            const std::string_view t = text;
+            EXPECT_EQ(readPieces({t.substr(0, k), t.substr(k)}), whole) << "cut at " << k;
+            EXPECT_EQ(readPieces({t.substr(0, k / 2), t.substr(k / 2, k - k / 2), t.substr(k)}),
+                      whole);
+        }
+    }
+    // The rows as the text has them: a line break inside quotes counts as a line of the file.
+    EXPECT_EQ(readPieces({texts[0]}), (Rows{{1, {"a", "b"}},
+                                            {2, {"c", "d\"e\n f", "g"}},
+                                            {4, {""}},
+                                            {5, {"h", ""}},
+                                            {6, {"", ""}}}));
+}
+
+TEST(Pieces, EncodingsReadAsTheWholeFileWhereverAPieceEnds) {
+    const std::string gb18030 = fileBytes(fixturePath("alipay.csv"));
+    std::string whole;
+    ASSERT_TRUE(exchange::decodeFileText(gb18030, whole));
+    const std::string_view g = gb18030;
+    for (size_t k = 0; k <= g.size(); ++k) {
+        exchange::Gb18030Decoder decoder;
+        std::string first, second;
+        ASSERT_TRUE(decoder.feed(g.substr(0, k), first)) << k;
+        ASSERT_TRUE(decoder.feed(g.substr(k), second)) << k;
+        EXPECT_TRUE(decoder.finish());
+        EXPECT_EQ(first + second, whole) << "cut at " << k;
+    }
+    const std::string utf8 = fileBytes(fixturePath("wechat.csv"));
+    // A character cut short, followed by the next line's first byte.
+    const size_t at = utf8.find('\n', 200) + 1;
+    const std::string broken = utf8.substr(0, at) + "\xE6\x9C" + utf8.substr(at);
+    for (size_t k = 0; k <= utf8.size(); ++k) {
+        exchange::Utf8Check good, bad;
+        EXPECT_TRUE(good.feed(std::string_view(utf8).substr(0, k)) &&
+                    good.feed(std::string_view(utf8).substr(k)) && good.finish())
+            << k;
+        EXPECT_FALSE(bad.feed(std::string_view(broken).substr(0, k)) &&
+                     bad.feed(std::string_view(broken).substr(k)) && bad.finish())
+            << k;
+    }
+    exchange::Utf8Check cutOff;  // a file that ends inside a character
+    EXPECT_TRUE(cutOff.feed("\xE6\x9C"));
+    EXPECT_FALSE(cutOff.finish());
+}
+
+TEST(CsvLimits, ACellOrRowPastItsLimitIsAFaultOfItsRow) {
+    using Fault = exchange::CsvReader::Fault;
+    struct Case {
+        const char* name;
+        std::string text;
+        Fault fault;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"cell of the limit", "a\n12345678,x\n", Fault::None, 0},
+        {"cell past it", "a\n123456789,x\n", Fault::CellTooLong, 2},
+        {"quoted cell past it, told where its row starts", "a\n\"1234\n56789\",x\n",
+         Fault::CellTooLong, 2},
+        {"doubled quotes past it", "\"" + std::string(18, '"') + "\"\n", Fault::CellTooLong, 1},
+        {"row past it", "a\n1234,1234,1234,1234,1234\n", Fault::RowTooLong, 2},
+        {"quote never closed after a long cell", "a\n\"123456789\n\n", Fault::UnclosedQuote, 2},
+        {"many empty lines", std::string(1000, '\n'), Fault::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rows = 0;
+        exchange::CsvReader reader(8, 20, [&rows](const exchange::CsvRow&) { ++rows; });
+        const bool ok = reader.feed(c.text) && reader.finish();
+        EXPECT_EQ(ok, c.fault == Fault::None);
+        EXPECT_EQ(reader.fault(), c.fault);
+        EXPECT_EQ(reader.faultLine(), c.line);
+    }
+}
+
+// A file read from memory in pieces, counting its reads; `afterRead` runs after each.
+class PieceSource : public exchange::ImportSource {
+  public:
+    explicit PieceSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+    bool read(int64_t offset, char* buffer, size_t n, size_t& got, ImportError&) override {
+        ++reads;
+        const std::string part = bytes_.substr(std::min(bytes_.size(), size_t(offset)), n);
+        std::copy(part.begin(), part.end(), buffer);
+        got = part.size();
+        return true;
+    }
+    int reads = 0;
+
+  private:
+    std::string bytes_;
+};
+
+std::string weChatBill(int rows) {
+    std::string bytes = kWeChatHead;
+    for (int i = 0; i < rows; ++i) {
+        bytes += weChatRow("2026-11-30 18:05:09", "支出", "¥" + std::to_string(i + 1) + ".00");
+    }
+    return bytes;
+}
+
+TEST(Reading, ProgressIsToldByBytesAndACancelStopsAtTheNextPiece) {
+    const std::string bill = weChatBill(4000);  // several pieces
+    PieceSource source(bill);
+    std::vector<int64_t> told;
+    exchange::ReadWatch watch;
+    watch.progress = [&](int64_t done, int64_t total) {
+        EXPECT_EQ(total, static_cast<int64_t>(bill.size()));
+        told.push_back(done);
+    };
+    ParsedFile parsed;
+    ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(source, parsed, error, watch)) << error.reason;
+    EXPECT_EQ(parsed.rows.size(), 4000u);
+    ASSERT_GT(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), static_cast<int64_t>(bill.size()));
+
+    std::atomic<bool> cancel{false};
+    PieceSource again(bill);
+    watch.progress = [&](int64_t, int64_t) { cancel = true; };
+    watch.cancel = &cancel;
+    EXPECT_FALSE(exchange::parseImportFile(again, parsed, error, watch));
+    EXPECT_TRUE(error.cancelled);
+    EXPECT_TRUE(parsed.rows.empty());
+    EXPECT_EQ(again.reads, 1);
+}
+
+// A GB18030 file whose first Chinese character lies pieces into it: what was parsed as UTF-8 is
+// dropped and the file read again from its start, as GB18030.
+TEST(Reading, AGb18030FileShowsItselfLateAndReadsTheSame) {
+    const std::string bill = fileBytes(fixturePath("alipay.csv"));
+    const int padLines = 20000;
+    std::string padded;
+    for (int i = 0; i < padLines; ++i) padded += "# 0123\n";
+    padded += bill;
+    ParsedFile plain, late;
+    ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(bill, plain, error)) << error.reason;
+    PieceSource source(padded);
+    ASSERT_TRUE(exchange::parseImportFile(source, late, error)) << error.reason;
+    EXPECT_GT(source.reads, 4);
+    EXPECT_EQ(late.format, ImportFormat::AlipayCurrent);
+    EXPECT_EQ(late.leftOut, plain.leftOut);
+    ASSERT_EQ(late.rows.size(), plain.rows.size());
+    for (size_t i = 0; i < plain.rows.size(); ++i) {
+        EXPECT_EQ(late.rows[i].line, plain.rows[i].line + padLines);
+        EXPECT_EQ(late.rows[i].entry, plain.rows[i].entry);
+    }
+}
+
+TEST(Reading, MoreEntryRowsThanTheLimitAreRefusedAtTheFirstPastIt) {
+    std::string file = kOwnHead;
+    file.reserve(kOwnHead.size() + (exchange::kImportEntryLimit + 1) * kOwnRow.size());
+    for (size_t i = 0; i <= exchange::kImportEntryLimit; ++i) file += kOwnRow;
+    ParsedFile parsed;
+    ImportError error;
+    EXPECT_FALSE(exchange::parseImportFile(file, parsed, error));
+    EXPECT_EQ(error.line, static_cast<int>(exchange::kImportEntryLimit) + 2);
+    EXPECT_NE(error.reason.find("记录太多"), std::string::npos) << error.reason;
+    EXPECT_TRUE(parsed.rows.empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,102 @@ TEST_F(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
     EXPECT_EQ(noLedger.exitCode, 1);
     EXPECT_TRUE(noLedger.out.empty());
     EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
+}
+
+// How a run in a bounded address space ended.
+struct BoundedRun {
+    bool exited = false;  // on its own, not killed (an abort after a failed allocation is a kill)
+    int exitCode = -1;
+    std::string err;
+};
+
+// Runs the program with `args` in a child whose address space is limited to `limit` bytes.
+BoundedRun runInAddressSpace(size_t limit, const std::vector<std::string>& args,
+                             const std::string& scratch) {
+#ifndef TAMVELO_PROGRAM
+    (void)limit;
+    (void)args;
+    (void)scratch;
+    return {};
+#else
+    std::vector<std::string> words = {TAMVELO_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const std::string errPath = scratch + "/stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open("/dev/null", O_WRONLY);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "", 1);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_AS, &bound);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    BoundedRun r;
+    r.exited = WIFEXITED(status);
+    r.exitCode = r.exited ? WEXITSTATUS(status) : -1;
+    r.err = fileBytes(errPath);
+    return r;
+#endif
+}
+
+// A file just within the size limit is read a row at a time: whatever it holds, the import ends
+// with its clear refusal within an address space of 1 GB, as a file of line breaks took 5 GB
+// when every row of it was held at once.
+TEST_F(CommandLine, AFileOfTheSizeLimitIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    LedgerFolder folder({entry("早饭", 5)});
+    const std::string before = fileBytes(folder.ledgerPath());
+    const std::string bill = folder.file("big.csv");
+    const size_t size = 63u << 20;
+    const std::string head = "日期,时间,收支,项目,金额,类别,备注\r\n";
+    const std::string row = "2026-12-01,08:05,开支,早饭,6.50,,\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"line breaks", std::string(size, '\n'), bill + "：不是能识别的格式"},
+        {"one cell", head + "2026-12-01,08:05,开支," + std::string(size, 'x') + ",5,,\r\n",
+         bill + " 第 2 行：有一格太长"},
+        {"one row of empty cells",
+         head + row + "2026-12-01,08:05,开支,面,5,," + std::string(size, ','),
+         bill + " 第 3 行：这一行太长"},
+        {"a quoted cell of line breaks",
+         head + "2026-12-01,08:05,开支,\"" + std::string(size, '\n') + "\",5,,\r\n",
+         bill + " 第 2 行：有一格太长"},
+        {"rows that each would be an entry",
+         [&] {
+             std::string bytes = head;
+             bytes.reserve(size + row.size());
+             while (bytes.size() < size) bytes += row;
+             return bytes;
+         }(),
+         bill + " 第 300002 行：记录太多"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.bytes.size(), 64u << 20);
+        exchangetest::putFile(bill, c.bytes);
+        const BoundedRun r = runInAddressSpace(
+            size_t{1} << 30, {"--data", folder.path(), "--import", bill}, scratch_.path());
+        EXPECT_TRUE(r.exited) << "killed: " << r.err;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+        EXPECT_TRUE(fileBytes(folder.ledgerPath()) == before) << "the ledger changed";
+    }
 }
 
 TEST_F(CommandLine, HelpAndVersionNeedNoDisplay) {

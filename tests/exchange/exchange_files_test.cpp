@@ -59,4 +59,34 @@ TEST(UserFiles, ReadRefusesAFileOverTheLimitAndAFolder) {
     EXPECT_NE(error.find("无法打开文件"), std::string::npos);
 }
 
+// The bill an import reads piece by piece: refused as a whole file is, and refused as well when
+// it grows past the limit while it is read.
+TEST(UserFiles, AnImportedFileIsRefusedOverTheLimitEvenWhenItGrowsWhileRead) {
+    exchange::PrivateTempDir dir;
+    const std::string path = dir.path() + "/bill.csv";
+    putFile(path, std::string(100, 'x'));
+    std::string error;
+    exchange::UserFileSource tooSmall;
+    EXPECT_FALSE(tooSmall.open(path, 99, error));
+    EXPECT_NE(error.find("文件过大"), std::string::npos);
+    exchange::UserFileSource folder;
+    EXPECT_FALSE(folder.open(dir.path(), 1000, error));
+    EXPECT_EQ(error, "不是普通文件");
+    exchange::UserFileSource missing;
+    EXPECT_FALSE(missing.open(dir.path() + "/none", 1000, error));
+    EXPECT_NE(error.find("无法打开文件"), std::string::npos);
+
+    exchange::UserFileSource source;
+    ASSERT_TRUE(source.open(path, 150, error)) << error;
+    EXPECT_EQ(source.size(), 100);
+    char buffer[256];
+    size_t got = 0;
+    exchange::ImportError bad;
+    ASSERT_TRUE(source.read(0, buffer, sizeof buffer, got, bad));
+    EXPECT_EQ(got, 100u);
+    putFile(path, std::string(151, 'x'));
+    EXPECT_FALSE(source.read(0, buffer, sizeof buffer, got, bad));
+    EXPECT_NE(bad.reason.find("文件过大"), std::string::npos);
+}
+
 }  // namespace

@@ -131,6 +131,47 @@ TEST(RoundTrip, ExportImportExportGivesTheSameFile) {
     }
 }
 
+// A refund is kept as an expense of a negative amount: exported and imported into another ledger
+// it is the same entry, and imported again it adds nothing. An income of a negative amount (a
+// ledger edited by hand) is refused with its line, as the window would refuse it.
+TEST(RoundTrip, ARefundComesBackAsTheSameEntryOnce) {
+    auto refund = entry("退货", -35.5f, 2);
+    refund.category = gbk("生活开支");
+    refund.note = gbk("退款");
+    LedgerFolder source({entry("早饭", 6.5f, 1), refund});
+    const std::string csv = exportCsv(source);
+    EXPECT_NE(csv.find(",开支,退货,-35.50,"), std::string::npos) << csv;
+    exchange::ParsedFile parsed;
+    exchange::ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(csv, parsed, error)) << error.reason;
+    LedgerFolder target;
+    for (int round = 0; round < 2; ++round) {
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(target.ledgerPath()));
+        exchange::ImportPlan plan;
+        std::string message;
+        ASSERT_TRUE(exchange::planImport(s, {}, parsed, plan, message)) << message;
+        EXPECT_EQ(plan.toAdd.size(), round == 0 ? 2u : 0u);
+        EXPECT_EQ(plan.duplicates, round == 0 ? 0 : 2);
+        std::vector<ledger::Entry> entries;
+        for (const auto& p : plan.toAdd) entries.push_back(p.entry);
+        ledger::EntryChanges feed;
+        ledger::EntryWriter writer(s, nullptr, feed);
+        ASSERT_EQ(writer.addMany(entries, exchange::kImportStep), store::Status::Ok);
+    }
+    const std::vector<ledger::Entry> back = target.entries();
+    ASSERT_EQ(back.size(), 2u);
+    ledger::Entry got = back[1];
+    got.serial = refund.serial;
+    EXPECT_EQ(got, refund);
+
+    auto negativeIncome = entry("奖金", -100, 3, true);
+    LedgerFolder edited({entry("早饭", 6.5f, 1), negativeIncome});
+    EXPECT_FALSE(exchange::parseImportFile(exportCsv(edited), parsed, error));
+    EXPECT_EQ(error.line, 3);
+    EXPECT_NE(error.reason.find("收入的金额不能是负数"), std::string::npos) << error.reason;
+}
+
 // Texts a spreadsheet would run as a formula, texts that begin with the apostrophe that guards
 // them, and texts left as they are. The amount is a number and may be negative: never guarded.
 struct GuardCase {

@@ -5,16 +5,24 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "ledger/entries/entry.h"
 #include "ledger/session/session.h"
 #include "tests/ui/qt_app.h"
 #include "tests/ui/sample_ledger.h"
+#include "testsupport/forwarding_file_access.h"
 #include "ui/import_dialog.h"
+#include "ui/import_progress.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"
@@ -58,7 +66,7 @@ class ExchangeWindowTest : public ::testing::Test {
             previewRows = preview.rowCount();
             return review ? review(preview) : true;
         };
-        session = std::make_unique<ledger::Session>(native(""));
+        session = std::make_unique<ledger::Session>(native(""), files);
         window = std::make_unique<MainWindow>(*session, hooks);
         window->show();
         window->activateWindow();
@@ -96,6 +104,7 @@ class ExchangeWindowTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
     std::vector<MessageBoxRequest> messages;
@@ -193,6 +202,142 @@ TEST_F(ExchangeWindowTest, NothingIsAddedWithoutConfirmOrFromABadFile) {
     EXPECT_EQ(messages.back().text, QStringLiteral("bad.csv 第 6 行：金额无法读取：“¥abc”"));
     EXPECT_EQ(messages.back().icon, ledger::MessageIcon::Error);
     EXPECT_TRUE(stored().empty());
+}
+
+// Holds every read of one file past its first piece until the test lets it go, so that a
+// reading is still running when the test looks at its progress and cancels it.
+class GatedFiles : public testsupport::ForwardingFileAccess {
+  public:
+    explicit GatedFiles(std::string gated) : gated_(std::move(gated)) {}
+
+    store::Status open(const std::filesystem::path& path, bool writable,
+                       std::unique_ptr<store::File>& out) override {
+        const store::Status s = ForwardingFileAccess::open(path, writable, out);
+        if (s == store::Status::Ok && path == gated_) {
+            out = std::make_unique<GatedFile>(std::move(out), *this);
+        }
+        return s;
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int reads() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return reads_;
+    }
+
+  private:
+    class GatedFile : public testsupport::ForwardingFile {
+      public:
+        GatedFile(std::unique_ptr<store::File> inner, GatedFiles& gate)
+            : ForwardingFile(std::move(inner)), gate_(gate) {}
+        store::IoResult readAt(int64_t offset, void* buffer, size_t n) override {
+            {
+                std::unique_lock<std::mutex> g(gate_.mutex_);
+                ++gate_.reads_;
+                // A test that never lets go fails on its own, it does not hang.
+                if (offset > 0) {
+                    gate_.changed_.wait_for(g, std::chrono::seconds(20),
+                                            [this] { return gate_.released_; });
+                }
+            }
+            return ForwardingFile::readAt(offset, buffer, n);
+        }
+
+      private:
+        GatedFiles& gate_;
+    };
+
+    std::string gated_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    int reads_ = 0;
+};
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+QByteArray largeBill(int rows) {
+    QByteArray bill = kBill.left(kBill.indexOf("2024-03-05"));
+    for (int i = 0; i < rows; ++i) {
+        bill += QStringLiteral(
+                    "2024-03-%1 12:%2:00,商户消费,面馆,牛肉面%3,支出,¥%4.50,零钱,支付成功,1,2,/\n")
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(1 + i % 90)
+                    .toUtf8();
+    }
+    return bill;
+}
+
+// A bill of a few pieces is read off the window's thread: the progress dialog shows how far the
+// reading is while the window goes on painting, and its cancel stops the reading at the next
+// piece with nothing added and nothing said. The same bill read through is imported whole.
+TEST_F(ExchangeWindowTest, AReadingShowsItsProgressAndACancelAddsNothing) {
+    const std::string billPath = native("big.csv");
+    auto gate = std::make_shared<GatedFiles>(billPath);
+    files = gate;
+    start({});
+    const int rows = 3000;
+    chosenFile = writeFile("big.csv", largeBill(rows));
+    ASSERT_GT(QFileInfo(chosenFile).size(), 3 * 64 * 1024);
+
+    PaintCounter counter;
+    window->installEventFilter(&counter);
+    int shown = -1;
+    int paintsBefore = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = window->findChild<ui::ImportProgressDialog*>();
+        if (!dialog || !dialog->isVisible()) return;
+        auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("进度条_读取账单"));
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("按钮_取消读取"));
+        ASSERT_TRUE(bar && cancel);
+        if (paintsBefore < 0) {
+            paintsBefore = counter.paints;
+            window->update();
+            return;
+        }
+        if (bar->value() <= 0 || counter.paints == paintsBefore) return;
+        shown = bar->value();
+        EXPECT_FALSE(bar->accessibleName().isEmpty());
+        EXPECT_FALSE(cancel->accessibleName().isEmpty());
+        poll.stop();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        gate->release();
+    });
+    poll.start();
+    click("按钮_导入");
+    poll.stop();
+    window->removeEventFilter(&counter);
+    gate->release();  // should the dialog never have shown
+    // One piece of the file read (of four and more), and the second, held, when the cancel came.
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 500);
+    EXPECT_EQ(gate->reads(), 2);
+    EXPECT_EQ(previewRows, -1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(stored().empty());
+    auto* gone = window->findChild<ui::ImportProgressDialog*>();
+    EXPECT_TRUE(!gone || !gone->isVisible());
+
+    click("按钮_导入");
+    EXPECT_EQ(previewRows, rows);
+    EXPECT_EQ(stored().size(), static_cast<size_t>(rows));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("已导入 %1 条").arg(rows));
 }
 
 }  // namespace
