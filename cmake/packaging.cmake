@@ -8,6 +8,8 @@ include(GNUInstallDirs)
 set(TAMVELO_APP_ID org.tamvelo.Tamvelo)
 set(TAMVELO_HOME_URL "https://tamvelo.example" CACHE STRING
     "Where the program's home page and its docs/ screenshots are published (AppStream data)")
+# The day this version was released, for the AppStream data: changed together with the version in
+# project().
 set(TAMVELO_RELEASE_DATE 2026-12-13)
 
 install(TARGETS tamvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/place/ledger_folder.h"
 #include "ledger/safety/backups.h"
