@@ -1,9 +1,10 @@
-# The two set-up commands: `make run` and `make test`. Everything else is a step of those.
+# The set-up commands: `make run`, `make test` and `make package`. Everything else is a step of
+# those.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test bench run fuzz clean
+.PHONY: all deps configure build test bench run package fuzz clean
 
 all: build
 
@@ -24,6 +25,11 @@ bench: build
 
 run: build
 	@scripts/run.sh $(BUILD)
+
+# The Debian package $(BUILD)/tamvelo_<version>_amd64.deb, to install with
+# `sudo apt install ./$(BUILD)/tamvelo_<version>_amd64.deb`.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # Runs each fuzz target for FUZZ_SECONDS (default 60) and keeps every crasher as a regression.
 fuzz:

@@ -22,11 +22,13 @@
 #include "ledger/entries/value_texts.h"
 #include "ledger/insight/search.h"
 #include "ledger/insight/statistics.h"
+#include "ledger/place/ledger_folder.h"
 #include "ledger/safety/instance_lock.h"
 #include "ledger/session/session.h"
 #include "ledger/settings/categories.h"
 #include "store/file_access.h"
 #include "store/record_store.h"
+#include "tamvelo_version.h"
 
 namespace app {
 
@@ -284,6 +286,12 @@ int runSearch(const QCommandLineParser& p, const Paths& paths) {
 
 bool wantsCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc &&
+            std::strncmp(argv[i + 1], "--", 2) != 0) {
+            ++i;  // its folder
+            continue;
+        }
+        if (std::strncmp(argv[i], "--data=", 7) == 0) continue;
         if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0 ||
             std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "-?") == 0) {
             return true;
@@ -292,14 +300,29 @@ bool wantsCommand(int argc, char** argv) {
     return false;
 }
 
+std::optional<std::string> dataOption(int argc, char** argv) {
+    std::optional<std::string> folder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            folder = argv[i] + 7;
+        }
+    }
+    return folder;
+}
+
 int runCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tamvelo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tamvelo::kVersion));
     QCommandLineParser p;
     p.setApplicationDescription(
-        QStringLiteral("家庭记账本。不带参数时打开窗口；带命令时不开窗口，"
-                       "在程序所在文件夹（或 --data 指定的文件夹）的账本上运行。"));
+        QStringLiteral("家庭记账本。不带参数（或只带 --data DIR）时打开窗口；带命令时不开窗口，"
+                       "在账本所在的文件夹（或 --data 指定的文件夹）上运行。账本所在的文件夹："
+                       "程序所在文件夹可写且有 Database.edb 或 portable 文件时在程序旁边，"
+                       "否则是在设置页选择过的文件夹，或用户数据文件夹"
+                       "（$XDG_DATA_HOME/Tamvelo，默认为 ~/.local/share/Tamvelo）。"));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
@@ -327,7 +350,8 @@ int runCommand(int argc, char** argv) {
         {QStringLiteral("by"),
          QStringLiteral("--summary 的分组：category（类别）或 month（月份）。"),
          QStringLiteral("category|month")},
-        {QStringLiteral("data"), QStringLiteral("账本所在的文件夹（默认为程序所在文件夹）。"),
+        {QStringLiteral("data"),
+         QStringLiteral("账本所在的文件夹；只带这个选项时在这个文件夹的账本上打开窗口。"),
          QStringLiteral("DIR")},
     });
     if (!p.parse(QCoreApplication::arguments())) return usage(p.errorText());
@@ -377,8 +401,13 @@ int runCommand(int argc, char** argv) {
     if (!importing && p.isSet(QStringLiteral("dry-run"))) {
         return usage(QStringLiteral("--dry-run 只用于 --import"));
     }
-    const QDir dir(p.isSet(QStringLiteral("data")) ? p.value(QStringLiteral("data"))
-                                                   : QCoreApplication::applicationDirPath());
+    std::optional<std::string> data;
+    if (p.isSet(QStringLiteral("data"))) data = native(p.value(QStringLiteral("data")));
+    const ledger::LedgerPlace place = ledger::placeLedger(
+        *store::posixFileAccess(), native(QCoreApplication::applicationDirPath()), data,
+        ledger::processEnvironment());
+    if (!place.notice.empty()) std::fprintf(stderr, "%s\n", place.notice.c_str());
+    const QDir dir(QFile::decodeName(QByteArray::fromStdString(place.choice.folder)));
     if (!dir.exists()) return fail("找不到文件夹：" + dir.path().toStdString());
     const Paths paths{native(dir.absoluteFilePath(QStringLiteral("Database.edb"))),
                       native(dir.absoluteFilePath(QStringLiteral("pz.ini")))};

@@ -13,6 +13,7 @@ packages=(
   libxlsxwriter-dev
   unicode-data bzip2
   clang libclang-rt-14-dev
+  dpkg-dev librsvg2-bin desktop-file-utils appstream
 )
 
 missing=()

@@ -317,8 +317,11 @@ class PosixFileAccess : public FileAccess {
                 out.target = real;
                 std::free(real);
             }
+        } else if (S_ISDIR(st.st_mode)) {
+            out.kind = PathKind::Folder;
+            out.writable = ::access(path.c_str(), W_OK | X_OK) == 0;
         } else {
-            out.kind = S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+            out.kind = PathKind::Other;
         }
         return Status::Ok;
     }

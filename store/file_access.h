@@ -85,7 +85,7 @@ enum class PathKind {
 struct PathInfo {
     PathKind kind = PathKind::Missing;
     // A File that has at least one write permission bit; one without counts as read-only, for
-    // every user.
+    // every user. A Folder in which this process may create and remove files.
     bool writable = false;
     // A File's own path with every symbolic link followed: where a replacement must go for the
     // link to stay a link.

@@ -92,6 +92,11 @@ Status createWholeFile(FileAccess& files, const fs::path& path, std::string_view
     return writeAndName(files, path, whole(bytes), false);
 }
 
+Status createWholeFileWith(FileAccess& files, const fs::path& path,
+                           const WholeFileProducer& produce) {
+    return writeAndName(files, path, produce, false);
+}
+
 Status replaceWholeFile(FileAccess& files, const fs::path& path, std::string_view bytes) {
     return replaceWholeFileWith(files, path, whole(bytes));
 }

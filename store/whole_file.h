@@ -45,6 +45,11 @@ using ChunkWriter = std::function<Status(std::string_view chunk)>;
 // the first failure (the writer's, or its own), or Ok once every byte is handed out.
 using WholeFileProducer = std::function<Status(const ChunkWriter& write)>;
 
+// As createWholeFile, with the bytes handed out piece by piece by `produce`: a copy of a large
+// file that must not land on one already there. When `produce` fails, no file is left.
+Status createWholeFileWith(FileAccess& files, const std::filesystem::path& path,
+                           const WholeFileProducer& produce);
+
 // As replaceWholeFile, with the bytes handed out piece by piece by `produce`, so that a file of
 // hundreds of MB is never held in memory whole. When `produce` fails, the old file is as it was.
 Status replaceWholeFileWith(FileAccess& files, const std::filesystem::path& path,

@@ -157,6 +157,7 @@ Status MemoryFileAccess::stat(const fs::path& path, store::PathInfo& out) {
         out.target = k;
     } else if (isFolder(k)) {
         out.kind = store::PathKind::Folder;
+        out.writable = true;
     }
     return Status::Ok;
 }

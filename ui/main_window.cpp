@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,9 +21,11 @@
 #include <QWindow>
 
 #include "ledger/entries/ledger_open.h"
+#include "ledger/place/ledger_folder.h"
 #include "ledger/safety/backups.h"
 #include "ledger/session/session.h"
 #include "ledger/settings/settings_file.h"
+#include "tamvelo_version.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
@@ -47,7 +51,9 @@ constexpr int kStatusHeight = 20;
 constexpr int kProgressPart = 4;
 constexpr int kNetIncomePart = 6;
 
-const QString kCaption = QStringLiteral("Tamvelo1.0版");
+// The window's caption: its name, then the version the program and its package carry.
+const QString kCaption =
+    QStringLiteral("Tamvelo1.0版 %1").arg(QString::fromLatin1(tamvelo::kVersion));
 const QString kReady = QStringLiteral("  一切准备就绪...");
 const QString kIncomeModeDescription = QStringLiteral("收入模式：记录收入");
 const QString kExpenseModeDescription = QStringLiteral("开支模式：记录开支");
@@ -60,6 +66,15 @@ ledger::DateTime endOfDay(const QDate& d) { return {{d.year(), d.month(), d.day(
 // A path of the file system, in its encoding, as the window shows it.
 QString shownPath(const std::string& path) {
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+// The README the link opens: beside the program (a copy run from its folder), else where the
+// package puts it.
+QString programReadme() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString beside = bin.absoluteFilePath(QStringLiteral("README.md"));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/doc/tamvelo/README.md")));
 }
 
 }  // namespace
@@ -95,6 +110,19 @@ void MainWindow::fillInHooks() {
     }
     if (!hooks_.openUrl) hooks_.openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     if (!hooks_.clock) hooks_.clock = [] { return QDateTime::currentDateTime(); };
+    if (!hooks_.folder.chooseFolder) {
+        hooks_.folder.chooseFolder = [this](const QString& current) {
+            return QFileDialog::getExistingDirectory(this, QStringLiteral("选择账本的新位置"),
+                                                     current);
+        };
+    }
+    if (!hooks_.folder.remember) {
+        hooks_.folder.remember = [this](const std::string& folder) {
+            return ledger::rememberFolder(
+                session_.files(), ledger::userConfigFolder(ledger::processEnvironment()), folder);
+        };
+    }
+    if (hooks_.homePage.isEmpty()) hooks_.homePage = programReadme();
     if (!hooks_.quit) {
         hooks_.quit = [this] {
             close();
@@ -220,11 +248,11 @@ void MainWindow::buildQueryPage() {
 }
 
 void MainWindow::buildSettingsPage() {
-    const QString readme =
-        QDir(QFile::decodeName(QByteArray::fromStdString(session_.runDirectory())))
-            .absoluteFilePath(QStringLiteral("README.md"));
     settingsPage_ = new SettingsPageWidget(session_.categories(), session_.categoryBoxList(),
-                                           hooks_, readme, pages_);
+                                           hooks_, hooks_.homePage, pages_);
+    connect(settingsPage_, &SettingsPageWidget::changeFolderRequested, this,
+            &MainWindow::changeFolderClicked);
+    showLedgerFolder();
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
@@ -305,6 +333,90 @@ void MainWindow::importClicked() {
         this, session_, hooks_.exchange,
         [this](const QString& text, bool error) { tellOutcome(text, error); },
         [this] { session_.dayPage().refreshDayView(); });
+}
+
+void MainWindow::showLedgerFolder() {
+    QString how;
+    switch (hooks_.folder.source) {
+        case ledger::FolderSource::DataOption:
+            how = QStringLiteral("启动时指定的文件夹");
+            break;
+        case ledger::FolderSource::Portable:
+            how = QStringLiteral("便携使用，在程序所在的文件夹");
+            break;
+        case ledger::FolderSource::Remembered:
+            how = QStringLiteral("您选择的文件夹");
+            break;
+        case ledger::FolderSource::UserData:
+            how = QStringLiteral("用户数据文件夹");
+            break;
+    }
+    const bool portable = hooks_.folder.source == ledger::FolderSource::Portable;
+    settingsPage_->showLedgerFolder(
+        shownPath(session_.runDirectory()), how, !portable,
+        portable ? QStringLiteral("便携使用时账本总在程序所在的文件夹；要换位置，请把程序和账本"
+                                  "一起移动")
+                 : QString());
+}
+
+void MainWindow::changeFolderClicked() {
+    const std::string oldFolder = session_.runDirectory();
+    const QString chosen = hooks_.folder.chooseFolder(shownPath(oldFolder));
+    if (chosen.isEmpty()) return;
+    const std::string folder = QFile::encodeName(QDir(chosen).absolutePath()).toStdString();
+    if (ledger::sameFolder(folder, oldFolder)) {
+        tellOutcome(QStringLiteral("账本已经在这个文件夹里：\n%1").arg(shownPath(folder)), false);
+        return;
+    }
+    if (ledger::folderHoldsLedger(session_.files(), folder)) {
+        const QString question =
+            QStringLiteral(
+                "所选文件夹里已有账本：\n%1\n\n是否改用那个账本？现在的账本不会复制过去，"
+                "它留在原处：\n%2")
+                .arg(shownPath(folder), shownPath(oldFolder));
+        if (!hooks_.messageBox({question, kPromptTitle, ledger::MessageIcon::Question, true})) {
+            return;
+        }
+        session_.useFolderInTurn(folder, [this, oldFolder](int32_t failure) {
+            folderChanged(oldFolder, failure, false);
+        });
+        return;
+    }
+    session_.moveLedger(folder, [this, oldFolder](const ledger::Session::MoveOutcome& outcome) {
+        if (!outcome.copy.ok()) {
+            tellOutcome(
+                QStringLiteral("账本没有移动：%1\n\n账本仍在原来的文件夹，没有任何改动：\n%2")
+                    .arg(QString::fromStdString(ledger::copyFailureText(outcome.copy)),
+                         shownPath(oldFolder)),
+                true);
+            return;
+        }
+        folderChanged(oldFolder, outcome.openFailure, true);
+    });
+}
+
+void MainWindow::folderChanged(const std::string& oldFolder, int32_t openFailure, bool moved) {
+    if (openFailure != 0) {
+        tellOutcome(QStringLiteral("无法打开新位置的账本（%1），仍在使用原来的账本：\n%2")
+                        .arg(fromGbk(store::errorText(openFailure)), shownPath(oldFolder)),
+                    true);
+        return;
+    }
+    session_.refreshDayInTurn();
+    const store::Status remembered = hooks_.folder.remember(session_.runDirectory());
+    if (remembered == store::Status::Ok) hooks_.folder.source = ledger::FolderSource::Remembered;
+    showLedgerFolder();
+    QString text =
+        moved ? QStringLiteral(
+                    "账本已复制到新位置并检查无误，现在使用：\n%1\n\n"
+                    "原来的文件留在原处，没有删除：\n%2")
+              : QStringLiteral("现在使用这个文件夹里的账本：\n%1\n\n原来的账本留在原处：\n%2");
+    text = text.arg(shownPath(session_.runDirectory()), shownPath(oldFolder));
+    if (remembered != store::Status::Ok) {
+        text += QStringLiteral("\n\n但无法记住这个选择（%1），下次启动时仍会打开原来的位置。")
+                    .arg(fromGbk(store::errorText(remembered)));
+    }
+    tellOutcome(text, remembered != store::Status::Ok);
 }
 
 void MainWindow::restoreClicked() {
@@ -388,6 +500,10 @@ void MainWindow::onWindowCreated() {
         reportRepair(session_.lastRepair());
     }
     reportSettingsProblem();
+    if (!hooks_.folder.startNotice.empty()) {
+        showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
+                         ledger::MessageIcon::Warning);
+    }
     // The copy of a large ledger takes tens of milliseconds: made once the window is up.
     QMetaObject::invokeMethod(
         this, [this] { backUpToday(); }, Qt::QueuedConnection);

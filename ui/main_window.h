@@ -101,6 +101,15 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void tellBackupFailure(store::Status why);
     void tellBackupsAfterToday(const std::vector<ledger::Date>& dates);
     void tellOutcome(const QString& text, bool error);
+    // 更改位置...: asks for a folder, then either opens the ledger already there (after a Yes) or
+    // copies this one there and, once the copies are checked, uses them; the choice is
+    // remembered for the next start. The old files stay where they were.
+    void changeFolderClicked();
+    // After the session went to another folder (or tried to and stayed, `openFailure`): shows
+    // the day and the new place, remembers the choice and says what happened.
+    void folderChanged(const std::string& oldFolder, int32_t openFailure, bool moved);
+    // The settings page's line on where the ledger lives.
+    void showLedgerFolder();
     // The parts of the frame, in the order the constructor builds them.
     // The hooks the caller left empty: the real message box, browser, clock and quit.
     void fillInHooks();

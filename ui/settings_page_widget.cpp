@@ -77,6 +77,17 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     rules->setAccessibleName(QStringLiteral("添加类说明"));
     rules->setAccessibleDescription(rules->text());
 
+    // Where the ledger lives, below the rules, and the button that moves it.
+    folderLabel_ = makeLabel(group, "标签_账本位置", QString(), {349, 208, 420, 80});
+    folderLabel_->setWordWrap(true);
+    folderLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folderLabel_->setAccessibleName(QStringLiteral("账本位置"));
+    folderButton_ =
+        makeButton(group, "按钮_更改位置", QStringLiteral("更改位置..."), {349, 296, 100, 24});
+    folderButton_->setAccessibleName(QStringLiteral("更改账本位置"));
+    connect(folderButton_, &QPushButton::clicked, this, &SettingsPageWidget::changeFolderRequested);
+
     auto* link = new QLabel(group);
     link->setObjectName(QStringLiteral("超级链接框1"));
     link->setGeometry(149, 384, 408, 56);
@@ -110,6 +121,17 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
             [this](const QModelIndex& index) {
                 if (index.isValid()) categoryBox_->setEditText(index.data().toString());
             });
+}
+
+void SettingsPageWidget::showLedgerFolder(const QString& folder, const QString& how, bool canChange,
+                                          const QString& why) {
+    folderLabel_->setText(QStringLiteral("账本位置（%1）：\n%2").arg(how, folder));
+    folderLabel_->setAccessibleDescription(folderLabel_->text());
+    folderButton_->setEnabled(canChange);
+    folderButton_->setAccessibleDescription(
+        canChange ? QStringLiteral("把账本、设置、回收站和备份复制到另一个文件夹并改用那里的账本")
+                  : why);
+    folderButton_->setToolTip(canChange ? QString() : why);
 }
 
 bool SettingsPageWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings page ("设"): the category box with its add and remove buttons, the rules for
-// category names, and the link to the program's home page.
+// category names, where the ledger lives with the button that moves it, and the link to the
+// program's home page.
 
 #include <QString>
 #include <QWidget>
@@ -10,7 +11,9 @@
 #include "ledger/settings/categories.h"
 
 class QComboBox;
+class QLabel;
 class QListView;
+class QPushButton;
 
 namespace ui {
 
@@ -25,6 +28,11 @@ class SettingsPageWidget : public QWidget {
     SettingsPageWidget(ledger::Categories& categories, ledger::TextList& box,
                        const WindowHooks& hooks, QString homePage, QWidget* parent);
 
+    // Shows where the ledger lives (`folder`, how it came to be there in `how`); 更改位置... is
+    // enabled when `canChange`, else `why` says in its description why not.
+    void showLedgerFolder(const QString& folder, const QString& how, bool canChange,
+                          const QString& why = {});
+
   signals:
     // 导入账单...: the user asks to import a bill file.
     void importRequested();
@@ -32,6 +40,8 @@ class SettingsPageWidget : public QWidget {
     void recycleBinRequested();
     // 恢复备份...: the user asks for the window of the backups.
     void restoreRequested();
+    // 更改位置...: the user asks to keep the ledger in another folder.
+    void changeFolderRequested();
     // A text for status bar part 4: why a category could not be written.
     void progressTextRequested(const QString& text);
 
@@ -54,8 +64,10 @@ class SettingsPageWidget : public QWidget {
     ledger::TextList& boxList_;
     const WindowHooks& hooks_;
     QString homePage_;
-    QComboBox* categoryBox_ = nullptr;   // 组合框4
-    QListView* categoryList_ = nullptr;  // 列表框_类别, over the box's items
+    QComboBox* categoryBox_ = nullptr;     // 组合框4
+    QListView* categoryList_ = nullptr;    // 列表框_类别, over the box's items
+    QLabel* folderLabel_ = nullptr;        // 标签_账本位置
+    QPushButton* folderButton_ = nullptr;  // 按钮_更改位置
 };
 
 }  // namespace ui

@@ -3,14 +3,33 @@
 // What the window and its pages do outside themselves; tests replace these.
 
 #include <QDateTime>
+#include <QString>
 #include <QUrl>
 #include <functional>
+#include <string>
 
+#include "ledger/place/ledger_folder.h"
+#include "store/status.h"
+#include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
 
-#include "ui/exchange_actions.h"
-
 namespace ui {
+
+// Where the ledger's folder came from, and how the settings page's 更改位置... asks for another
+// one and remembers it.
+struct FolderHooks {
+    // The settings page names it; beside the program (portable use) the folder goes with the
+    // program, and 更改位置... is not offered.
+    ledger::FolderSource source = ledger::FolderSource::DataOption;
+    // Said once the window is up (a remembered folder that could not be used), UTF-8.
+    std::string startNotice;
+    // Asks for a folder, starting at `current`; empty when the user cancels. Default: the
+    // platform's folder dialog.
+    std::function<QString(const QString& current)> chooseFolder;
+    // Keeps `folder` as the user's choice for the next start. Default: the file in the user's
+    // configuration folder (ledger_folder.h).
+    std::function<store::Status(const std::string& folder)> remember;
+};
 
 struct WindowHooks {
     // Shows a message box; for a Yes/No question returns true for Yes. Default: showMessageBox
@@ -24,6 +43,10 @@ struct WindowHooks {
     std::function<void()> quit;
     // The file dialogs and the preview of 导出... and 导入账单....
     ExchangeHooks exchange;
+    FolderHooks folder;
+    // The README the settings page's link opens. Default: the one beside the program, else the
+    // one the package installs (share/doc/tamvelo beside the program's bin folder).
+    QString homePage;
 };
 
 }  // namespace ui

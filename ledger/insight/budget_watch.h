@@ -32,6 +32,8 @@ class BudgetWatch final : public EntryChangeListener {
     // "本月总开支已超出预算 ..."; both joined by "，" when one change crossed both); empty when
     // none. Taking it empties it, so each crossing is told once.
     std::string takeNotice();
+    // The settings file read from now on (the ledger moved to another folder).
+    void setSettingsPath(std::string settingsPath) { settingsPath_ = std::move(settingsPath); }
 
   private:
     // Looks at one change: `removed` left the ledger and `added` came in (either may be null).

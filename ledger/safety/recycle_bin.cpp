@@ -71,6 +71,11 @@ RecycleBin::RecycleBin(std::shared_ptr<store::FileAccess> files, std::string pat
 
 RecycleBin::~RecycleBin() { store_.close(); }
 
+void RecycleBin::setPath(std::string path) {
+    store_.close();
+    path_ = std::move(path);
+}
+
 Status RecycleBin::lastStatus() const { return lastError(); }
 
 Status RecycleBin::open() {

@@ -49,6 +49,8 @@ class RecycleBin {
     ~RecycleBin();
 
     const std::string& path() const { return path_; }
+    // Closes the bin and works on the file at `path` from the next call on (the ledger moved).
+    void setPath(std::string path);
 
     // Opens the bin, first creating an empty one when no file is there. Ok, or why it cannot be
     // used: a damaged or foreign file is left exactly as it is (NotADatabase and the like).

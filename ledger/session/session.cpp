@@ -6,15 +6,13 @@
 
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/place/ledger_folder.h"
 #include "ledger/safety/backups.h"
 
 namespace ledger {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kLedgerFile = "Database.edb";
-constexpr const char* kSettingsFile = "pz.ini";
 
 DateTime localNow() {
     std::time_t t = std::time(nullptr);
@@ -33,8 +31,8 @@ std::string absoluteFolder(const std::string& folder) {
 
 Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAccess> files)
     : runDirectory_(absoluteFolder(runDirectory)),
-      ledgerPath_((fs::path(runDirectory_) / kLedgerFile).string()),
-      settingsPath_((fs::path(runDirectory_) / kSettingsFile).string()),
+      ledgerPath_((fs::path(runDirectory_) / kLedgerFileName).string()),
+      settingsPath_((fs::path(runDirectory_) / kSettingsFileName).string()),
       backupFolder_((fs::path(runDirectory_) / kBackupFolderName).string()),
       files_(std::move(files)),
       store_(files_),
@@ -131,6 +129,63 @@ int32_t Session::reloadLedger() {
     history_.forget();
     learned_.rebuild(*source_);
     return failure;
+}
+
+void Session::setFolder(const std::string& folder) {
+    runDirectory_ = absoluteFolder(folder);
+    const LedgerFiles paths = ledgerFilesIn(runDirectory_);
+    ledgerPath_ = paths.ledgerPath;
+    settingsPath_ = paths.settingsPath;
+    backupFolder_ = paths.backupFolder;
+    bin_.setPath(paths.binPath);
+    categories_.settingsPath = settingsPath_;
+    if (budgetWatch_) budgetWatch_->setSettingsPath(settingsPath_);
+}
+
+int32_t Session::useFolder(const std::string& folder) {
+    const std::string before = runDirectory_;
+    store_.close(ledgerPath_);
+    setFolder(folder);
+    int32_t failure = openLedger();
+    if (failure != 0 || !store_.isOpen()) {
+        if (failure == 0) failure = store::RecordStore::lastError();
+        if (failure == 0) failure = store::code(store::Status::Unknown);
+        // The ledger in use before is the same file as before: its history still holds.
+        store_.close(ledgerPath_);
+        setFolder(before);
+        openLedger();
+        return failure;
+    }
+    // What was derived from the other ledger goes with it, as after a restore.
+    history_.forget();
+    learned_.rebuild(*source_);
+    reloadCategoryLists();
+    return 0;
+}
+
+void Session::useFolderInTurn(const std::string& folder, std::function<void(int32_t)> done) {
+    queue_.run(WorkQueue::Work::Edit, [this, folder, done = std::move(done)] {
+        const int32_t failure = useFolder(folder);
+        if (done) done(failure);
+    });
+}
+
+Session::MoveOutcome Session::moveLedgerNow(const std::string& folder) {
+    MoveOutcome out;
+    out.copy = copyLedgerFiles(*files_, store_,
+                               {ledgerPath_, settingsPath_, bin_.path(), backupFolder_}, folder);
+    if (!out.copy.ok()) return out;
+    out.openFailure = useFolder(folder);
+    // A move that did not take leaves no ledger behind for a later start to take for this one.
+    if (out.openFailure != 0) removeCopies(*files_, out.copy);
+    return out;
+}
+
+void Session::moveLedger(const std::string& folder, std::function<void(const MoveOutcome&)> done) {
+    queue_.run(WorkQueue::Work::Edit, [this, folder, done = std::move(done)] {
+        const MoveOutcome outcome = moveLedgerNow(folder);
+        if (done) done(outcome);
+    });
 }
 
 void Session::reloadCategoryLists() {

@@ -25,6 +25,7 @@
 #include "ledger/insight/budget_watch.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/insight/learned_items.h"
+#include "ledger/place/ledger_move.h"
 #include "ledger/safety/backup_restore.h"
 #include "ledger/safety/instance_lock.h"
 #include "ledger/safety/recycle_bin.h"
@@ -49,7 +50,8 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The folder the two files live in, made absolute, and the files' full paths.
+    // The folder the files live in, made absolute (another one after a move), and the files'
+    // full paths.
     const std::string& runDirectory() const { return runDirectory_; }
     const std::string& ledgerPath() const { return ledgerPath_; }
     const std::string& settingsPath() const { return settingsPath_; }
@@ -85,6 +87,30 @@ class Session {
     // another file there), taking the instance lock on that file; returns as openLedger(). The
     // undo history is forgotten and the learned items are learned again from the new file.
     int32_t reloadLedger();
+    // ---- the ledger's folder ----
+    // Uses the ledger in `folder` from now on, as after a start there: closes this one, opens
+    // that one (writing the empty database when there is none), forgets the undo history, learns
+    // the items again and refills the category lists. When that ledger cannot be opened, the
+    // session goes back to its folder and returns the store's error code; 0 on success. The
+    // window refreshes its day view after (refreshDayInTurn).
+    int32_t useFolder(const std::string& folder);
+    // As useFolder, in its turn.
+    void useFolderInTurn(const std::string& folder, std::function<void(int32_t)> done);
+    // What a move did: the copy's outcome, and when the copy was made and checked but its
+    // ledger could not be opened, the store's error code (the session is back on its folder).
+    struct MoveOutcome {
+        CopyOutcome copy;
+        int32_t openFailure = 0;
+        bool ok() const { return copy.ok() && openFailure == 0; }
+    };
+    // Copies this ledger's files into `folder` and checks the copies (ledger_move.h) while this
+    // ledger stays open and in use, then uses the copies (useFolder). On failure the session is
+    // on its folder as before, nothing in that folder has been written, and the copies are
+    // removed again. The old files stay.
+    MoveOutcome moveLedgerNow(const std::string& folder);
+    // As moveLedgerNow, in its turn.
+    void moveLedger(const std::string& folder, std::function<void(const MoveOutcome&)> done);
+
     // Fills the filter and the category box again from the settings file (after a restore put
     // another one in place): the filter's fixed items first, the first one chosen.
     void reloadCategoryLists();
@@ -191,6 +217,8 @@ class Session {
     UndoHistory& history() { return history_; }
 
     void detachBudgetWatch();
+    // Points every path at `folder`; opens nothing.
+    void setFolder(const std::string& folder);
 
     std::string runDirectory_;
     std::string ledgerPath_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tamvelo_version.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {
@@ -24,15 +25,24 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the program with `args` (each quoted for the shell), without a display.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch) {
+// Runs the program with `args` (each quoted for the shell), without a display, with `scratch` as
+// its home so that no ledger of the user's is reached. With a `platform`, the window may start
+// there, and is stopped after `seconds`.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch,
+                      const std::string& platform = "", int seconds = 0) {
 #ifndef TAMVELO_PROGRAM
     (void)args;
     (void)scratch;
+    (void)platform;
+    (void)seconds;
     return {};
 #else
     std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + std::string(TAMVELO_PROGRAM) + "'";
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
+        "HOME='" +
+        scratch + "' QT_QPA_PLATFORM=" + platform + " ";
+    if (seconds > 0) command += "timeout " + std::to_string(seconds) + " ";
+    command += "'" + std::string(TAMVELO_PROGRAM) + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >'" + scratch + "/stdout' 2>'" + scratch + "/stderr'";
     const int status = std::system(command.c_str());
@@ -155,7 +165,8 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
          2,
          "早于"},
         {"encoding", {"--export", folder.file("o.csv"), "--encoding", "latin1"}, 2, "utf-8 或 gbk"},
-        {"no command", {}, 2, "需要 --export FILE"},
+        // (--data alone opens the window; an option of a command without one is refused)
+        {"no command", {"--dry-run"}, 2, "需要 --export FILE"},
         {"both commands", {"--export", "a.csv", "--import", "b.csv"}, 2, "不能同时使用"},
         {"search and export", {"--search", "饭", "--export", "a.csv"}, 2, "不能同时使用"},
         {"search with a date", {"--search", "饭", "--from", "2026-01-01"}, 2, "只用于 --export"},
@@ -339,7 +350,29 @@ TEST_F(CommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
     const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tamvelo 1.0\n");
+    EXPECT_EQ(version.out, std::string("tamvelo ") + tamvelo::kVersion + "\n");
+}
+
+// `--data DIR` alone opens the window on DIR's ledger (its first start writes the empty ledger
+// there, and it runs until stopped), in either spelling; with a command it stays a command.
+TEST_F(CommandLine, DataAloneOpensTheWindowOnThatFolderAndWithACommandStaysACommand) {
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "--data=DIR" : "--data DIR");
+        exchange::PrivateTempDir folder;
+        const std::vector<std::string> args =
+            joined ? std::vector<std::string>{"--data=" + folder.path()}
+                   : std::vector<std::string>{"--data", folder.path()};
+        const ProgramRun window = runProgram(args, scratch_.path(), "offscreen", 5);
+        EXPECT_EQ(window.exitCode, 124) << window.err;  // still running when stopped
+        EXPECT_FALSE(fileBytes(folder.path() + "/Database.edb").empty());
+    }
+    // Nothing went to the user's data folder.
+    EXPECT_TRUE(fileBytes(scratch_.path() + "/.local/share/Tamvelo/Database.edb").empty());
+
+    LedgerFolder folder({entry("早饭", 5)});
+    const ProgramRun search = run({"--data", folder.path(), "--search", "早饭"});
+    EXPECT_EQ(search.exitCode, 0) << search.err;
+    EXPECT_NE(search.out.find("早饭"), std::string::npos);
 }
 
 }  // namespace

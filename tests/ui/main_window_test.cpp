@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include "ledger/entries/ledger_schema.h"
+#include "tamvelo_version.h"
 #include "tests/ui/window_fixture.h"
 #include "testsupport/fault_file_access.h"
 #include "ui/gbk_text.h"
@@ -42,7 +43,7 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Database.edb"});
     EXPECT_TRUE(session->ledgerOpen());
 
-    EXPECT_EQ(u8(window->windowTitle()), "Tamvelo1.0版");
+    EXPECT_EQ(u8(window->windowTitle()), std::string("Tamvelo1.0版 ") + tamvelo::kVersion);
     EXPECT_EQ(window->windowIcon().availableSizes().size(), 8);
     EXPECT_EQ(window->size(), QSize(850, 600));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
@@ -468,7 +469,10 @@ TEST_F(WindowTest, TheLinkOpensTheReadmeBesideTheProgramAndQuitEnds) {
     EXPECT_NE(link->text().indexOf(QStringLiteral("本程序主页")), -1);
     emit link->linkActivated(QStringLiteral("readme"));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("README.md")));
+    // Not the ledger's folder: the README beside the program, else the package's copy.
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(
+                             QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                             QStringLiteral("/../share/doc/tamvelo/README.md"))));
     clickToolbar(ToolbarSlot::Quit);
     EXPECT_EQ(quits, 1);
 }

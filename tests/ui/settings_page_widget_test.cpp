@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
 
+#include "ledger/entries/ledger_schema.h"
 #include "ledger/settings/settings_file.h"
+#include "store/record_store.h"
 #include "tests/ui/window_fixture.h"
 
 namespace ui {
@@ -159,6 +165,133 @@ TEST_F(SettingsPageTest, FirstStartPointsToTheSettingsPageAndWritesNoSettings) {
     ASSERT_EQ(category->count(), 1);
     EXPECT_EQ(category->currentIndex(), 0);
     EXPECT_EQ(u8(category->currentText()), "生活开支");
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+std::string native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A ledger of its own in `folder`, as another computer or an earlier move left it.
+void ledgerIn(const QString& folder, const std::vector<sample::Entry>& entries) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string path = native(folder + QStringLiteral("/Database.edb"));
+    ASSERT_EQ(ledger::writeEmptyDatabase(*store::posixFileAccess(), path), store::Status::Ok);
+    store::RecordStore s;
+    ASSERT_TRUE(s.open(path));
+    for (const auto& e : entries) ASSERT_TRUE(sample::append(s, e));
+    s.close();
+}
+
+// 更改位置... copies the ledger into the chosen folder and, once the copies are checked, works
+// there: the page names the new place, the choice is remembered, the old files stay as they were
+// and the next entry goes to the new ledger.
+TEST_F(SettingsPageTest, ChangeFolderMovesTheLedgerAndRemembersTheChoice) {
+    seed(sample::week());
+    start();
+    clickToolbar(ToolbarSlot::Settings);
+    QTemporaryDir elsewhere;
+    chosenFolder = elsewhere.path() + QStringLiteral("/账本");
+    const QByteArray before = fileBytes(path("Database.edb"));
+    const QByteArray settingsBefore = fileBytes(path("pz.ini"));
+    messages.clear();
+    clickButton("按钮_更改位置");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(u8(messages[0].text).find("检查无误"), std::string::npos) << u8(messages[0].text);
+    EXPECT_NE(messages[0].text.indexOf(dir.path()), -1);  // where the old files still are
+    EXPECT_EQ(session->runDirectory(), native(chosenFolder));
+    EXPECT_EQ(remembered, std::vector<std::string>{native(chosenFolder)});
+    EXPECT_NE(labelText("标签_账本位置").indexOf(chosenFolder), -1);
+    EXPECT_EQ(fileBytes(chosenFolder + QStringLiteral("/pz.ini")), settingsBefore);
+
+    clickToolbar(ToolbarSlot::Expense);
+    const int rows = dayModel()->rowCount();
+    EXPECT_EQ(rows, 2);  // the day's expenses, read from the copy
+    addByKeys(QStringLiteral("午饭"), QStringLiteral("12"));
+    EXPECT_EQ(dayModel()->rowCount(), rows + 1);
+    EXPECT_EQ(fileBytes(path("Database.edb")), before);
+    EXPECT_NE(fileBytes(chosenFolder + QStringLiteral("/Database.edb")), before);
+}
+
+// A folder that holds a ledger already is opened, not written over, and only after a 是: the
+// question's default 否 leaves everything as it was.
+TEST_F(SettingsPageTest, AChosenFolderWithALedgerIsOpenedOnlyAfterAYes) {
+    seed(sample::week());
+    start();
+    clickToolbar(ToolbarSlot::Settings);
+    QTemporaryDir elsewhere;
+    chosenFolder = elsewhere.path();
+    ledgerIn(chosenFolder, {{false, 2024, 3, 5, "09时00分", "车费", 4, "", "生活开支"}});
+    const QByteArray theirs = fileBytes(chosenFolder + QStringLiteral("/Database.edb"));
+    messages.clear();
+    answers = {false};
+    clickButton("按钮_更改位置");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].yesNo);
+    EXPECT_NE(messages[0].text.indexOf(chosenFolder), -1);
+    EXPECT_EQ(session->runDirectory(), runDirectory());
+    EXPECT_TRUE(remembered.empty());
+
+    answers = {true};
+    clickButton("按钮_更改位置");
+    EXPECT_EQ(session->runDirectory(), native(chosenFolder));
+    EXPECT_EQ(remembered, std::vector<std::string>{native(chosenFolder)});
+    clickToolbar(ToolbarSlot::Expense);
+    ASSERT_EQ(dayModel()->rowCount(), 1);
+    EXPECT_EQ(fileBytes(chosenFolder + QStringLiteral("/Database.edb")), theirs);
+    EXPECT_FALSE(QFileInfo::exists(chosenFolder + QStringLiteral("/pz.ini")));  // nothing copied
+
+    // Choosing the folder in use again changes nothing.
+    messages.clear();
+    clickButton("按钮_更改位置");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].yesNo);
+    EXPECT_EQ(session->runDirectory(), native(chosenFolder));
+}
+
+// A move that cannot be made says why, and the ledger in use stays the old one.
+TEST_F(SettingsPageTest, AMoveThatFailsSaysWhyAndKeepsTheLedgerInUse) {
+    seed(sample::week());
+    start();
+    clickToolbar(ToolbarSlot::Settings);
+    QTemporaryDir elsewhere;
+    chosenFolder = elsewhere.path();
+    QFile taken(chosenFolder + QStringLiteral("/Recycle.edb"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    // A bin beside the old ledger, so the move has one to copy.
+    QFile bin(path("Recycle.edb"));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+    bin.write("bin");
+    bin.close();
+    messages.clear();
+    clickButton("按钮_更改位置");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Error);
+    EXPECT_NE(u8(messages[0].text).find("账本没有移动"), std::string::npos);
+    EXPECT_NE(messages[0].text.indexOf(QStringLiteral("Recycle.edb")), -1);
+    EXPECT_EQ(session->runDirectory(), runDirectory());
+    EXPECT_TRUE(remembered.empty());
+    EXPECT_EQ(QDir(chosenFolder).entryList(QDir::Files), QStringList{"Recycle.edb"});
+}
+
+// Beside the program the ledger goes with the program: no move is offered, and the button says
+// why; a remembered folder that was gone at the start is told once the window is up.
+TEST_F(SettingsPageTest, PortableUseOffersNoMoveAndTheStartTellsOfAFolderGone) {
+    folderHooks.source = ledger::FolderSource::Portable;
+    folderHooks.startNotice = "上次选择的账本位置现在无法使用";
+    start();
+    auto* button = find<QPushButton>("按钮_更改位置");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->accessibleDescription().isEmpty());
+    EXPECT_FALSE(button->accessibleName().isEmpty());
+    EXPECT_FALSE(find<QLabel>("标签_账本位置")->accessibleName().isEmpty());
+    EXPECT_NE(labelText("标签_账本位置").indexOf(QStringLiteral("便携")), -1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(u8(messages[0].text), "上次选择的账本位置现在无法使用");
 }
 
 }  // namespace

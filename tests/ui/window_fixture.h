@@ -7,10 +7,10 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +83,16 @@ class WindowTest : public ::testing::Test {
         hooks.openUrl = [this](const QUrl& u) { opened.push_back(u); };
         hooks.clock = [this] { return clock; };
         hooks.quit = [this] { ++quits; };
+        hooks.folder = folderHooks;
+        if (!hooks.folder.chooseFolder) {
+            hooks.folder.chooseFolder = [this](const QString&) { return chosenFolder; };
+        }
+        if (!hooks.folder.remember) {
+            hooks.folder.remember = [this](const std::string& folder) {
+                remembered.push_back(folder);
+                return store::Status::Ok;
+            };
+        }
         session = std::make_unique<ledger::Session>(runDirectory(), files);
         window = std::make_unique<MainWindow>(*session, hooks);
         window->show();
@@ -189,6 +199,11 @@ class WindowTest : public ::testing::Test {
     std::deque<bool> answers;
     std::vector<QUrl> opened;
     int quits = 0;
+    // Where the ledger's folder came from, and 更改位置...'s dialog and memory: by default the
+    // dialog answers `chosenFolder` and the choices go to `remembered`.
+    FolderHooks folderHooks;
+    QString chosenFolder;
+    std::vector<std::string> remembered;
     // What the session reaches its files through; a test may put a layer of its own here before
     // start().
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
