@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 #include <cstdio>
@@ -66,7 +65,11 @@ int main(int argc, char** argv) {
     }
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
-    QTemporaryDir dir;
+    // A fixed folder, so that the settings page shows the same place at every run.
+    QDir base(QDir::tempPath() + QStringLiteral("/tamvelo-screens"));
+    base.removeRecursively();
+    base.mkpath(QStringLiteral("家庭账本"));
+    QDir dir(base.filePath(QStringLiteral("家庭账本")));
     const std::string settings =
         QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
     sample::writeCategories(settings, sample::weekCategories());
