@@ -49,22 +49,24 @@ void BudgetWatch::look(const Entry* removed, const Entry* added) {
     // the change, so another instance's entries of this month are counted too.
     std::vector<BudgetLine> lines;
     budgetLines(source_, budgets, today, lines);
-    const double addedAmount = countedAmount(added->amount);
-    const double removedAmount = counts(removed) ? countedAmount(removed->amount) : 0.0;
+    const int64_t addedAmount = toFen(added->amount);
+    const int64_t removedAmount = counts(removed) ? toFen(removed->amount) : 0;
     const bool removedCounts = counts(removed);
     // The category's notice goes before the total's.
     std::string categoryNotice, totalNotice;
     for (const BudgetLine& line : lines) {
         const bool total = line.key == kTotalBudgetKey;
         if (!total && line.key != added->category) continue;
-        double before = line.spent - addedAmount;
+        int64_t before = addFen(line.spentFen, -addedAmount);
         // A save that kept the entry in this category (or any save, for the total) took its
         // old amount away; one that moved it here from another category took nothing from here.
-        if (removedCounts && (total || removed->category == line.key)) before += removedAmount;
-        if (line.spent > line.budget && before <= line.budget) {
+        if (removedCounts && (total || removed->category == line.key)) {
+            before = addFen(before, removedAmount);
+        }
+        if (line.over() && before <= line.budgetFen) {
             (total ? totalNotice : categoryNotice) =
                 std::string(kThisMonth) + (total ? std::string(kTotalExpense) : line.key) +
-                kOverBudget + amountText(line.spent - line.budget);
+                kOverBudget + amountText(fenYuan(-line.leftFen()));
         }
     }
     notice_ = categoryNotice;

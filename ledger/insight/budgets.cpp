@@ -70,24 +70,25 @@ DayRange monthRange(const Date& day) {
 bool budgetLines(EntrySource& source, const std::vector<Budget>& budgets, const Date& today,
                  std::vector<BudgetLine>& out) {
     out.clear();
-    std::map<std::string, double, std::less<>> spent;
-    double total = 0;
+    std::map<std::string, int64_t, std::less<>> spent;
+    int64_t total = 0;
     const bool complete = source.forEachEntry(monthRange(today), [&](const EntryRef& e) {
         if (e.income) return true;
-        const double amount = countedAmount(e.amount);
-        total += amount;
+        const int64_t amount = toFen(e.amount);
+        total = addFen(total, amount);
         auto it = spent.find(e.category);
-        if (it == spent.end()) it = spent.emplace(std::string(e.category), 0.0).first;
-        it->second += amount;
+        if (it == spent.end()) it = spent.emplace(std::string(e.category), 0).first;
+        it->second = addFen(it->second, amount);
         return true;
     });
     for (const Budget& b : budgets) {
-        double used = total;
+        int64_t used = total;
         if (b.key != kTotalBudgetKey) {
             auto it = spent.find(b.key);
-            used = it != spent.end() ? it->second : 0.0;
+            used = it != spent.end() ? it->second : 0;
         }
-        out.push_back({b.key, b.amount, used});
+        const int64_t budget = toFen(b.amount);
+        out.push_back({b.key, fenYuan(budget), fenYuan(used), budget, used});
     }
     return complete;
 }

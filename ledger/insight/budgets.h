@@ -4,11 +4,13 @@
 // "预算", one key per expense category (its name) and "总预算" for all expense together, each
 // valued in yuan. The category sections "类" and "总" are never touched by a budget write.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ledger/entries/fen.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/index/entry_source.h"
 #include "store/file_access.h"
@@ -44,13 +46,18 @@ bool writeBudget(store::FileAccess& files, const std::string& settingsPath, cons
 DayRange monthRange(const Date& day);
 
 // What this month's expense stands at against each budget: one line per budget in file order
-// (the total's among them, wherever the file has it).
+// (the total's among them, wherever the file has it). The expense is summed in whole fen, each
+// amount taken as the lists show it, and the budget is taken to the fen as well; `budget` and
+// `spent` are those fen in yuan, for the page.
 struct BudgetLine {
     std::string key;
     double budget = 0;
     double spent = 0;
-    double left() const { return budget - spent; }  // negative: that much over
-    bool over() const { return spent > budget; }
+    int64_t budgetFen = 0;
+    int64_t spentFen = 0;
+    int64_t leftFen() const { return addFen(budgetFen, -spentFen); }  // negative: that much over
+    double left() const { return fenYuan(leftFen()); }
+    bool over() const { return spentFen > budgetFen; }
 };
 // The lines for the month of `today`, from one walk of that month. False when the walk broke off.
 bool budgetLines(EntrySource& source, const std::vector<Budget>& budgets, const Date& today,

@@ -19,10 +19,6 @@ std::string_view shownCategory(std::string_view stored) {
 
 }  // namespace
 
-double countedAmount(float amount) {
-    return isUsableAmount(amount) ? static_cast<double>(amount) : 0.0;
-}
-
 std::string monthText(int32_t year, int32_t month) {
     return integerText(year) + kYear + integerText(month) + kMonth;
 }
@@ -45,13 +41,24 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
     Statistics s;
     // A household has tens of categories: a short list searched from the last one found beats
     // a map's node walk, and an entry usually shares its category with the one before.
+    // Sums are kept in whole fen, each amount taken as the lists show it, and turned into yuan
+    // once at the end: the totals then match what the entries shown add up to.
     std::vector<CategoryTotal> categories;
+    std::vector<int64_t> categoryFen;  // beside categories, one for one
     size_t last = 0;
-    std::map<int64_t, MonthTotal> months;
+    struct MonthFen {
+        int32_t year = 0;
+        int32_t month = 0;
+        int64_t income = 0;
+        int64_t expense = 0;
+    };
+    std::map<int64_t, MonthFen> months;
     int64_t lastMonthKey = -1;
-    MonthTotal* lastMonth = nullptr;
+    MonthFen* lastMonth = nullptr;
+    int64_t incomeFen = 0;
+    int64_t expenseFen = 0;
     s.complete = source.forEachEntry(days, [&](const EntryRef& e) {
-        const double amount = countedAmount(e.amount);
+        const int64_t amount = toFen(e.amount);
         const std::string_view category = shownCategory(e.category);
         if (last >= categories.size() || categories[last].income != e.income ||
             categories[last].category != category) {
@@ -62,13 +69,14 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
             }
             if (last == categories.size()) {
                 categories.push_back({e.income, std::string(category), 0, 0, 0});
+                categoryFen.push_back(0);
             }
         }
-        CategoryTotal& c = categories[last];
-        ++c.count;
-        c.amount += amount;
+        ++categories[last].count;
+        categoryFen[last] = addFen(categoryFen[last], amount);
         ++s.entries;
-        (e.income ? s.income : s.expense) += amount;
+        int64_t& modeFen = e.income ? incomeFen : expenseFen;
+        modeFen = addFen(modeFen, amount);
 
         if (e.date.month < 1 || e.date.month > 12) {
             ++s.withoutMonth;
@@ -81,13 +89,20 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
             lastMonth->year = e.date.year;
             lastMonth->month = e.date.month;
         }
-        (e.income ? lastMonth->income : lastMonth->expense) += amount;
+        int64_t& monthFen = e.income ? lastMonth->income : lastMonth->expense;
+        monthFen = addFen(monthFen, amount);
         return true;
     });
 
-    for (CategoryTotal& c : categories) {
-        const double total = c.income ? s.income : s.expense;
-        c.share = total != 0 ? c.amount / total * 100.0 : 0.0;
+    s.income = fenYuan(incomeFen);
+    s.expense = fenYuan(expenseFen);
+    for (size_t i = 0; i < categories.size(); ++i) {
+        CategoryTotal& c = categories[i];
+        c.amount = fenYuan(categoryFen[i]);
+        const int64_t total = c.income ? incomeFen : expenseFen;
+        c.share = total != 0
+                      ? static_cast<double>(categoryFen[i]) / static_cast<double>(total) * 100.0
+                      : 0.0;
     }
     std::sort(categories.begin(), categories.end(),
               [](const CategoryTotal& a, const CategoryTotal& b) {
@@ -106,13 +121,19 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
         if (!end) end = months.rbegin()->first;
     }
     const bool fill = first && end && *end >= *first && *end - *first < kMaxListedMonths;
+    int64_t balanceFen = 0;
     auto take = [&](int64_t key) {
         auto it = months.find(key);
-        MonthTotal m = it != months.end() ? it->second : MonthTotal{};
+        const MonthFen f = it != months.end() ? it->second : MonthFen{};
+        MonthTotal m;
         m.year = static_cast<int32_t>(key >= 0 ? key / 12 : (key - 11) / 12);
         m.month = static_cast<int32_t>(key - int64_t{m.year} * 12 + 1);
-        m.net = m.income - m.expense;
-        m.balance = (s.byMonth.empty() ? 0.0 : s.byMonth.back().balance) + m.net;
+        const int64_t netFen = addFen(f.income, -f.expense);
+        balanceFen = addFen(balanceFen, netFen);
+        m.income = fenYuan(f.income);
+        m.expense = fenYuan(f.expense);
+        m.net = fenYuan(netFen);
+        m.balance = fenYuan(balanceFen);
         s.byMonth.push_back(m);
     };
     if (fill) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledger/entries/entry.h"
+#include "ledger/entries/fen.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/index/entry_source.h"
 
@@ -19,9 +20,10 @@ namespace ledger {
 inline constexpr std::string_view kUncategorized =
     "\xa3\xa8\xce\xb4\xb7\xd6\xc0\xe0\xa3\xa9";  // （未分类）
 
-// One row of the by-category table. `amount` is the sum of the entries' stored 32-bit amounts,
-// each widened to 64 bits (an infinity or NaN counts as 0, but the entry is counted);
-// `share` is the amount's part of its mode's total, in percent (0 when that total is 0).
+// One row of the by-category table. `amount` is the sum of the entries' amounts in whole fen, each
+// taken as the lists show it (toFen; an infinity or NaN counts as 0, but the entry is counted),
+// given in yuan (fenYuan), and so are every total and balance below; `share` is the amount's part
+// of its mode's total, in percent (0 when that total is 0).
 struct CategoryTotal {
     bool income = false;
     std::string category;  // GBK; kUncategorized for an empty category
@@ -63,9 +65,6 @@ inline constexpr int64_t kMaxListedMonths = 12 * 200;
 
 // The statistics of every entry whose date `days` holds.
 Statistics computeStatistics(EntrySource& source, const DayRange& days);
-
-// The stored amount as the statistics count it: widened, 0 for an infinity or NaN.
-double countedAmount(float amount);
 
 // "2026年12月" in GBK, as the by-month table names a month.
 std::string monthText(int32_t year, int32_t month);

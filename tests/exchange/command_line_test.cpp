@@ -423,6 +423,19 @@ TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
               "月份\t收入\t开支\t净收入\n2026-10\t0.00\t7.00\t-7.00\n");
 }
 
+// Each amount counts as the lists show it: two of 1.015 are shown as 1.01 each, so they sum to
+// 2.02, though their stored floats add up to 2.0299999, which two decimals would show as 2.03.
+TEST_F(CommandLine, SummaryAddsTheAmountsAsTheListsShowThem) {
+    LedgerFolder folder({inCategory(entry("车费", 1.015f, 1), "交通开支"),
+                         inCategory(entry("车费", 1.015f, 2), "交通开支")});
+    ProgramRun r = run({"--data", folder.path(), "--summary", "--by", "category"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "收支\t类别\t笔数\t金额\n开支\t交通开支\t2\t2.02\n");
+    r = run({"--data", folder.path(), "--summary", "--by", "month"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "月份\t收入\t开支\t净收入\n2026-12\t0.00\t2.02\t-2.02\n");
+}
+
 TEST_F(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
     LedgerFolder folder({entry("早饭", 5)});
     const ProgramRun noLedger = run({"--data", scratch_.path(), "--summary", "--by", "month"});
