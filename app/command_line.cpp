@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -265,11 +266,17 @@ int runSearch(const QCommandLineParser& p, const Paths& paths) {
     ledger::SearchQuery query;
     query.text = *text;
     const ledger::SearchResult found = ledger::searchEntries(source, query);
-    if (!found.complete) {
+    std::vector<ledger::Entry> entries;
+    if (!found.complete || !ledger::fetchHits(source, found.hits, entries)) {
         return storeFailure("无法读取账本", paths.ledger);
     }
+    // Another program that changed a found entry between the two reads: its line would be wrong.
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const ledger::Entry& e) { return e.serial == 0; })) {
+        return fail("搜索时账本被改动了，请再搜索一次");
+    }
     std::string out = "日期\t收支\t项目\t金额\t类别\t备注\n";
-    for (const ledger::Entry& e : found.entries) {
+    for (const ledger::Entry& e : entries) {
         char date[48];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", e.date.year, e.date.month, e.date.day);
         const std::string amount = ledger::isUsableAmount(e.amount)

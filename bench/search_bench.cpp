@@ -86,8 +86,8 @@ void runSearch(benchmark::State& state, const std::string& text) {
     size_t found = 0;
     for (auto _ : state) {
         const ledger::SearchResult r = ledger::searchEntries(source, q);
-        found = r.entries.size();
-        benchmark::DoNotOptimize(r.expense);
+        found = r.hits.size();
+        benchmark::DoNotOptimize(r.expenseFen);
     }
     if (found != static_cast<size_t>(n / 500)) state.SkipWithError("wrong number of matches");
     state.counters["matches"] = static_cast<double>(found);

@@ -12,10 +12,12 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "ledger/days/day_page.h"
 #include "ledger/days/work_queue.h"
+#include "ledger/entries/fen.h"
 #include "ledger/entries/ledger_mode.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/session/session.h"
@@ -64,14 +66,69 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
 
 // ---- the result list ----
 
-void SearchResultModel::setEntries(std::vector<ledger::Entry> entries) {
+void SearchResultModel::setResult(const ledger::SearchResult& result) {
     beginResetModel();
-    entries_ = std::move(entries);
+    hits_ = result.hits;
+    pages_.clear();
+    asked_.clear();
+    ++generation_;
+    if (!result.firstPage.empty()) pages_.push_back({0, result.firstPage});
     endResetModel();
 }
 
+void SearchResultModel::setPage(uint64_t generation, size_t page,
+                                std::vector<ledger::Entry> entries) {
+    if (generation != generation_) return;
+    std::erase(asked_, page);
+    const size_t first = page * ledger::kSearchPage;
+    if (first >= hits_.size()) return;
+    std::erase_if(pages_, [&](const auto& p) { return p.first == page; });
+    if (pages_.size() >= kPagesHeld) pages_.erase(pages_.begin());
+    pages_.push_back({page, std::move(entries)});
+    const size_t last = std::min(hits_.size(), first + ledger::kSearchPage) - 1;
+    emit dataChanged(index(static_cast<int>(first), 0),
+                     index(static_cast<int>(last), kColumns - 1));
+}
+
+const ledger::Entry* SearchResultModel::entry(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= hits_.size()) return nullptr;
+    const size_t page = static_cast<size_t>(row) / ledger::kSearchPage;
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (it->first != page) continue;
+        const size_t at = static_cast<size_t>(row) % ledger::kSearchPage;
+        if (at >= it->second.size() || it->second[at].serial == 0) return nullptr;
+        // The page shown last goes to the back, so it is the last to be let go.
+        if (std::next(it) != pages_.end()) {
+            auto held = std::move(*it);
+            pages_.erase(it);
+            pages_.push_back(std::move(held));
+            return &pages_.back().second[at];
+        }
+        return &it->second[at];
+    }
+    askFor(page);
+    return nullptr;
+}
+
+void SearchResultModel::askFor(size_t page) const {
+    if (!fetchPage_ || std::find(asked_.begin(), asked_.end(), page) != asked_.end()) return;
+    asked_.push_back(page);
+    const size_t first = page * ledger::kSearchPage;
+    std::vector<ledger::SearchHit> hits(
+        hits_.begin() + static_cast<std::ptrdiff_t>(first),
+        hits_.begin() +
+            static_cast<std::ptrdiff_t>(std::min(hits_.size(), first + ledger::kSearchPage)));
+    // Asked while the list paints: the fetch walks the ledger, so it runs after the paint.
+    QMetaObject::invokeMethod(
+        const_cast<SearchResultModel*>(this),
+        [this, generation = generation_, page, hits = std::move(hits)]() mutable {
+            if (generation == generation_) fetchPage_(generation, page, std::move(hits));
+        },
+        Qt::QueuedConnection);
+}
+
 int SearchResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(hits_.size());
 }
 
 int SearchResultModel::columnCount(const QModelIndex& parent) const {
@@ -85,7 +142,9 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
                                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    const ledger::Entry& e = entry(index.row());
+    const ledger::Entry* held = entry(index.row());
+    if (!held) return {};  // its page is on its way
+    const ledger::Entry& e = *held;
     switch (index.column()) {
         case 0:
             return fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day));
@@ -114,6 +173,19 @@ QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation,
 
 SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     : QDialog(parent), session_(session), model_(this) {
+    // A page scrolled to is read in its turn, as the search itself is.
+    QPointer<SearchWindow> self(this);
+    model_.setPageFetcher(
+        [self](uint64_t generation, size_t page, std::vector<ledger::SearchHit> hits) {
+            if (!self) return;
+            self->session_.searchInTurn(
+                [self, generation, page, hits = std::move(hits)](ledger::EntrySource& source) {
+                    if (!self) return;
+                    std::vector<ledger::Entry> entries;
+                    ledger::fetchHits(source, hits, entries);
+                    self->model_.setPage(generation, page, std::move(entries));
+                });
+        });
     setObjectName(QStringLiteral("搜索窗口"));
     setWindowTitle(QStringLiteral("搜索账目"));
     setAccessibleName(QStringLiteral("搜索账目"));
@@ -282,11 +354,12 @@ std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
 }
 
 void SearchWindow::showResult(const ledger::SearchResult& result) {
-    const int count = static_cast<int>(result.entries.size());
-    model_.setEntries(result.entries);
+    const int count = static_cast<int>(result.hits.size());
+    model_.setResult(result);
     QString text = QStringLiteral("共 %1 条，收入 %2，开支 %3")
                        .arg(count)
-                       .arg(amountShown(result.income), amountShown(result.expense));
+                       .arg(amountShown(ledger::fenYuan(result.incomeFen)),
+                            amountShown(ledger::fenYuan(result.expenseFen)));
     summary_->setProperty("warning", !result.complete);
     if (!result.complete) {
         text = QStringLiteral("读取账本时出错，只列出了出错前找到的账目。") + text;
@@ -318,8 +391,9 @@ void SearchWindow::clearMarks() {
 }
 
 void SearchWindow::chooseRow(int row) {
-    if (row < 0 || row >= model_.rowCount()) return;
-    emit entryChosen(model_.entry(row));
+    const ledger::Entry* e = model_.entry(row);
+    if (!e) return;  // not fetched yet, or gone from the ledger since the search
+    emit entryChosen(*e);
 }
 
 }  // namespace ui

@@ -8,7 +8,10 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ledger/entries/entry_changes.h"
@@ -26,13 +29,28 @@ class Session;
 
 namespace ui {
 
-// The found entries, six columns: 日期, 收支, 项目, 金额, 类别, 备注.
+// The found entries, six columns: 日期, 收支, 项目, 金额, 类别, 备注. It keeps every hit as a
+// compact reference (ledger::SearchHit) and whole entries only for pages of kSearchPage rows:
+// the first page comes with the result, a page scrolled to is fetched in its turn (`fetchPage`)
+// and shown when it comes, and only the pages last shown are kept.
 class SearchResultModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     using QAbstractTableModel::QAbstractTableModel;
-    void setEntries(std::vector<ledger::Entry> entries);
-    const ledger::Entry& entry(int row) const { return entries_[static_cast<size_t>(row)]; }
+    // Shows `result`'s hits; `fetchPage` is asked, outside any paint, for a page a row of which
+    // is to be shown and is not held: it fetches the entries and hands them to setPage.
+    void setResult(const ledger::SearchResult& result);
+    void setPageFetcher(
+        std::function<void(uint64_t generation, size_t page, std::vector<ledger::SearchHit> hits)>
+            fetchPage) {
+        fetchPage_ = std::move(fetchPage);
+    }
+    // The entries of `page` for the result of `generation` (an older result's are dropped).
+    void setPage(uint64_t generation, size_t page, std::vector<ledger::Entry> entries);
+    // The entry of `row` when its page is held (and it was still there when fetched), else null.
+    const ledger::Entry* entry(int row) const;
+    // Pages held now, for tests.
+    size_t pagesHeld() const { return pages_.size(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +58,15 @@ class SearchResultModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    std::vector<ledger::Entry> entries_;
+    void askFor(size_t page) const;
+
+    std::vector<ledger::SearchHit> hits_;
+    // Pages held, the one shown last at the back; at most kPagesHeld.
+    static constexpr size_t kPagesHeld = 8;
+    mutable std::vector<std::pair<size_t, std::vector<ledger::Entry>>> pages_;
+    mutable std::vector<size_t> asked_;  // pages asked for and not yet come
+    uint64_t generation_ = 0;
+    std::function<void(uint64_t, size_t, std::vector<ledger::SearchHit>)> fetchPage_;
 };
 
 class SearchWindow : public QDialog, private ledger::EntryChangeListener {

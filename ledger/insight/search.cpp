@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ledger/entries/fen.h"
 #include "ledger/entries/value_texts.h"
 
 namespace ledger {
@@ -51,10 +52,21 @@ bool amountWanted(const SearchQuery& q, float amount) {
     return (!q.minAmount || amount >= *q.minAmount) && (!q.maxAmount || amount <= *q.maxAmount);
 }
 
-bool newerFirst(const Entry& a, const Entry& b) {
-    const int64_t ka = dayKey(a.date);
-    const int64_t kb = dayKey(b.date);
-    if (ka != kb) return ka > kb;
+// A stored time text is at most 8 bytes (its field's width), so its bytes as one big-endian
+// number order as the text does.
+uint64_t timeKey(std::string_view time) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        key = (key << 8) | (i < time.size() ? static_cast<unsigned char>(time[i]) : 0u);
+    }
+    return key;
+}
+
+SearchHit hitOf(const EntryRef& e) { return {dayKey(e.date), timeKey(e.time), e.serial}; }
+SearchHit hitOf(const Entry& e) { return {dayKey(e.date), timeKey(e.time), e.serial}; }
+
+bool newerFirst(const SearchHit& a, const SearchHit& b) {
+    if (a.day != b.day) return a.day > b.day;
     if (a.time != b.time) return a.time > b.time;
     return a.serial > b.serial;
 }
@@ -131,20 +143,53 @@ bool TextMatcher::foundIn(std::string_view gbk) const {
 SearchResult searchEntries(EntrySource& source, const SearchQuery& query) {
     SearchResult result;
     const TextMatcher matcher(query.text);
+    // The newest kSearchPage entries so far, whole, as a heap whose top is the oldest of them.
+    std::vector<Entry> newest;
+    const auto olderOnTop = [](const Entry& a, const Entry& b) {
+        return newerFirst(hitOf(a), hitOf(b));
+    };
     result.complete = source.forEachEntry(query.days, [&](const EntryRef& e) {
         if (!kindWanted(query.kind, e.income) || !amountWanted(query, e.amount)) return true;
         if (!matcher.foundIn(e.item) && !matcher.foundIn(e.note) && !matcher.foundIn(e.category)) {
             return true;
         }
-        result.entries.push_back(e.entry());
+        const SearchHit hit = hitOf(e);
+        result.hits.push_back(hit);
+        int64_t& sum = e.income ? result.incomeFen : result.expenseFen;
+        sum = addFen(sum, toFen(e.amount));
+        if (newest.size() < kSearchPage) {
+            newest.push_back(e.entry());
+            std::push_heap(newest.begin(), newest.end(), olderOnTop);
+        } else if (newerFirst(hit, hitOf(newest.front()))) {
+            std::pop_heap(newest.begin(), newest.end(), olderOnTop);
+            newest.back() = e.entry();
+            std::push_heap(newest.begin(), newest.end(), olderOnTop);
+        }
         return true;
     });
-    std::sort(result.entries.begin(), result.entries.end(), newerFirst);
-    for (const Entry& e : result.entries) {
-        float& sum = e.income ? result.income : result.expense;
-        sum = addAmount(sum, e.amount);
-    }
+    std::sort(result.hits.begin(), result.hits.end(), newerFirst);
+    std::sort_heap(newest.begin(), newest.end(), olderOnTop);
+    result.firstPage = std::move(newest);
     return result;
+}
+
+bool fetchHits(EntrySource& source, const std::vector<SearchHit>& hits, std::vector<Entry>& out) {
+    out.assign(hits.size(), Entry{});
+    if (hits.empty()) return true;
+    // The wanted serials sorted, each with its place, so each entry of the walk costs one search.
+    std::vector<std::pair<int32_t, uint32_t>> wanted(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        wanted[i] = {hits[i].serial, static_cast<uint32_t>(i)};
+    }
+    std::sort(wanted.begin(), wanted.end());
+    return source.forEachEntry({}, [&](const EntryRef& e) {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(e.serial, 0u));
+        if (it == wanted.end() || it->first != e.serial) return true;
+        const SearchHit& hit = hits[it->second];
+        // The same serial with another date or time was saved since: its place stays empty.
+        if (hitOf(e).day == hit.day && hitOf(e).time == hit.time) out[it->second] = e.entry();
+        return true;
+    });
 }
 
 }  // namespace ledger

@@ -4,6 +4,7 @@
 // optionally within an amount range, a date range and one kind. Works over an EntrySource, so
 // it reads whatever the session's source holds (the store's walk or an index in memory).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,17 +51,36 @@ struct SearchQuery {
     SearchKind kind = SearchKind::All;
 };
 
+// One found entry as a result keeps it: what orders it and the serial that finds it again,
+// 24 bytes however long its texts.
+struct SearchHit {
+    int64_t day = 0;    // dayKey of its date
+    uint64_t time = 0;  // its time text's bytes, big-endian and zero-padded: orders as the text
+    int32_t serial = 0;
+};
+
+// The hits whose entries a result holds whole, and the size of each page the window fetches.
+inline constexpr size_t kSearchPage = 200;
+
 struct SearchResult {
     // Newest first: by date, then the time text, then the later record first.
-    std::vector<Entry> entries;
-    // The matches' sums, added in the order listed as the ledger adds amounts (addAmount).
-    float income = 0;
-    float expense = 0;
+    std::vector<SearchHit> hits;
+    // The entries of the first kSearchPage hits, whole, in the hits' order: what a list shows at
+    // once without another walk.
+    std::vector<Entry> firstPage;
+    // The matches' sums in whole fen, each amount taken as the list shows it (toFen).
+    int64_t incomeFen = 0;
+    int64_t expenseFen = 0;
     // False when the source's walk broke off: the entries found before the break are listed.
     bool complete = true;
 };
 
-// Walks `source` once for the entries `query` asks for.
+// Walks `source` once for the entries `query` asks for, keeping whole only the first page's.
 SearchResult searchEntries(EntrySource& source, const SearchQuery& query);
+
+// The entries of `hits`, whole and in their order, from one walk of `source`. An entry no longer
+// there (removed or changed by another instance since the search) leaves its place empty: an
+// Entry with serial 0. False when the walk broke off.
+bool fetchHits(EntrySource& source, const std::vector<SearchHit>& hits, std::vector<Entry>& out);
 
 }  // namespace ledger

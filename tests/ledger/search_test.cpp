@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/entries/fen.h"
 #include "ledger/entries/gbk.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
@@ -60,7 +61,7 @@ Entry entry(int serial, bool income, Date d, const std::string& item, float amou
 
 std::vector<int> serials(const ledger::SearchResult& r) {
     std::vector<int> out;
-    for (const Entry& e : r.entries) out.push_back(e.serial);
+    for (const ledger::SearchHit& h : r.hits) out.push_back(h.serial);
     return out;
 }
 
@@ -149,8 +150,8 @@ TEST_F(SearchTest, FindsTextInItemNoteOrCategoryNewestFirstWithTotals) {
         const auto r = ledger::searchEntries(source, q);
         EXPECT_TRUE(r.complete);
         EXPECT_EQ(serials(r), c.serials) << c.text;
-        EXPECT_FLOAT_EQ(r.income, c.income) << c.text;
-        EXPECT_FLOAT_EQ(r.expense, c.expense) << c.text;
+        EXPECT_EQ(r.incomeFen, ledger::toFen(c.income)) << c.text;
+        EXPECT_EQ(r.expenseFen, ledger::toFen(c.expense)) << c.text;
     }
 }
 
@@ -199,9 +200,9 @@ TEST_F(SearchTest, UnusableAmountsAreListedButCountAsZeroAndLieInNoRange) {
     q.text = gbk("坏金额");
     auto r = ledger::searchEntries(source, q);
     EXPECT_EQ(serials(r), (std::vector<int>{61, 60}));
-    EXPECT_EQ(r.expense, 0);
+    EXPECT_EQ(r.expenseFen, 0);
     q.minAmount = 0;
-    EXPECT_TRUE(ledger::searchEntries(source, q).entries.empty());
+    EXPECT_TRUE(ledger::searchEntries(source, q).hits.empty());
 }
 
 TEST_F(SearchTest, ABrokenWalkSaysSoAndKeepsWhatItFound) {
@@ -225,7 +226,8 @@ TEST_F(SearchTest, SearchesTheStoreThroughItsWalkSkippingDeletedRecords) {
     const auto r = ledger::searchEntries(storeSource, q);
     EXPECT_TRUE(r.complete);
     ASSERT_EQ(serials(r), (std::vector<int>{49, 54}));
-    EXPECT_EQ(r.entries[0], source.entries[0]);
+    ASSERT_FALSE(r.firstPage.empty());
+    EXPECT_EQ(r.firstPage[0], source.entries[0]);
     s.close();
     unlink(path.c_str());
     rmdir(dir);

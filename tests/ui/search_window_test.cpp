@@ -238,5 +238,43 @@ TEST_F(SearchWindowTest, EveryInputAndTheResultsHaveScreenReaderNames) {
     EXPECT_FALSE(find<QLabel>("搜索_合计")->accessibleName().isEmpty());
 }
 
+// Many matches: the list holds every hit but whole entries only for the pages it shows. The
+// first page is there with the result; a page scrolled to is read in its turn and then shown, and
+// only the last few pages shown are kept.
+TEST_F(SearchWindowTest, ManyMatchesAreShownAPageAtATime) {
+    constexpr int kMatches = 500;
+    std::vector<sample::Entry> entries;
+    for (int i = 0; i < kMatches; ++i) {
+        // Dates rise with i, so the list shows i from the last down; the amount names i.
+        entries.push_back({false, 2022 + i / 336, (i % 336) / 28 + 1, i % 28 + 1, "08时05分",
+                           "翻页", static_cast<float>(i + 1), "", "生活开支"});
+    }
+    seed(entries);
+    start();
+    pressCtrlF();
+    typeText(input("搜索_文字"), QStringLiteral("翻页"));
+    pressEnterIn("搜索_文字");
+    auto* model = qobject_cast<SearchResultModel*>(resultList()->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), kMatches);
+    EXPECT_EQ(model->pagesHeld(), 1u);
+    const auto amountAt = [&](int row) { return u8(model->index(row, 3).data().toString()); };
+    EXPECT_EQ(amountAt(0), "500.00元");
+    EXPECT_EQ(amountAt(199), "301.00元");
+    // Row 450 is on the third page: empty until its page has been read.
+    EXPECT_EQ(amountAt(450), "");
+    settle();
+    EXPECT_EQ(amountAt(450), "50.00元");
+    EXPECT_EQ(model->pagesHeld(), 2u);
+    EXPECT_EQ(summary(), "共 500 条，收入 0.00元，开支 125250.00元");
+
+    // Every row right after its page came, and never more than a few pages held.
+    for (int row = kMatches - 1; row >= 0; --row) {
+        if (amountAt(row).empty()) settle();
+        ASSERT_EQ(amountAt(row), std::to_string(kMatches - row) + ".00元") << row;
+    }
+    EXPECT_LE(model->pagesHeld(), 8u);
+}
+
 }  // namespace
 }  // namespace ui
