@@ -1,11 +1,20 @@
-// Import and export at the sizes a family reaches after years: CSV and XLSX export of a 100k-entry
-// ledger (collect, sort, render, atomic write), and a 10,000-row WeChat Pay bill imported into
-// that ledger (parse, the duplicate check against every entry, the category choice), once
-// parsed only, planned only, and with the entries added as the import adds them.
+// Import and export at the sizes a family reaches after years, and past them: CSV and XLSX
+// export of 1k, 100k and 1M entries through the real file layer (walk, order, render, atomic
+// write), each run in a child process whose peak resident memory is reported as `peak_MB`; and a
+// 10,000-row WeChat Pay bill imported into a 100k-entry ledger (parse, the duplicate check
+// against every entry, the category choice), once parsed only, planned only, and with the
+// entries added as the import adds them.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,49 +41,82 @@ const exchange::PrivateTempDir& scratch() {
     return dir;
 }
 
-// A ledger of 100k entries over six years, with varied items, categories and notes.
-const std::string& ledgerBytes() {
-    static const std::string bytes = [] {
-        const std::vector<std::string> items = {gbk("早饭"),     gbk("午饭,和同事"), gbk("公交"),
-                                                gbk("超市买菜"), gbk("工资"),        gbk("水电费")};
-        const std::vector<std::string> categories = {gbk("生活开支"), gbk("交通开支"),
-                                                     gbk("工资收入")};
-        std::vector<ledger::Entry> entries(kLedgerEntries);
-        for (int i = 0; i < kLedgerEntries; ++i) {
-            auto& e = entries[i];
-            e.income = i % 7 == 0;
-            e.date = {2020 + i % 6, i % 12 + 1, i % 28 + 1};
-            e.time = ledgertest::kFixtureTime;
-            e.item = items[i % items.size()] + std::to_string(i % 500);
-            e.amount = static_cast<float>(i % 10000) / 4.0f;
-            e.category = categories[i % categories.size()];
-            e.note = i % 3 ? gbk("备注") : "";
-        }
-        return ledgertest::ledgerFileBytes(entries);
-    }();
-    return bytes;
+// A ledger of `n` entries over six years, with varied items, categories and notes, in no date
+// order (as an import of old bills leaves it), so an export sorts.
+std::string ledgerBytes(int n) {
+    const std::vector<std::string> items = {gbk("早饭"),     gbk("午饭,和同事"), gbk("公交"),
+                                            gbk("超市买菜"), gbk("工资"),        gbk("水电费")};
+    const std::vector<std::string> categories = {gbk("生活开支"), gbk("交通开支"), gbk("工资收入")};
+    std::vector<ledger::Entry> entries(n);
+    for (int i = 0; i < n; ++i) {
+        auto& e = entries[i];
+        e.income = i % 7 == 0;
+        e.date = {2020 + i % 6, i % 12 + 1, i % 28 + 1};
+        e.time = ledgertest::kFixtureTime;
+        e.item = items[i % items.size()] + std::to_string(i % 500);
+        e.amount = static_cast<float>(i % 10000) / 4.0f;
+        e.category = categories[i % categories.size()];
+        e.note = i % 3 ? gbk("备注") : "";
+    }
+    return ledgertest::ledgerFileBytes(entries);
 }
 
-std::string freshLedger() {
-    const std::string path = scratch().path() + "/Database.edb";
-    std::string error;
-    exchange::writeUserFile(path, ledgerBytes(), error);
+// The ledger file of `n` entries, made once per size; nothing of it is kept in memory, so that a
+// child forked for an export starts small.
+std::string ledgerOf(int n) {
+    static std::map<int, std::string> made;
+    auto it = made.find(n);
+    if (it != made.end()) return it->second;
+    const std::string path = scratch().path() + "/ledger" + std::to_string(n) + ".edb";
+    {
+        const std::string bytes = ledgerBytes(n);
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    malloc_trim(0);
+    made[n] = path;
     return path;
 }
 
-void exportOnce(benchmark::State& state, const char* name) {
-    const std::string ledgerPath = freshLedger();
-    store::RecordStore s;
-    if (!s.open(ledgerPath)) state.SkipWithError("open failed");
-    const std::string out = scratch().path() + "/" + name;
-    for (auto _ : state) {
-        const auto result = exchange::exportToFile(s, {}, out, exchange::CsvEncoding::Utf8);
-        if (!result.ok || result.count != kLedgerEntries) state.SkipWithError("export failed");
-    }
+// A copy of the 100k-entry ledger for an import to add to.
+std::string freshLedger() {
+    const std::string path = scratch().path() + "/Database.edb";
+    std::filesystem::copy_file(ledgerOf(kLedgerEntries), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    return path;
 }
 
-void BM_CsvExport100k(benchmark::State& state) { exportOnce(state, "out.csv"); }
-void BM_XlsxExport100k(benchmark::State& state) { exportOnce(state, "out.xlsx"); }
+// One export of the ledger of state.range(0) entries to `name` per iteration, each in a child
+// process: the child's own peak resident memory (wait4's ru_maxrss, so no earlier child's peak
+// counts) is `peak_MB`, the last iteration's.
+void exportInChild(benchmark::State& state, const char* name) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string ledgerPath = ledgerOf(n);
+    const std::string out = scratch().path() + "/" + name;
+    double peakMb = 0;
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            store::RecordStore s;
+            if (!s.open(ledgerPath)) _exit(2);
+            const auto result = exchange::exportToFile(s, {}, out, exchange::CsvEncoding::Utf8);
+            _exit(result.ok && result.count == n ? 0 : 1);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_CsvExport(benchmark::State& state) { exportInChild(state, "out.csv"); }
+void BM_XlsxExport(benchmark::State& state) { exportInChild(state, "out.xlsx"); }
 
 // A WeChat Pay bill of 10,000 payments, one in ten already in the ledger's wording, so that the
 // duplicate check finds work on both of its paths.
@@ -168,8 +210,11 @@ void BM_ImportBill10kAppend(benchmark::State& state) {
     state.counters["flushes"] = flushes;
 }
 
-BENCHMARK(BM_CsvExport100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsxExport100k)->Unit(benchmark::kMillisecond);
+// The 1M cases take seconds each: one iteration a repetition.
+BENCHMARK(BM_CsvExport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kAppend)->Unit(benchmark::kMillisecond);

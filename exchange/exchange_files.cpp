@@ -89,6 +89,15 @@ bool writeUserFile(const std::string& path, const std::string& bytes, std::strin
     return false;
 }
 
+bool writeUserFileWith(const std::string& path, const store::WholeFileProducer& produce,
+                       std::string& error, store::FileAccess& files) {
+    error.clear();
+    const store::Status s = store::replaceWholeFileWith(files, path, produce);
+    if (s == store::Status::Ok) return true;
+    if (error.empty()) error = reason("写入文件失败", s);
+    return false;
+}
+
 bool createUserFile(const std::string& path, const std::string& bytes, bool& created,
                     std::string& error, store::FileAccess& files) {
     created = false;

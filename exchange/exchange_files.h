@@ -9,6 +9,7 @@
 
 #include "exchange/bill_import.h"
 #include "store/file_access.h"
+#include "store/whole_file.h"
 
 namespace exchange {
 
@@ -41,6 +42,12 @@ class UserFileSource : public ImportSource {
 // file or the whole new one. On failure returns false with `error` set and `path` as it was.
 bool writeUserFile(const std::string& path, const std::string& bytes, std::string& error,
                    store::FileAccess& files = *store::posixFileAccess());
+
+// As writeUserFile, with the bytes handed out piece by piece by `produce`, so that a large file is
+// never held whole. A `produce` that fails sets its own reason in `error` before it returns, and
+// leaves `path` as it was.
+bool writeUserFileWith(const std::string& path, const store::WholeFileProducer& produce,
+                       std::string& error, store::FileAccess& files = *store::posixFileAccess());
 
 // Creates the file at `path` with `bytes` unless a file is there already: written to a temporary
 // file beside it, flushed, then linked into place, so that a file another program made meanwhile

@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 #include "exchange/csv_text.h"
 #include "exchange/exchange_files.h"
+#include "exchange/export_order.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
@@ -98,41 +103,26 @@ bool collectEntries(store::RecordStore& s, const ExportFilter& filter,
 }
 
 bool collectEntries(ledger::EntrySource& source, const ExportFilter& filter,
-                    std::vector<ledger::Entry>& entries, std::string& error) {
+                    std::vector<ledger::Entry>& entries, std::string& error, size_t rowsPerWalk) {
     entries.clear();
-    const bool byCategory = !filter.category.empty() && filter.category != ledger::kAllCategories;
-    const int64_t first = filter.from ? dayKey(*filter.from) : INT64_MIN;
-    const int64_t last = filter.to ? dayKey(*filter.to) : INT64_MAX;
-    const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
-        const int64_t key = dayKey(v.date);
-        if (key < first || key > last) return true;
-        if (byCategory && v.category != filter.category) return true;
-        entries.push_back(v.entry());
-        return true;
-    });
-    if (!read) {
-        error =
-            "读取账本失败：" + ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError()));
-        return false;
-    }
-    // A ledger is mostly kept day by day, so the entries usually come in date order already.
-    const auto byDate = [](const ledger::Entry& a, const ledger::Entry& b) {
-        return dayKey(a.date) < dayKey(b.date);
-    };
-    if (!std::is_sorted(entries.begin(), entries.end(), byDate)) {
-        // Sorting positions rather than entries moves no texts.
-        std::vector<std::pair<int64_t, uint32_t>> order(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            order[i] = {dayKey(entries[i].date), static_cast<uint32_t>(i)};
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<ledger::Entry> sorted;
-        sorted.reserve(entries.size());
-        for (const auto& [key, i] : order) sorted.push_back(std::move(entries[i]));
-        entries = std::move(sorted);
-    }
-    return true;
+    ExportOrder order;
+    if (!order.plan(source, filter, {}, error)) return false;
+    std::vector<ledger::Entry> span;
+    const bool walked = order.walk(
+        source, filter, rowsPerWalk,
+        [&](const ledger::EntryRef& e, size_t place) {
+            const size_t slot = place % std::max<size_t>(rowsPerWalk, 1);
+            if (span.size() <= slot) span.resize(slot + 1);
+            span[slot] = e.entry();
+        },
+        [&](size_t first, size_t end) {
+            for (size_t p = first; p < end; ++p) entries.push_back(std::move(span[p - first]));
+            span.clear();
+            return true;
+        },
+        error);
+    if (!walked) entries.clear();
+    return walked;
 }
 
 std::string exportTimeText(const std::string& t) {
@@ -145,9 +135,52 @@ std::string exportTimeText(const std::string& t) {
     return t;
 }
 
-std::string csvBytes(const std::vector<ledger::Entry>& entries, CsvEncoding encoding) {
-    std::string out;
-    out.reserve(entries.size() * 64 + 64);
+namespace {
+
+// The rows of one walk's span, each rendered into one buffer and found by its place: what is
+// held at once is one span's rows, not the ledger's.
+class SpanRows {
+  public:
+    explicit SpanRows(size_t rowsPerWalk) : rowsPerWalk_(std::max<size_t>(rowsPerWalk, 1)) {}
+    // The buffer to append the row of `place` to; the row is what is appended until the next call.
+    std::string& rowAt(size_t place) {
+        close();
+        const size_t slot = place % rowsPerWalk_;
+        if (slots_.size() <= slot) slots_.resize(slot + 1);
+        open_ = slot;
+        slots_[slot].first = bytes_.size();
+        return bytes_;
+    }
+    // Hands the rows of places [first, end) to `out` in place order, then empties the span.
+    template <typename Out>
+    bool take(size_t first, size_t end, Out&& out) {
+        close();
+        for (size_t p = first; p < end; ++p) {
+            const auto [at, length] = slots_[p - first];
+            if (!out(std::string_view(bytes_).substr(at, length))) return false;
+        }
+        bytes_.clear();
+        return true;
+    }
+
+  private:
+    void close() {
+        if (open_ != kNone) slots_[open_].second = bytes_.size() - slots_[open_].first;
+        open_ = kNone;
+    }
+    static constexpr size_t kNone = SIZE_MAX;
+    size_t rowsPerWalk_;
+    std::string bytes_;
+    std::vector<std::pair<size_t, size_t>> slots_;  // offset and length in bytes_
+    size_t open_ = kNone;
+};
+
+// The file's bytes go out in pieces of about this size.
+constexpr size_t kWritePiece = size_t{1} << 20;
+
+// The CSV's header row and each entry's row, CRLF line ends. The texts (时间 as stored, 项目,
+// 类别, 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
+void appendCsvHeader(std::string& out, CsvEncoding encoding) {
     const bool utf8 = encoding == CsvEncoding::Utf8;
     if (utf8) out += "\xEF\xBB\xBF";
     for (int c = 0; c < kColumns; ++c) {
@@ -155,23 +188,97 @@ std::string csvBytes(const std::vector<ledger::Entry>& entries, CsvEncoding enco
         out += utf8 ? std::string(kHeaders[c]) : ledger::utf8ToGbk(kHeaders[c]).value_or("");
     }
     out += "\r\n";
-    for (const ledger::Entry& e : entries) {
-        auto cells = cellsOf(e);
-        for (int c = 0; c < kColumns; ++c) {
-            if (c) out += ',';
-            // A text a spreadsheet would run as a formula (=, +, -, @, a tab or a CR first) or
-            // one beginning with an apostrophe gets an apostrophe in front; the own CSV import
-            // drops exactly one, so the text comes back as it was.
-            if (kTextColumn[c]) cells[c] = guardedTextCell(cells[c]);
-            appendCsvField(out,
-                           utf8 && !isAscii(cells[c]) ? ledger::gbkToUtf8(cells[c]) : cells[c]);
-        }
-        out += "\r\n";
-    }
-    return out;
 }
 
-bool xlsxBytes(const std::vector<ledger::Entry>& entries, std::string& bytes, std::string& error) {
+void appendCsvRow(std::string& out, const ledger::Entry& e, CsvEncoding encoding) {
+    const bool utf8 = encoding == CsvEncoding::Utf8;
+    auto cells = cellsOf(e);
+    for (int c = 0; c < kColumns; ++c) {
+        if (c) out += ',';
+        // A text a spreadsheet would run as a formula (=, +, -, @, a tab or a CR first) or one
+        // beginning with an apostrophe gets an apostrophe in front; the own CSV import drops
+        // exactly one, so the text comes back as it was.
+        if (kTextColumn[c]) cells[c] = guardedTextCell(cells[c]);
+        appendCsvField(out, utf8 && !isAscii(cells[c]) ? ledger::gbkToUtf8(cells[c]) : cells[c]);
+    }
+    out += "\r\n";
+}
+
+// An entry's cells for the workbook, UTF-8, as its own row bytes: the date's three numbers and the
+// amount's bits, then the seven cells each ended by a NUL (the library takes C strings).
+void appendXlsxRow(std::string& out, const ledger::Entry& e) {
+    const int32_t numbers[3] = {e.date.year, e.date.month, e.date.day};
+    out.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    out.append(reinterpret_cast<const char*>(&e.amount), sizeof e.amount);
+    for (std::string& cell : cellsOf(e)) {
+        out += isAscii(cell) ? cell : ledger::gbkToUtf8(cell);
+        out += '\0';
+    }
+}
+
+struct XlsxRow {
+    ledger::Date date;
+    float amount = 0;
+    std::array<const char*, kColumns> cells{};
+};
+
+XlsxRow readXlsxRow(std::string_view bytes) {
+    XlsxRow row;
+    int32_t numbers[3];
+    std::memcpy(numbers, bytes.data(), sizeof numbers);
+    row.date = {numbers[0], numbers[1], numbers[2]};
+    std::memcpy(&row.amount, bytes.data() + sizeof numbers, sizeof row.amount);
+    const char* at = bytes.data() + sizeof numbers + sizeof row.amount;
+    for (int c = 0; c < kColumns; ++c) {
+        row.cells[c] = at;
+        at += std::strlen(at) + 1;
+    }
+    return row;
+}
+
+// Writes the CSV of `order`'s entries to `path` through `files`, a walk's span of rows at a time.
+// A failure of the ledger's walk sets `walkError`, one of the file's sets `error`.
+bool writeCsv(ledger::EntrySource& source, const ExportFilter& filter, ExportOrder& order,
+              const std::string& path, CsvEncoding encoding, store::FileAccess& files,
+              size_t rowsPerWalk, std::string& error, std::string& walkError) {
+    const auto produce = [&](const store::ChunkWriter& write) {
+        std::string out;
+        out.reserve(kWritePiece + 4096);
+        appendCsvHeader(out, encoding);
+        store::Status written = store::Status::Ok;
+        const auto flush = [&] {
+            written = write(out);
+            out.clear();
+            return written == store::Status::Ok;
+        };
+        SpanRows rows(rowsPerWalk);
+        ledger::Entry entry;
+        const bool walked = order.walk(
+            source, filter, rowsPerWalk,
+            [&](const ledger::EntryRef& e, size_t place) {
+                entry = e.entry();
+                appendCsvRow(rows.rowAt(place), entry, encoding);
+            },
+            [&](size_t first, size_t end) {
+                return rows.take(first, end, [&](std::string_view row) {
+                    out += row;
+                    return out.size() < kWritePiece || flush();
+                });
+            },
+            walkError);
+        if (!walked) return written != store::Status::Ok ? written : store::Status::Unknown;
+        return out.empty() || flush() ? store::Status::Ok : written;
+    };
+    return writeUserFileWith(path, produce, error, files);
+}
+
+// Writes the workbook of `order`'s entries: the library makes it in a private folder in its
+// constant-memory mode (rows in order, a row's cells held only until the next row), then it is
+// copied into place through `files`. `widths` are the columns' widths, found by the first walk.
+bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOrder& order,
+               const std::array<int, kColumns>& widths, const std::string& path,
+               store::FileAccess& files, size_t rowsPerWalk, std::string& error,
+               std::string& walkError) {
     // The library writes only to a named file: it gets a private folder of its own, for the
     // workbook and for the temporary files of its constant-memory mode.
     PrivateTempDir temp;
@@ -179,11 +286,11 @@ bool xlsxBytes(const std::vector<ledger::Entry>& entries, std::string& bytes, st
         error = "无法创建临时文件夹";
         return false;
     }
-    const std::string path = temp.path() + "/export.xlsx";
+    const std::string made = temp.path() + "/export.xlsx";
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(temp.path().c_str());
-    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* book = workbook_new_opt(made.c_str(), &options);
     if (!book) {
         error = "无法创建 Excel 文件";
         return false;
@@ -195,49 +302,70 @@ bool xlsxBytes(const std::vector<ledger::Entry>& entries, std::string& bytes, st
     format_set_num_format(dateFormat, "yyyy-mm-dd");
     lxw_format* headerFormat = workbook_add_format(book);
     format_set_bold(headerFormat);
-
-    // Texts in UTF-8 once, widths from them; constant-memory mode needs the widths first.
-    std::vector<std::array<std::string, kColumns>> rows;
-    rows.reserve(entries.size());
-    std::array<int, kColumns> widths{};
-    for (int c = 0; c < kColumns; ++c) widths[c] = displayWidth(kHeaders[c]);
-    for (const ledger::Entry& e : entries) {
-        auto cells = cellsOf(e);
-        for (int c = 0; c < kColumns; ++c) {
-            if (!isAscii(cells[c])) cells[c] = ledger::gbkToUtf8(cells[c]);
-            widths[c] = std::max(widths[c], displayWidth(cells[c]));
-        }
-        rows.push_back(std::move(cells));
-    }
     for (int c = 0; c < kColumns; ++c) {
         worksheet_set_column(sheet, c, c, std::min(widths[c], 120) + 2, nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(sheet, 0, c, kHeaders[c], headerFormat);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const lxw_row_t row = static_cast<lxw_row_t>(r + 1);
-        const ledger::Entry& e = entries[r];
-        if (isCalendarDate(e.date)) {
-            lxw_datetime d = {e.date.year, e.date.month, e.date.day, 0, 0, 0};
-            worksheet_write_datetime(sheet, row, 0, &d, dateFormat);
-        } else {
-            // A date edited by hand into the file is shown as it is rather than lost.
-            worksheet_write_string(sheet, row, 0, rows[r][0].c_str(), nullptr);
-        }
-        worksheet_write_number(sheet, row, 4, static_cast<double>(e.amount), amountFormat);
-        for (int c : {1, 2, 3, 5, 6}) {
-            if (!rows[r][c].empty())
-                worksheet_write_string(sheet, row, c, rows[r][c].c_str(), nullptr);
-        }
-    }
+
+    SpanRows rows(rowsPerWalk);
+    ledger::Entry entry;
+    const bool walked = order.walk(
+        source, filter, rowsPerWalk,
+        [&](const ledger::EntryRef& e, size_t place) {
+            entry = e.entry();
+            appendXlsxRow(rows.rowAt(place), entry);
+        },
+        [&](size_t first, size_t end) {
+            auto row = static_cast<lxw_row_t>(first + 1);
+            return rows.take(first, end, [&](std::string_view bytes) {
+                const XlsxRow r = readXlsxRow(bytes);
+                if (isCalendarDate(r.date)) {
+                    lxw_datetime d = {r.date.year, r.date.month, r.date.day, 0, 0, 0};
+                    worksheet_write_datetime(sheet, row, 0, &d, dateFormat);
+                } else {
+                    // A date edited by hand into the file is shown as it is
+                    // rather than lost.
+                    worksheet_write_string(sheet, row, 0, r.cells[0], nullptr);
+                }
+                worksheet_write_number(sheet, row, 4, static_cast<double>(r.amount), amountFormat);
+                for (int c : {1, 2, 3, 5, 6}) {
+                    if (*r.cells[c]) worksheet_write_string(sheet, row, c, r.cells[c], nullptr);
+                }
+                ++row;
+                return true;
+            });
+        },
+        walkError);
     const lxw_error closed = workbook_close(book);
+    if (!walked) return false;
     if (closed != LXW_NO_ERROR) {
         error = std::string("写入 Excel 文件失败：") + lxw_strerror(closed);
         return false;
     }
-    return readUserFile(path, INT64_MAX, bytes, error);
+    // The workbook goes into place through `files`, a piece at a time.
+    const auto produce = [&](const store::ChunkWriter& write) {
+        // The library's own file lies in a real temporary folder, whatever `files` is.
+        std::unique_ptr<store::File> file;
+        store::Status s = store::posixFileAccess()->open(made, false, file);
+        if (s != store::Status::Ok) return s;
+        std::string piece(kWritePiece, '\0');
+        for (int64_t at = 0;;) {
+            const store::IoResult got = file->readAt(at, piece.data(), piece.size());
+            if (got.status != store::Status::Ok && got.status != store::Status::EndOfFile) {
+                return got.status;
+            }
+            if (got.bytes <= 0) return store::Status::Ok;
+            s = write(std::string_view(piece.data(), static_cast<size_t>(got.bytes)));
+            if (s != store::Status::Ok) return s;
+            at += got.bytes;
+        }
+    };
+    return writeUserFileWith(path, produce, error, files);
 }
+
+}  // namespace
 
 std::optional<ExportFormat> formatFromPath(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -256,27 +384,46 @@ ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
 }
 
 ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filter,
-                          const std::string& path, CsvEncoding encoding, store::FileAccess& files) {
+                          const std::string& path, CsvEncoding encoding, store::FileAccess& files,
+                          size_t rowsPerWalk) {
     ExportResult result;
     const auto format = formatFromPath(path);
     if (!format) {
         result.error = path + "：导出文件的扩展名应为 .csv 或 .xlsx";
         return result;
     }
-    std::vector<ledger::Entry> entries;
-    if (!collectEntries(source, filter, entries, result.error)) return result;
-    std::string bytes;
-    if (*format == ExportFormat::Csv) {
-        bytes = csvBytes(entries, encoding);
-    } else if (!xlsxBytes(entries, bytes, result.error)) {
+    ExportOrder order;
+    // A workbook in constant-memory mode needs its columns' widths before its first row: the
+    // first walk finds them.
+    std::array<int, kColumns> widths{};
+    for (int c = 0; c < kColumns; ++c) widths[c] = displayWidth(kHeaders[c]);
+    ledger::Entry entry;
+    const auto measure = [&](const ledger::EntryRef& e) {
+        entry = e.entry();
+        const auto cells = cellsOf(entry);
+        for (int c = 0; c < kColumns; ++c) {
+            widths[c] =
+                std::max(widths[c],
+                         displayWidth(isAscii(cells[c]) ? cells[c] : ledger::gbkToUtf8(cells[c])));
+        }
+    };
+    const bool xlsx = *format == ExportFormat::Xlsx;
+    if (!order.plan(source, filter,
+                    xlsx ? std::function<void(const ledger::EntryRef&)>(measure) : nullptr,
+                    result.error)) {
         return result;
     }
-    if (!writeUserFile(path, bytes, result.error, files)) {
-        result.error = path + "：" + result.error;
+    std::string walkError;
+    const bool written = xlsx ? writeXlsx(source, filter, order, widths, path, files, rowsPerWalk,
+                                          result.error, walkError)
+                              : writeCsv(source, filter, order, path, encoding, files, rowsPerWalk,
+                                         result.error, walkError);
+    if (!written) {
+        result.error = walkError.empty() ? path + "：" + result.error : walkError;
         return result;
     }
     result.ok = true;
-    result.count = static_cast<int>(entries.size());
+    result.count = static_cast<int>(order.count());
     return result;
 }
 

@@ -4,10 +4,12 @@
 // columns: 日期, 时间, 收支, 项目, 金额, 类别, 备注; entries in date order and in store order
 // within a day, deleted records never.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "exchange/export_order.h"
 #include "ledger/entries/entry.h"
 #include "ledger/index/entry_source.h"
 #include "store/file_access.h"
@@ -29,24 +31,19 @@ enum class ExportFormat { Csv, Xlsx };
 enum class CsvEncoding { Utf8, Gbk };
 
 // The entries of `source` that pass `filter`, sorted by date, the source's order kept within a
-// day (store order for the store's own walk and for the entries in memory). On failure (entries
-// that cannot be read) returns false with `error` set (UTF-8).
+// day (store order for the store's own walk and for the entries in memory), found as an export
+// finds them (export_order.h), `rowsPerWalk` a walk. Holds them all: for a look at what an export
+// takes, not for the export itself. On failure (entries that cannot be read, a ledger changed
+// between walks) returns false with `error` set (UTF-8) and no entries.
 bool collectEntries(ledger::EntrySource& source, const ExportFilter& filter,
-                    std::vector<ledger::Entry>& entries, std::string& error);
+                    std::vector<ledger::Entry>& entries, std::string& error,
+                    size_t rowsPerWalk = kExportRowsPerWalk);
 // As above, walking the open store itself.
 bool collectEntries(store::RecordStore& s, const ExportFilter& filter,
                     std::vector<ledger::Entry>& entries, std::string& error);
 
 // The 时间 column's text (GBK): "14:35" for a stored "14时35分", else the stored text as it is.
 std::string exportTimeText(const std::string& storedTime);
-
-// The whole CSV file: header row, one row per entry, CRLF line ends. The texts (时间 as stored,
-// 项目, 类别, 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
-std::string csvBytes(const std::vector<ledger::Entry>& entries, CsvEncoding encoding);
-
-// The whole XLSX file: amounts as numbers shown as 0.00, dates as dates, the header row frozen,
-// columns as wide as their longest text. False with `error` set when the workbook cannot be made.
-bool xlsxBytes(const std::vector<ledger::Entry>& entries, std::string& bytes, std::string& error);
 
 // The format named by the file's extension (.csv or .xlsx, any case); nullopt for any other.
 std::optional<ExportFormat> formatFromPath(const std::string& path);
@@ -57,11 +54,18 @@ struct ExportResult {
     std::string error;  // UTF-8, when not ok
 };
 
-// Collects the entries and writes them to `path` (atomically: a failed export leaves the file
-// that was there) in the format its extension names.
+// Writes the entries to `path` (atomically: a failed export leaves the file that was there) in
+// the format its extension names, through `files`, as the rows are made: a first walk of
+// `source` finds the entries and their order, and each later walk writes at most `rowsPerWalk`
+// rows (export_order.h), so memory does not grow with the ledger.
+// The CSV: header row, one row per entry, CRLF line ends; the texts (时间 as stored, 项目, 类别,
+// 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
+// The XLSX: amounts as numbers shown as 0.00, dates as dates, the header row frozen, columns as
+// wide as their longest text.
 ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding,
-                          store::FileAccess& files = *store::posixFileAccess());
+                          store::FileAccess& files = *store::posixFileAccess(),
+                          size_t rowsPerWalk = kExportRowsPerWalk);
 ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding);
 

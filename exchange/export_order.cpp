@@ -1,0 +1,140 @@
+#include "exchange/export_order.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+#include "exchange/ledger_export.h"
+#include "ledger/entries/gbk.h"
+#include "ledger/settings/categories.h"
+
+namespace exchange {
+namespace {
+
+using ledger::dayKey;
+
+std::string readFailure() {
+    return "读取账本失败：" + ledger::gbkToUtf8(store::errorText(store::RecordStore::lastError()));
+}
+
+constexpr char kChanged[] = "导出时账本被改动了，请再导出一次";
+
+// The filter as one test per entry.
+class Passes {
+  public:
+    explicit Passes(const ExportFilter& f)
+        : byCategory_(!f.category.empty() && f.category != ledger::kAllCategories),
+          category_(f.category),
+          first_(f.from ? dayKey(*f.from) : INT64_MIN),
+          last_(f.to ? dayKey(*f.to) : INT64_MAX) {}
+    bool operator()(const ledger::EntryRef& e) const {
+        const int64_t key = dayKey(e.date);
+        if (key < first_ || key > last_) return false;
+        return !byCategory_ || e.category == category_;
+    }
+
+  private:
+    bool byCategory_;
+    const std::string& category_;
+    int64_t first_;
+    int64_t last_;
+};
+
+// The day as the order compares it: dayKey, which fits 32 bits for every year a date box or an
+// import takes; a year edited by hand past ±200000 is held at the nearest end.
+int32_t orderDay(const ledger::Date& d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(dayKey(d), INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter,
+                       const std::function<void(const ledger::EntryRef&)>& seen,
+                       std::string& error) {
+    serials_.clear();
+    place_.clear();
+    const Passes passes(filter);
+    // Each entry's day and walk number in one 8-byte key, the day above: sorting the keys sorts
+    // by day and keeps the walk order within a day, with no stable sort's buffer.
+    std::vector<uint64_t> keys;
+    int32_t lastDay = INT32_MIN;
+    bool sorted = true;
+    const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& e) {
+        if (!passes(e)) return true;
+        const int32_t day = orderDay(e.date);
+        sorted = sorted && day >= lastDay;
+        lastDay = day;
+        keys.push_back(static_cast<uint64_t>(static_cast<uint32_t>(day) ^ 0x80000000u) << 32 |
+                       static_cast<uint32_t>(keys.size()));
+        serials_.push_back(e.serial);
+        if (seen) seen(e);
+        return true;
+    });
+    if (!read || keys.size() > UINT32_MAX) {
+        error = readFailure();
+        serials_.clear();
+        return false;
+    }
+    if (sorted) return true;
+    std::sort(keys.begin(), keys.end());
+    place_.resize(keys.size());
+    for (size_t p = 0; p < keys.size(); ++p) {
+        place_[static_cast<uint32_t>(keys[p])] = static_cast<uint32_t>(p);
+    }
+    return true;
+}
+
+bool ExportOrder::walk(ledger::EntrySource& source, const ExportFilter& filter, size_t rowsPerWalk,
+                       const std::function<void(const ledger::EntryRef&, size_t place)>& keep,
+                       const std::function<bool(size_t first, size_t end)>& spanDone,
+                       std::string& error) {
+    const Passes passes(filter);
+    const size_t total = serials_.size();
+    const size_t span = std::max<size_t>(rowsPerWalk, 1);
+    size_t first = 0;
+    do {
+        // In date order one walk hands out every span in turn; else one walk per span.
+        const size_t end = inOrder() ? total : std::min(total, first + span);
+        size_t number = 0;
+        size_t spanEnd = std::min(total, first + span);
+        bool changed = false;
+        bool stopped = false;
+        const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& e) {
+            if (!passes(e)) return true;
+            if (number >= total || serials_[number] != e.serial) {
+                changed = true;
+                return false;
+            }
+            const size_t place = inOrder() ? number : place_[number];
+            ++number;
+            if (place < first || place >= end) return true;
+            keep(e, place);
+            if (inOrder() && place + 1 == spanEnd) {
+                if (!spanDone(first, spanEnd)) {
+                    stopped = true;
+                    return false;
+                }
+                first = spanEnd;
+                spanEnd = std::min(total, first + span);
+            }
+            return true;
+        });
+        if (stopped) return false;
+        if (changed || (read && number != total)) {
+            error = kChanged;
+            return false;
+        }
+        if (!read) {
+            error = readFailure();
+            return false;
+        }
+        if (!inOrder()) {
+            if (!spanDone(first, end)) return false;
+            first = end;
+        }
+    } while (first < total);
+    return true;
+}
+
+}  // namespace exchange
