@@ -88,12 +88,22 @@ std::string freshLedger() {
 
 // One export of the ledger of state.range(0) entries to `name` per iteration, each in a child
 // process: the child's own peak resident memory (wait4's ru_maxrss, so no earlier child's peak
-// counts) is `peak_MB`, the last iteration's.
+// counts) is `peak_MB`, the last iteration's; `start_MB` is what it shared with this process at
+// the fork, counted in its peak.
 void exportInChild(benchmark::State& state, const char* name) {
     const int n = static_cast<int>(state.range(0));
     const std::string ledgerPath = ledgerOf(n);
     const std::string out = scratch().path() + "/" + name;
     double peakMb = 0;
+    // What the child starts with: the pages of this process it shares at the fork.
+    long startKb = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) {
+            startKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        }
+        std::fclose(f);
+    }
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) {
@@ -112,6 +122,7 @@ void exportInChild(benchmark::State& state, const char* name) {
         peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
     }
     state.counters["peak_MB"] = peakMb;
+    state.counters["start_MB"] = static_cast<double>(startKb) / 1024.0;
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -211,10 +222,10 @@ void BM_ImportBill10kAppend(benchmark::State& state) {
 }
 
 // The 1M cases take seconds each: one iteration a repetition.
-BENCHMARK(BM_CsvExport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvExport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsxExport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsxExport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Arg(1000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(1000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kAppend)->Unit(benchmark::kMillisecond);

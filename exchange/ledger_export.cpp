@@ -137,8 +137,9 @@ std::string exportTimeText(const std::string& t) {
 
 namespace {
 
-// The rows of one walk's span, each rendered into one buffer and found by its place: what is
-// held at once is one span's rows, not the ledger's.
+// The rows of one walk's span, each rendered into blocks of bytes and found by its place: what is
+// held at once is one span's rows, not the ledger's. Blocks, not one growing buffer, so that no
+// reallocation holds the span's rows twice.
 class SpanRows {
   public:
     explicit SpanRows(size_t rowsPerWalk) : rowsPerWalk_(std::max<size_t>(rowsPerWalk, 1)) {}
@@ -147,31 +148,50 @@ class SpanRows {
         close();
         const size_t slot = place % rowsPerWalk_;
         if (slots_.size() <= slot) slots_.resize(slot + 1);
+        // A block past its size starts the next; its rows stay where they are.
+        if (used_ == blocks_.size() || blocks_[used_].size() >= kBlockBytes) {
+            if (used_ < blocks_.size()) ++used_;
+            if (used_ == blocks_.size()) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlockBytes + kBlockBytes / 8);
+            }
+        }
         open_ = slot;
-        slots_[slot].first = bytes_.size();
-        return bytes_;
+        slots_[slot] = {used_, blocks_[used_].size(), 0};
+        return blocks_[used_];
     }
-    // Hands the rows of places [first, end) to `out` in place order, then empties the span.
+    // Hands the rows of places [first, end) to `out` in place order, then empties the span (its
+    // blocks are kept for the next).
     template <typename Out>
     bool take(size_t first, size_t end, Out&& out) {
         close();
         for (size_t p = first; p < end; ++p) {
-            const auto [at, length] = slots_[p - first];
-            if (!out(std::string_view(bytes_).substr(at, length))) return false;
+            const Slot& s = slots_[p - first];
+            if (!out(std::string_view(blocks_[s.block]).substr(s.at, s.length))) return false;
         }
-        bytes_.clear();
+        for (std::string& b : blocks_) b.clear();
+        used_ = 0;
         return true;
     }
 
   private:
+    struct Slot {
+        size_t block = 0;
+        size_t at = 0;
+        size_t length = 0;
+    };
     void close() {
-        if (open_ != kNone) slots_[open_].second = bytes_.size() - slots_[open_].first;
+        if (open_ == kNone) return;
+        Slot& s = slots_[open_];
+        s.length = blocks_[s.block].size() - s.at;
         open_ = kNone;
     }
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
     size_t rowsPerWalk_;
-    std::string bytes_;
-    std::vector<std::pair<size_t, size_t>> slots_;  // offset and length in bytes_
+    std::vector<std::string> blocks_;
+    size_t used_ = 0;
+    std::vector<Slot> slots_;
     size_t open_ = kNone;
 };
 
