@@ -4,6 +4,9 @@
 // walk alone.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -109,6 +112,34 @@ void BM_WalkOnly(benchmark::State& state) {
     if (visited != n) state.SkipWithError("wrong number of entries");
 }
 
+// A search every entry matches (an empty text), run in a child process: the result keeps each hit
+// as a small reference and only the first page whole, so the child's peak resident memory
+// (`peak_MB`, wait4's ru_maxrss for that child alone) grows by 16 bytes a hit, not by an entry.
+void BM_SearchEveryEntryPeak(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = ledgerOf(n);
+    double peakMb = 0;
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            store::RecordStore s;
+            if (!s.open(path)) _exit(2);
+            ledger::StoreEntrySource source(s);
+            const ledger::SearchResult r = ledger::searchEntries(source, {});
+            _exit(r.complete && r.hits.size() == static_cast<size_t>(n) ? 0 : 1);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("search failed");
+            break;
+        }
+        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
+    }
+    state.counters["peak_MB"] = peakMb;
+}
+
 void BM_SearchChinese(benchmark::State& state) { runSearch(state, "\xb1\xf9\xcf\xe4"); }  // 冰箱
 
 void BM_SearchAsciiFolded(benchmark::State& state) { runSearch(state, "abc"); }
@@ -118,3 +149,9 @@ void BM_SearchAsciiFolded(benchmark::State& state) { runSearch(state, "abc"); }
 BENCHMARK(BM_WalkOnly)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchChinese)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAsciiFolded)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchEveryEntryPeak)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "ledger/insight/search.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ledger/entries/fen.h"
 #include "ledger/entries/value_texts.h"
@@ -62,8 +63,12 @@ uint64_t timeKey(std::string_view time) {
     return key;
 }
 
-SearchHit hitOf(const EntryRef& e) { return {dayKey(e.date), timeKey(e.time), e.serial}; }
-SearchHit hitOf(const Entry& e) { return {dayKey(e.date), timeKey(e.time), e.serial}; }
+int32_t hitDay(const Date& d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(dayKey(d), INT32_MIN, INT32_MAX));
+}
+
+SearchHit hitOf(const EntryRef& e) { return {timeKey(e.time), hitDay(e.date), e.serial}; }
+SearchHit hitOf(const Entry& e) { return {timeKey(e.time), hitDay(e.date), e.serial}; }
 
 bool newerFirst(const SearchHit& a, const SearchHit& b) {
     if (a.day != b.day) return a.day > b.day;

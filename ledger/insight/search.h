@@ -52,10 +52,10 @@ struct SearchQuery {
 };
 
 // One found entry as a result keeps it: what orders it and the serial that finds it again,
-// 24 bytes however long its texts.
+// 16 bytes however long its texts.
 struct SearchHit {
-    int64_t day = 0;    // dayKey of its date
     uint64_t time = 0;  // its time text's bytes, big-endian and zero-padded: orders as the text
+    int32_t day = 0;    // dayKey of its date; a year edited by hand past ±200000 held at the end
     int32_t serial = 0;
 };
 
