@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "exchange/csv_text.h"
@@ -198,6 +199,23 @@ class SpanRows {
 // The file's bytes go out in pieces of about this size.
 constexpr size_t kWritePiece = size_t{1} << 20;
 
+// The UTF-8 forms of GBK texts for one export. A ledger's categories, items and notes repeat a
+// lot, so the forms already made are kept (a bounded number of them) rather than converted again
+// for every row.
+class Utf8Forms {
+  public:
+    const std::string& operator()(const std::string& gbk) {
+        auto it = made_.find(gbk);
+        if (it != made_.end()) return it->second;
+        if (made_.size() >= kKept) made_.clear();
+        return made_.emplace(gbk, ledger::gbkToUtf8(gbk)).first->second;
+    }
+
+  private:
+    static constexpr size_t kKept = size_t{1} << 14;
+    std::unordered_map<std::string, std::string> made_;
+};
+
 // The CSV's header row and each entry's row, CRLF line ends. The texts (时间 as stored, 项目,
 // 类别, 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
 void appendCsvHeader(std::string& out, CsvEncoding encoding) {
@@ -210,7 +228,8 @@ void appendCsvHeader(std::string& out, CsvEncoding encoding) {
     out += "\r\n";
 }
 
-void appendCsvRow(std::string& out, const ledger::Entry& e, CsvEncoding encoding) {
+void appendCsvRow(std::string& out, const ledger::Entry& e, CsvEncoding encoding,
+                  Utf8Forms& utf8Of) {
     const bool utf8 = encoding == CsvEncoding::Utf8;
     auto cells = cellsOf(e);
     for (int c = 0; c < kColumns; ++c) {
@@ -219,19 +238,19 @@ void appendCsvRow(std::string& out, const ledger::Entry& e, CsvEncoding encoding
         // beginning with an apostrophe gets an apostrophe in front; the own CSV import drops
         // exactly one, so the text comes back as it was.
         if (kTextColumn[c]) cells[c] = guardedTextCell(cells[c]);
-        appendCsvField(out, utf8 && !isAscii(cells[c]) ? ledger::gbkToUtf8(cells[c]) : cells[c]);
+        appendCsvField(out, utf8 && !isAscii(cells[c]) ? utf8Of(cells[c]) : cells[c]);
     }
     out += "\r\n";
 }
 
 // An entry's cells for the workbook, UTF-8, as its own row bytes: the date's three numbers and the
 // amount's bits, then the seven cells each ended by a NUL (the library takes C strings).
-void appendXlsxRow(std::string& out, const ledger::Entry& e) {
+void appendXlsxRow(std::string& out, const ledger::Entry& e, Utf8Forms& utf8Of) {
     const int32_t numbers[3] = {e.date.year, e.date.month, e.date.day};
     out.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     out.append(reinterpret_cast<const char*>(&e.amount), sizeof e.amount);
     for (std::string& cell : cellsOf(e)) {
-        out += isAscii(cell) ? cell : ledger::gbkToUtf8(cell);
+        out += isAscii(cell) ? cell : utf8Of(cell);
         out += '\0';
     }
 }
@@ -272,12 +291,13 @@ bool writeCsv(ledger::EntrySource& source, const ExportFilter& filter, ExportOrd
             return written == store::Status::Ok;
         };
         SpanRows rows(rowsPerWalk);
+        Utf8Forms forms;
         ledger::Entry entry;
         const bool walked = order.walk(
             source, filter, rowsPerWalk,
             [&](const ledger::EntryRef& e, size_t place) {
                 entry = e.entry();
-                appendCsvRow(rows.rowAt(place), entry, encoding);
+                appendCsvRow(rows.rowAt(place), entry, encoding, forms);
             },
             [&](size_t first, size_t end) {
                 return rows.take(first, end, [&](std::string_view row) {
@@ -330,12 +350,13 @@ bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOr
         worksheet_write_string(sheet, 0, c, kHeaders[c], headerFormat);
 
     SpanRows rows(rowsPerWalk);
+    Utf8Forms forms;
     ledger::Entry entry;
     const bool walked = order.walk(
         source, filter, rowsPerWalk,
         [&](const ledger::EntryRef& e, size_t place) {
             entry = e.entry();
-            appendXlsxRow(rows.rowAt(place), entry);
+            appendXlsxRow(rows.rowAt(place), entry, forms);
         },
         [&](size_t first, size_t end) {
             auto row = static_cast<lxw_row_t>(first + 1);
@@ -418,13 +439,13 @@ ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filte
     std::array<int, kColumns> widths{};
     for (int c = 0; c < kColumns; ++c) widths[c] = displayWidth(kHeaders[c]);
     ledger::Entry entry;
+    Utf8Forms utf8Of;
     const auto measure = [&](const ledger::EntryRef& e) {
         entry = e.entry();
         const auto cells = cellsOf(entry);
         for (int c = 0; c < kColumns; ++c) {
             widths[c] =
-                std::max(widths[c],
-                         displayWidth(isAscii(cells[c]) ? cells[c] : ledger::gbkToUtf8(cells[c])));
+                std::max(widths[c], displayWidth(isAscii(cells[c]) ? cells[c] : utf8Of(cells[c])));
         }
     };
     const bool xlsx = *format == ExportFormat::Xlsx;
