@@ -49,15 +49,20 @@ int32_t orderDay(const ledger::Date& d) {
 
 }  // namespace
 
-bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter,
+bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter, size_t rowsPerWalk,
                        const std::function<void(const ledger::EntryRef&)>& seen,
                        std::string& error) {
     serials_.clear();
     place_.clear();
+    spanEnds_.clear();
     const Passes passes(filter);
     // Each entry's day and walk number in one 8-byte key, the day above: sorting the keys sorts
     // by day and keeps the walk order within a day, with no stable sort's buffer.
     std::vector<uint64_t> keys;
+    // Each entry's row size as a span holds it, at most: its texts' bytes half again (a GBK
+    // character of two bytes is three in UTF-8), the date, kind, amount, quotes and the span's
+    // own note of where it lies.
+    std::vector<uint16_t> rowBytes;
     int32_t lastDay = INT32_MIN;
     bool sorted = true;
     const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& e) {
@@ -68,6 +73,8 @@ bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter,
         keys.push_back(static_cast<uint64_t>(static_cast<uint32_t>(day) ^ 0x80000000u) << 32 |
                        static_cast<uint32_t>(keys.size()));
         serials_.push_back(e.serial);
+        const size_t texts = e.time.size() + e.item.size() + e.category.size() + e.note.size();
+        rowBytes.push_back(static_cast<uint16_t>(std::min<size_t>(96 + texts * 3 / 2, UINT16_MAX)));
         if (seen) seen(e);
         return true;
     });
@@ -76,28 +83,44 @@ bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter,
         serials_.clear();
         return false;
     }
-    if (sorted) return true;
-    std::sort(keys.begin(), keys.end());
-    place_.resize(keys.size());
-    for (size_t p = 0; p < keys.size(); ++p) {
-        place_[static_cast<uint32_t>(keys[p])] = static_cast<uint32_t>(p);
+    if (!sorted) {
+        std::sort(keys.begin(), keys.end());
+        place_.resize(keys.size());
+        for (size_t p = 0; p < keys.size(); ++p) {
+            place_[static_cast<uint32_t>(keys[p])] = static_cast<uint32_t>(p);
+        }
     }
+    // The spans: consecutive places, each as many rows as fit kExportBytesPerWalk and
+    // `rowsPerWalk`.
+    const size_t most = std::max<size_t>(rowsPerWalk, 1);
+    size_t rows = 0;
+    size_t bytes = 0;
+    for (size_t p = 0; p < keys.size(); ++p) {
+        const size_t row = rowBytes[sorted ? p : static_cast<uint32_t>(keys[p])];
+        if (rows > 0 && (rows == most || bytes + row > kExportBytesPerWalk)) {
+            spanEnds_.push_back(p);
+            rows = 0;
+            bytes = 0;
+        }
+        ++rows;
+        bytes += row;
+    }
+    if (rows > 0) spanEnds_.push_back(keys.size());
     return true;
 }
 
-bool ExportOrder::walk(ledger::EntrySource& source, const ExportFilter& filter, size_t rowsPerWalk,
-                       const std::function<void(const ledger::EntryRef&, size_t place)>& keep,
+bool ExportOrder::walk(ledger::EntrySource& source, const ExportFilter& filter,
+                       const std::function<void(const ledger::EntryRef&, size_t slot)>& keep,
                        const std::function<bool(size_t first, size_t end)>& spanDone,
                        std::string& error) {
     const Passes passes(filter);
     const size_t total = serials_.size();
-    const size_t span = std::max<size_t>(rowsPerWalk, 1);
+    size_t span = 0;  // the span being kept, in spanEnds_
     size_t first = 0;
     do {
         // In date order one walk hands out every span in turn; else one walk per span.
-        const size_t end = inOrder() ? total : std::min(total, first + span);
+        const size_t end = inOrder() ? total : spanEnds_[span];
         size_t number = 0;
-        size_t spanEnd = std::min(total, first + span);
         bool changed = false;
         bool stopped = false;
         const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& e) {
@@ -109,14 +132,13 @@ bool ExportOrder::walk(ledger::EntrySource& source, const ExportFilter& filter, 
             const size_t place = inOrder() ? number : place_[number];
             ++number;
             if (place < first || place >= end) return true;
-            keep(e, place);
-            if (inOrder() && place + 1 == spanEnd) {
-                if (!spanDone(first, spanEnd)) {
+            keep(e, place - first);
+            if (inOrder() && place + 1 == spanEnds_[span]) {
+                if (!spanDone(first, spanEnds_[span])) {
                     stopped = true;
                     return false;
                 }
-                first = spanEnd;
-                spanEnd = std::min(total, first + span);
+                first = spanEnds_[span++];
             }
             return true;
         });
@@ -129,9 +151,10 @@ bool ExportOrder::walk(ledger::EntrySource& source, const ExportFilter& filter, 
             error = readFailure();
             return false;
         }
-        if (!inOrder()) {
+        if (!inOrder() && total > 0) {
             if (!spanDone(first, end)) return false;
             first = end;
+            ++span;
         }
     } while (first < total);
     return true;

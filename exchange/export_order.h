@@ -23,32 +23,37 @@ namespace exchange {
 
 struct ExportFilter;
 
-// The rows an export holds at most at once, in the span of one walk.
-inline constexpr size_t kExportRowsPerWalk = size_t{1} << 18;
+// The rows an export holds at most at once, in the span of one walk, and the bytes they may take
+// there (each row's size reckoned from its texts' lengths by the first walk).
+inline constexpr size_t kExportRowsPerWalk = size_t{1} << 19;
+inline constexpr size_t kExportBytesPerWalk = size_t{40} << 20;
 
 class ExportOrder {
   public:
-    // The first walk: finds the entries of `source` that pass `filter` and their places, handing
-    // each to `seen` (may be empty) in walk order. False with `error` (UTF-8) when the walk broke
-    // off.
-    bool plan(ledger::EntrySource& source, const ExportFilter& filter,
+    // The first walk: finds the entries of `source` that pass `filter`, their places, and the
+    // spans of places the later walks hand out, each at most `rowsPerWalk` rows and
+    // kExportBytesPerWalk bytes (a row larger than that is a span of its own). Hands each entry
+    // to `seen` (may be empty) in walk order. False with `error` (UTF-8) when the walk broke off.
+    bool plan(ledger::EntrySource& source, const ExportFilter& filter, size_t rowsPerWalk,
               const std::function<void(const ledger::EntryRef&)>& seen, std::string& error);
     size_t count() const { return serials_.size(); }
     // Whether the first walk came in date order already.
     bool inOrder() const { return place_.empty(); }
 
-    // Hands every planned entry to `keep` with its place, walking `source` once per span of at
-    // most `rowsPerWalk` places; once every entry of a span [first, end) has been kept, calls
-    // `spanDone(first, end)`, spans in order, and stops when it returns false. False with `error`
-    // set when a walk broke off, `spanDone` failed, or the source no longer holds what the first
-    // walk found (another instance changed the ledger meanwhile).
-    bool walk(ledger::EntrySource& source, const ExportFilter& filter, size_t rowsPerWalk,
-              const std::function<void(const ledger::EntryRef&, size_t place)>& keep,
+    // Hands every planned entry to `keep` with its slot (its place less its span's first),
+    // walking `source` once per span; once every entry of a span [first, end) has been kept,
+    // calls `spanDone(first, end)`, spans in order, and stops when it returns false. False with
+    // `error` set when a walk broke off or the source no longer holds what the first walk found
+    // (another instance changed the ledger meanwhile); when `spanDone` failed, `error` is its
+    // caller's to set.
+    bool walk(ledger::EntrySource& source, const ExportFilter& filter,
+              const std::function<void(const ledger::EntryRef&, size_t slot)>& keep,
               const std::function<bool(size_t first, size_t end)>& spanDone, std::string& error);
 
   private:
     std::vector<int32_t> serials_;  // by walk number
     std::vector<uint32_t> place_;   // by walk number; empty when the walk is in date order
+    std::vector<size_t> spanEnds_;  // the end place of each span, in order
 };
 
 }  // namespace exchange

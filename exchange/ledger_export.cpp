@@ -107,12 +107,11 @@ bool collectEntries(ledger::EntrySource& source, const ExportFilter& filter,
                     std::vector<ledger::Entry>& entries, std::string& error, size_t rowsPerWalk) {
     entries.clear();
     ExportOrder order;
-    if (!order.plan(source, filter, {}, error)) return false;
+    if (!order.plan(source, filter, rowsPerWalk, {}, error)) return false;
     std::vector<ledger::Entry> span;
     const bool walked = order.walk(
-        source, filter, rowsPerWalk,
-        [&](const ledger::EntryRef& e, size_t place) {
-            const size_t slot = place % std::max<size_t>(rowsPerWalk, 1);
+        source, filter,
+        [&](const ledger::EntryRef& e, size_t slot) {
             if (span.size() <= slot) span.resize(slot + 1);
             span[slot] = e.entry();
         },
@@ -143,11 +142,10 @@ namespace {
 // reallocation holds the span's rows twice.
 class SpanRows {
   public:
-    explicit SpanRows(size_t rowsPerWalk) : rowsPerWalk_(std::max<size_t>(rowsPerWalk, 1)) {}
-    // The buffer to append the row of `place` to; the row is what is appended until the next call.
-    std::string& rowAt(size_t place) {
+    // The buffer to append the row of `slot` (its place less its span's first) to; the row is
+    // what is appended until the next call.
+    std::string& rowAt(size_t slot) {
         close();
-        const size_t slot = place % rowsPerWalk_;
         if (slots_.size() <= slot) slots_.resize(slot + 1);
         // A block past its size starts the next; its rows stay where they are.
         if (used_ == blocks_.size() || blocks_[used_].size() >= kBlockBytes) {
@@ -189,7 +187,6 @@ class SpanRows {
     }
     static constexpr size_t kNone = SIZE_MAX;
     static constexpr size_t kBlockBytes = size_t{1} << 20;
-    size_t rowsPerWalk_;
     std::vector<std::string> blocks_;
     size_t used_ = 0;
     std::vector<Slot> slots_;
@@ -279,7 +276,7 @@ XlsxRow readXlsxRow(std::string_view bytes) {
 // A failure of the ledger's walk sets `walkError`, one of the file's sets `error`.
 bool writeCsv(ledger::EntrySource& source, const ExportFilter& filter, ExportOrder& order,
               const std::string& path, CsvEncoding encoding, store::FileAccess& files,
-              size_t rowsPerWalk, std::string& error, std::string& walkError) {
+              std::string& error, std::string& walkError) {
     const auto produce = [&](const store::ChunkWriter& write) {
         std::string out;
         out.reserve(kWritePiece + 4096);
@@ -290,14 +287,14 @@ bool writeCsv(ledger::EntrySource& source, const ExportFilter& filter, ExportOrd
             out.clear();
             return written == store::Status::Ok;
         };
-        SpanRows rows(rowsPerWalk);
+        SpanRows rows;
         Utf8Forms forms;
         ledger::Entry entry;
         const bool walked = order.walk(
-            source, filter, rowsPerWalk,
-            [&](const ledger::EntryRef& e, size_t place) {
+            source, filter,
+            [&](const ledger::EntryRef& e, size_t slot) {
                 entry = e.entry();
-                appendCsvRow(rows.rowAt(place), entry, encoding, forms);
+                appendCsvRow(rows.rowAt(slot), entry, encoding, forms);
             },
             [&](size_t first, size_t end) {
                 return rows.take(first, end, [&](std::string_view row) {
@@ -317,8 +314,7 @@ bool writeCsv(ledger::EntrySource& source, const ExportFilter& filter, ExportOrd
 // copied into place through `files`. `widths` are the columns' widths, found by the first walk.
 bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOrder& order,
                const std::array<int, kColumns>& widths, const std::string& path,
-               store::FileAccess& files, size_t rowsPerWalk, std::string& error,
-               std::string& walkError) {
+               store::FileAccess& files, std::string& error, std::string& walkError) {
     // The library writes only to a named file: it gets a private folder of its own, for the
     // workbook and for the temporary files of its constant-memory mode.
     PrivateTempDir temp;
@@ -349,14 +345,14 @@ bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOr
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(sheet, 0, c, kHeaders[c], headerFormat);
 
-    SpanRows rows(rowsPerWalk);
+    SpanRows rows;
     Utf8Forms forms;
     ledger::Entry entry;
     const bool walked = order.walk(
-        source, filter, rowsPerWalk,
-        [&](const ledger::EntryRef& e, size_t place) {
+        source, filter,
+        [&](const ledger::EntryRef& e, size_t slot) {
             entry = e.entry();
-            appendXlsxRow(rows.rowAt(place), entry, forms);
+            appendXlsxRow(rows.rowAt(slot), entry, forms);
         },
         [&](size_t first, size_t end) {
             auto row = static_cast<lxw_row_t>(first + 1);
@@ -449,16 +445,15 @@ ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filte
         }
     };
     const bool xlsx = *format == ExportFormat::Xlsx;
-    if (!order.plan(source, filter,
+    if (!order.plan(source, filter, rowsPerWalk,
                     xlsx ? std::function<void(const ledger::EntryRef&)>(measure) : nullptr,
                     result.error)) {
         return result;
     }
     std::string walkError;
-    const bool written = xlsx ? writeXlsx(source, filter, order, widths, path, files, rowsPerWalk,
-                                          result.error, walkError)
-                              : writeCsv(source, filter, order, path, encoding, files, rowsPerWalk,
-                                         result.error, walkError);
+    const bool written =
+        xlsx ? writeXlsx(source, filter, order, widths, path, files, result.error, walkError)
+             : writeCsv(source, filter, order, path, encoding, files, result.error, walkError);
     if (!written) {
         result.error = walkError.empty() ? path + "：" + result.error : walkError;
         return result;

@@ -57,7 +57,8 @@ struct ExportResult {
 // Writes the entries to `path` (atomically: a failed export leaves the file that was there) in
 // the format its extension names, through `files`, as the rows are made: a first walk of
 // `source` finds the entries and their order, and each later walk writes at most `rowsPerWalk`
-// rows (export_order.h), so memory does not grow with the ledger.
+// rows and about kExportBytesPerWalk bytes of them (export_order.h), so memory does not grow
+// with the ledger.
 // The CSV: header row, one row per entry, CRLF line ends; the texts (时间 as stored, 项目, 类别,
 // 备注) are guarded text cells (csv_text.h), so a spreadsheet runs none as a formula.
 // The XLSX: amounts as numbers shown as 0.00, dates as dates, the header row frozen, columns as
