@@ -97,6 +97,9 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
 }
 
 MainWindow::~MainWindow() {
+    // A backup still copying ends here, leaving no copy of its own: the next start makes it.
+    // Its word back to the window can then no longer come.
+    session_.cancelBackup();
     // The controls and their models go first, while the ledger's lists they observe still exist.
     QList<QPointer<QObject>> kids;
     for (QObject* c : children()) kids.append(c);
@@ -435,12 +438,23 @@ void MainWindow::backUpToday() {
     // A ledger opened read-only for want of room has said so; a backup would only fail again.
     if (session_.readOnlyRepair().copyFailure != store::Status::Ok) return;
     const QDate today = hooks_.clock().date();
-    session_.backUpTodayInTurn(
+    // Made on a thread of its own; what it has to say is said on the window's.
+    session_.backUpTodayInBackground(
         {today.year(), today.month(), today.day()},
         [this](store::Status why, const std::vector<ledger::Date>& datedAfterToday) {
-            tellBackupFailure(why);
-            tellBackupsAfterToday(datedAfterToday);
+            QMetaObject::invokeMethod(
+                this,
+                [this, why, datedAfterToday] {
+                    tellBackupFailure(why);
+                    tellBackupsAfterToday(datedAfterToday);
+                },
+                Qt::QueuedConnection);
         });
+}
+
+void MainWindow::waitForBackup() {
+    session_.waitForBackup();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void MainWindow::tellBackupFailure(store::Status why) {

@@ -66,6 +66,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void processEvents() override;
     ledger::DateTime now() const override;
 
+    // Waits for today's backup, made on a thread of its own once the window is up, then says
+    // what it has to say (a failure, backups dated after today) at once.
+    void waitForBackup();
+
     // A click on a toolbar slot: income and expense switch the day page's mode (and show the
     // day page), query and settings show their pages, quit ends the program; the separators and
     // the empty slot do nothing.
