@@ -6,6 +6,9 @@
 // moment less the moment before the launch, both CLOCK_MONOTONIC.
 //
 //   build/bench/startup_ui_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// TAMVELO_BENCH_PROGRAM names another build of the program to launch (one of an earlier commit,
+// side by side); it must know TAMVELO_EXIT_AFTER_FIRST_PAINT.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -55,7 +58,8 @@ int64_t launchToFirstPaint(const std::string& folder, const std::string& home) {
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string program = TAMVELO_BINARY, data = "--data", dir = folder;
+    const char* other = getenv("TAMVELO_BENCH_PROGRAM");
+    std::string program = other != nullptr ? other : TAMVELO_BINARY, data = "--data", dir = folder;
     char* argv[] = {program.data(), data.data(), dir.data(), nullptr};
     const int64_t start = monotonicNs();
     pid_t pid = 0;

@@ -337,6 +337,7 @@ TEST_F(HeldBackupWindow, ACloseWhileTheBackupIsHeldLosesNothingAndLeavesNoPartOf
 
     // The next start of the day makes the backup whole.
     files = store::posixFileAccess();
+    waitForBackupAtStart = true;
     start();
     EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), fileBytes(path("Database.edb")));
     EXPECT_EQ(todaysBackupFiles().size(), 2);
