@@ -230,10 +230,12 @@ void MainWindow::buildPages() {
     buildDayPage();
     buildQueryPage();
     buildSettingsPage();
-    buildStatisticsPage();
-    for (QWidget* page :
-         {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-          static_cast<QWidget*>(settingsPage_), static_cast<QWidget*>(statisticsPage_)}) {
+    // The statistics page with its charts is a tenth of the window's making: made when first
+    // shown, so a start that only adds an entry does not wait for it.
+    statisticsPlace_ = new QWidget(pages_);
+    statisticsPlace_->setAccessibleName(QStringLiteral("统计"));
+    for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
+                          static_cast<QWidget*>(settingsPage_), statisticsPlace_}) {
         pages_->addWidget(page);
     }
     pages_->setCurrentIndex(kDayPage);
@@ -263,6 +265,17 @@ void MainWindow::buildSettingsPage() {
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
+}
+
+void MainWindow::showStatisticsPage() {
+    if (!statisticsPage_) {
+        buildStatisticsPage();
+        pages_->removeWidget(statisticsPlace_);
+        delete statisticsPlace_;
+        statisticsPlace_ = nullptr;
+        pages_->insertWidget(kStatisticsPage, statisticsPage_);
+    }
+    pages_->setCurrentIndex(kStatisticsPage);
 }
 
 void MainWindow::buildStatisticsPage() {
@@ -614,7 +627,7 @@ void MainWindow::onToolbarClick(ToolbarSlot slot) {
             setStatusText(kProgressPart, QStringLiteral("设置"));
             break;
         case ToolbarSlot::Statistics:
-            pages_->setCurrentIndex(kStatisticsPage);
+            showStatisticsPage();
             setStatusText(kProgressPart, QStringLiteral("统计"));
             break;
         case ToolbarSlot::Quit:

@@ -131,6 +131,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void buildQueryPage();
     void buildSettingsPage();
     void buildStatisticsPage();
+    void showStatisticsPage();
     void buildStatusBar();
     // Ctrl+F, the window's key that no button carries.
     void buildShortcuts();
@@ -157,13 +158,15 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     bool dragging_ = false;
     QPoint dragOffset_;
 
-    QToolBar* toolbar_ = nullptr;                     // 工具条1
-    QStackedWidget* pages_ = nullptr;                 // 选择夹_主
-    DayPageWidget* dayPage_ = nullptr;                // 收支
-    QueryPageWidget* queryPage_ = nullptr;            // 查
-    SettingsPageWidget* settingsPage_ = nullptr;      // 设
+    QToolBar* toolbar_ = nullptr;                 // 工具条1
+    QStackedWidget* pages_ = nullptr;             // 选择夹_主
+    DayPageWidget* dayPage_ = nullptr;            // 收支
+    QueryPageWidget* queryPage_ = nullptr;        // 查
+    SettingsPageWidget* settingsPage_ = nullptr;  // 设
+    // Built on its first show (showStatisticsPage); until then an empty page holds its place.
     StatisticsPageWidget* statisticsPage_ = nullptr;  // 统
-    StatusBar* statusBar_ = nullptr;                  // 状态条1
+    QWidget* statisticsPlace_ = nullptr;
+    StatusBar* statusBar_ = nullptr;  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
 };
 
