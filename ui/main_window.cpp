@@ -531,7 +531,7 @@ void MainWindow::onWindowCreated() {
         showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
                          ledger::MessageIcon::Warning);
     }
-    // The copy of a large ledger takes tens of milliseconds: made once the window is up.
+    // Today's backup, on a thread of its own, begun once the window is up.
     QMetaObject::invokeMethod(
         this, [this] { backUpToday(); }, Qt::QueuedConnection);
     session_.fillPages();

@@ -292,16 +292,6 @@ void Session::restoreBackup(const BackupInfo& backup, const DateTime& now,
                });
 }
 
-void Session::backUpTodayInTurn(const Date& today,
-                                std::function<void(store::Status, const std::vector<Date>&)> done) {
-    queue_.run(WorkQueue::Work::InOrder, [this, today, done = std::move(done)] {
-        if (!store_.isOpen()) return;
-        std::vector<Date> datedAfterToday;
-        const store::Status s = backUpToday(today, &datedAfterToday);
-        if (done) done(s, datedAfterToday);
-    });
-}
-
 void Session::refreshDayInTurn() {
     queue_.run(WorkQueue::Work::Refresh, [this] {
         if (dayPage_) dayPage_->refreshDayView();

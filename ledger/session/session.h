@@ -169,10 +169,6 @@ class Session {
                        std::function<bool()> stillWanted = {});
     // As restoreBackup, now (the tests, which run no other work).
     RestoreOutcome restoreBackupNow(const BackupInfo& backup, const DateTime& now);
-    // Today's backup (backUpToday) in its turn, handing `done` its status and the dates after
-    // today; nothing when the ledger is not open.
-    void backUpTodayInTurn(const Date& today,
-                           std::function<void(store::Status, const std::vector<Date>&)> done);
     // Rebuilds the day view in its turn (after a restore replaced the ledger).
     void refreshDayInTurn();
     // The monthly budgets kept in the settings file, and a budget set (or removed, with nullopt)
