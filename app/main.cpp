@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
 
 #include "app/command_line.h"
 #include "ledger/place/ledger_folder.h"
@@ -9,6 +13,34 @@
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_translations.h"
+
+namespace {
+
+// TAMVELO_EXIT_AFTER_FIRST_PAINT=1, for the startup benchmark: once the window's first paint
+// event has been handled, writes "first paint <ns>" (CLOCK_MONOTONIC) to stderr and quits.
+class ExitAfterFirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            // Queued: the paint itself runs to its end first.
+            QTimer::singleShot(0, [] {
+                timespec t{};
+                clock_gettime(CLOCK_MONOTONIC, &t);
+                std::fprintf(stderr, "first paint %lld\n",
+                             static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+                std::fflush(stderr);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool seen_ = false;
+};
+
+}  // namespace
 
 // Wires the program: the session owns the ledger in the ledger's folder (ledger_folder.h: beside
 // the program, the remembered one, the user's data folder, or --data; never the working
@@ -38,6 +70,10 @@ int main(int argc, char** argv) {
     hooks.folder.source = place.choice.source;
     hooks.folder.startNotice = place.notice;
     ui::MainWindow window(session, hooks);
+    ExitAfterFirstPaint exitAfterFirstPaint;
+    if (qEnvironmentVariable("TAMVELO_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1")) {
+        window.installEventFilter(&exitAfterFirstPaint);
+    }
     window.show();
     return app.exec();
 }

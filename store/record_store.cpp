@@ -1093,6 +1093,54 @@ bool RecordStore::copyWholeFile(const ChunkWriter& write, size_t piece) {
     return done(code != Status::Ok ? code : u);
 }
 
+bool RecordStore::copyWholeFileBetweenWrites(const ChunkWriter& write, bool& changed,
+                                             size_t piece) {
+    Impl& s = *impl_;
+    changed = false;
+    if (!s.isOpen()) return done(Status::NotOpen);
+    ReadMark first;
+    std::vector<char> buffer;
+    for (int64_t at = 0;;) {
+        ScopedLock whole(s.locks, *s.file, fmt::kWholeFileLockOffset, fmt::kWholeFileLockLength);
+        if (whole.status() != Status::Ok) return done(whole.status());
+        if (at == 0) {
+            if (!s.settle(first)) {
+                changed = true;
+                break;
+            }
+            try {
+                buffer.resize(std::max<size_t>(1, std::min<uint64_t>(piece, first.stamp.size)));
+            } catch (const std::bad_alloc&) {
+                return done(Status::NoMemory);
+            }
+        } else {
+            FileStamp now;
+            if (s.file->stamp(now) != Status::Ok || !now.sameVersion(first.stamp)) {
+                changed = true;
+                break;
+            }
+        }
+        if (at >= first.stamp.size) {
+            Status u = whole.release();
+            return done(u);
+        }
+        const auto want = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(buffer.size()), first.stamp.size - at));
+        IoResult r = s.file->readAt(at, buffer.data(), want);
+        Status u = whole.release();
+        // The stamp held under the lock, so nothing shortened the file: a short read failed.
+        Status code = !r.ok()
+                          ? r.status
+                          : (static_cast<size_t>(r.bytes) != want ? Status::ReadRecordFailed : u);
+        // The piece is written with the file free for others.
+        if (code == Status::Ok) code = write(std::string_view(buffer.data(), want));
+        if (code != Status::Ok) return done(code);
+        at += static_cast<int64_t>(want);
+    }
+    done(Status::Ok);
+    return false;
+}
+
 int32_t RecordStore::currentSerial() {
     Impl& s = *impl_;
     if (!s.isOpen()) return done(Status::NotOpen), 0;

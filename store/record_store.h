@@ -300,6 +300,14 @@ class RecordStore {
     // hundreds of MB never holds it in memory. The first failure of `write` ends the copy and is
     // the result (lastError()).
     bool copyWholeFile(const ChunkWriter& write, size_t piece = size_t{1} << 20);
+    // As copyWholeFile(write, piece), with the whole file locked only while a piece is read, so
+    // that writers, of this process or another, get in between the pieces however long `write`
+    // takes. The copy is of one moment when the file's stamp, taken not racy under the first
+    // piece's lock, is the same under every later piece's (the rule beside ReadMark). When it is
+    // not, or no stamp that is not racy could be had, the copy stops and returns false with
+    // lastError() 0 and `changed` set; the pieces handed out so far are then no copy at all.
+    bool copyWholeFileBetweenWrites(const ChunkWriter& write, bool& changed,
+                                    size_t piece = size_t{1} << 20);
 
     // What was read at open (0 when closed).
     int32_t fieldCount() const;

@@ -97,6 +97,9 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
 }
 
 MainWindow::~MainWindow() {
+    // A backup still copying ends here, leaving no copy of its own: the next start makes it.
+    // Its word back to the window can then no longer come.
+    session_.cancelBackup();
     // The controls and their models go first, while the ledger's lists they observe still exist.
     QList<QPointer<QObject>> kids;
     for (QObject* c : children()) kids.append(c);
@@ -227,10 +230,12 @@ void MainWindow::buildPages() {
     buildDayPage();
     buildQueryPage();
     buildSettingsPage();
-    buildStatisticsPage();
-    for (QWidget* page :
-         {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
-          static_cast<QWidget*>(settingsPage_), static_cast<QWidget*>(statisticsPage_)}) {
+    // The statistics page with its charts is a tenth of the window's making: made when first
+    // shown, so a start that only adds an entry does not wait for it.
+    statisticsPlace_ = new QWidget(pages_);
+    statisticsPlace_->setAccessibleName(QStringLiteral("统计"));
+    for (QWidget* page : {static_cast<QWidget*>(dayPage_), static_cast<QWidget*>(queryPage_),
+                          static_cast<QWidget*>(settingsPage_), statisticsPlace_}) {
         pages_->addWidget(page);
     }
     pages_->setCurrentIndex(kDayPage);
@@ -260,6 +265,17 @@ void MainWindow::buildSettingsPage() {
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
+}
+
+void MainWindow::showStatisticsPage() {
+    if (!statisticsPage_) {
+        buildStatisticsPage();
+        pages_->removeWidget(statisticsPlace_);
+        delete statisticsPlace_;
+        statisticsPlace_ = nullptr;
+        pages_->insertWidget(kStatisticsPage, statisticsPage_);
+    }
+    pages_->setCurrentIndex(kStatisticsPage);
 }
 
 void MainWindow::buildStatisticsPage() {
@@ -435,12 +451,23 @@ void MainWindow::backUpToday() {
     // A ledger opened read-only for want of room has said so; a backup would only fail again.
     if (session_.readOnlyRepair().copyFailure != store::Status::Ok) return;
     const QDate today = hooks_.clock().date();
-    session_.backUpTodayInTurn(
+    // Made on a thread of its own; what it has to say is said on the window's.
+    session_.backUpTodayInBackground(
         {today.year(), today.month(), today.day()},
         [this](store::Status why, const std::vector<ledger::Date>& datedAfterToday) {
-            tellBackupFailure(why);
-            tellBackupsAfterToday(datedAfterToday);
+            QMetaObject::invokeMethod(
+                this,
+                [this, why, datedAfterToday] {
+                    tellBackupFailure(why);
+                    tellBackupsAfterToday(datedAfterToday);
+                },
+                Qt::QueuedConnection);
         });
+}
+
+void MainWindow::waitForBackup() {
+    session_.waitForBackup();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void MainWindow::tellBackupFailure(store::Status why) {
@@ -504,7 +531,7 @@ void MainWindow::onWindowCreated() {
         showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
                          ledger::MessageIcon::Warning);
     }
-    // The copy of a large ledger takes tens of milliseconds: made once the window is up.
+    // Today's backup, on a thread of its own, begun once the window is up.
     QMetaObject::invokeMethod(
         this, [this] { backUpToday(); }, Qt::QueuedConnection);
     session_.fillPages();
@@ -600,7 +627,7 @@ void MainWindow::onToolbarClick(ToolbarSlot slot) {
             setStatusText(kProgressPart, QStringLiteral("设置"));
             break;
         case ToolbarSlot::Statistics:
-            pages_->setCurrentIndex(kStatisticsPage);
+            showStatisticsPage();
             setStatusText(kProgressPart, QStringLiteral("统计"));
             break;
         case ToolbarSlot::Quit:

@@ -66,6 +66,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void processEvents() override;
     ledger::DateTime now() const override;
 
+    // Waits for today's backup, made on a thread of its own once the window is up, then says
+    // what it has to say (a failure, backups dated after today) at once.
+    void waitForBackup();
+
     // A click on a toolbar slot: income and expense switch the day page's mode (and show the
     // day page), query and settings show their pages, quit ends the program; the separators and
     // the empty slot do nothing.
@@ -127,6 +131,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void buildQueryPage();
     void buildSettingsPage();
     void buildStatisticsPage();
+    void showStatisticsPage();
     void buildStatusBar();
     // Ctrl+F, the window's key that no button carries.
     void buildShortcuts();
@@ -153,13 +158,15 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     bool dragging_ = false;
     QPoint dragOffset_;
 
-    QToolBar* toolbar_ = nullptr;                     // 工具条1
-    QStackedWidget* pages_ = nullptr;                 // 选择夹_主
-    DayPageWidget* dayPage_ = nullptr;                // 收支
-    QueryPageWidget* queryPage_ = nullptr;            // 查
-    SettingsPageWidget* settingsPage_ = nullptr;      // 设
+    QToolBar* toolbar_ = nullptr;                 // 工具条1
+    QStackedWidget* pages_ = nullptr;             // 选择夹_主
+    DayPageWidget* dayPage_ = nullptr;            // 收支
+    QueryPageWidget* queryPage_ = nullptr;        // 查
+    SettingsPageWidget* settingsPage_ = nullptr;  // 设
+    // Built on its first show (showStatisticsPage); until then an empty page holds its place.
     StatisticsPageWidget* statisticsPage_ = nullptr;  // 统
-    StatusBar* statusBar_ = nullptr;                  // 状态条1
+    QWidget* statisticsPlace_ = nullptr;
+    StatusBar* statusBar_ = nullptr;  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
 };
 

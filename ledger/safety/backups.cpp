@@ -229,8 +229,10 @@ TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerF
 
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
-                              const Date& today, std::vector<Date>* datedAfterToday) {
+                              const Date& today, std::vector<Date>* datedAfterToday,
+                              const std::atomic<bool>* stop) {
     if (datedAfterToday) datedAfterToday->clear();
+    auto stopped = [stop] { return stop != nullptr && stop->load(); };
     if (!store.isOpen()) return store::Status::NotOpen;
     store::Status s = files.createFolder(folder);
     if (s != store::Status::Ok) return s;
@@ -243,19 +245,42 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
 
     // The settings copy goes first: the database copy is what marks the day's backup as made.
     std::string settings;
+    const std::string settingsCopy = inFolder(folder, dailySettingsName(today));
+    bool settingsCopied = false;
     if (store::readWholeFile(files, settingsPath, kSettingsCopyLimit, settings) ==
         store::Status::Ok) {
-        s = store::replaceWholeFile(files, inFolder(folder, dailySettingsName(today)), settings);
+        s = store::replaceWholeFile(files, settingsCopy, settings);
         if (s != store::Status::Ok) return s;
+        settingsCopied = true;
     }
-    // The database goes piece by piece, read under the store's whole-file lock, so that the copy
-    // is of one moment and a ledger of hundreds of MB is never held in memory.
-    s = store::replaceWholeFileWith(files, database, [&](const store::ChunkWriter& write) {
-        return store.copyWholeFile(write)
-                   ? store::Status::Ok
-                   : static_cast<store::Status>(store::RecordStore::lastError());
-    });
-    if (s != store::Status::Ok) return s;
+    // Without its database copy the settings copy is no backup: it goes with a failed one.
+    auto failed = [&](store::Status why) {
+        if (settingsCopied) files.removeFile(settingsCopy);
+        return why;
+    };
+    // The database goes piece by piece, so that a ledger of hundreds of MB is never held in
+    // memory, and is a copy of one moment: each piece is read under the store's whole-file lock,
+    // and the copy is thrown away and made again when a write got in between two pieces. Only
+    // the last attempt holds the whole file throughout, so that writes cannot starve the backup.
+    for (int attempt = 1;; ++attempt) {
+        const bool last = attempt >= kBackupCopyAttempts;
+        bool changed = false;
+        s = store::replaceWholeFileWith(files, database, [&](const store::ChunkWriter& write) {
+            const store::ChunkWriter piece = [&](std::string_view chunk) {
+                return stopped() ? store::Status::Unknown : write(chunk);
+            };
+            const bool copied = last ? store.copyWholeFile(piece)
+                                     : store.copyWholeFileBetweenWrites(piece, changed);
+            if (!copied) {
+                const auto why = static_cast<store::Status>(store::RecordStore::lastError());
+                return why != store::Status::Ok ? why : store::Status::Unknown;
+            }
+            // A stop asked for while the last piece was written still names no copy.
+            return stopped() ? store::Status::Unknown : store::Status::Ok;
+        });
+        if (s == store::Status::Ok) break;
+        if (!changed || last || stopped()) return failed(s);
+    }
 
     std::vector<fs::path> names;
     if (files.listFiles(folder, names) != store::Status::Ok) return store::Status::Ok;

@@ -14,6 +14,7 @@
 //   Recycle-YYYYMMDD-HHMMSS-before-repair.edb          a file as it was before an open repaired
 //                                                      it, moved here from beside the ledger
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,9 +79,15 @@ std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today);
 // When the backup is made and `datedAfterToday` is given, it receives the dates after today
 // that have a daily database copy, newest first: rotation neither counted nor removed them, and
 // the user is the one to judge them. It is left empty when no backup was made at this call.
+// The database is copied with the file free for writers between its pieces, and copied again
+// when a write got in (kBackupCopyAttempts times); the last attempt holds the whole file for the
+// copy. `stop`, when given and set (from another thread), ends the backup between two pieces or
+// before its copy is named: it then returns Unknown and leaves no file of its own, as any failure.
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
-                              const Date& today, std::vector<Date>* datedAfterToday = nullptr);
+                              const Date& today, std::vector<Date>* datedAfterToday = nullptr,
+                              const std::atomic<bool>* stop = nullptr);
+inline constexpr int kBackupCopyAttempts = 3;
 
 // Removes the temporary files an interrupted write left in `folder`: no other file of it. With
 // `of` given, only those of the files named there (Database.edb, ...).

@@ -52,6 +52,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
 }
 
 Session::~Session() {
+    cancelBackup();
     detachBudgetWatch();
     report_.reset();
     dayPage_.reset();
@@ -120,7 +121,40 @@ store::Status Session::backUpToday(const Date& today, std::vector<Date>* datedAf
     return makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today, datedAfterToday);
 }
 
+void Session::backUpTodayInBackground(
+    const Date& today, std::function<void(store::Status, const std::vector<Date>&)> done) {
+    waitForBackup();
+    if (!store_.isOpen()) return;
+    stopBackup_ = false;
+    backup_ = std::thread([this, files = files_, ledger = ledgerPath_, folder = backupFolder_,
+                           settings = settingsPath_, today, done = std::move(done)] {
+        // A store of the thread's own: the session's is the window's thread's alone. Read-only,
+        // it takes shared locks only, so the window's writes wait at most for one piece.
+        store::RecordStore own(files);
+        std::vector<Date> datedAfterToday;
+        store::Status s = store::Status::Ok;
+        if (!openLedgerToRead(own, ledger)) {
+            s = static_cast<store::Status>(store::RecordStore::lastError());
+        } else {
+            s = makeDailyBackup(*files, own, folder, settings, today, &datedAfterToday,
+                                &stopBackup_);
+            own.close(ledger);
+        }
+        if (done) done(s, datedAfterToday);
+    });
+}
+
+void Session::waitForBackup() {
+    if (backup_.joinable()) backup_.join();
+}
+
+void Session::cancelBackup() {
+    stopBackup_ = true;
+    waitForBackup();
+}
+
 int32_t Session::reloadLedger() {
+    waitForBackup();
     store_.close(ledgerPath_);
     const int32_t failure = openLedger();
     // What was derived from the replaced file goes with it: the steps taken on its entries, and
@@ -143,6 +177,7 @@ void Session::setFolder(const std::string& folder) {
 }
 
 int32_t Session::useFolder(const std::string& folder) {
+    waitForBackup();
     const std::string before = runDirectory_;
     store_.close(ledgerPath_);
     setFolder(folder);
@@ -171,6 +206,8 @@ void Session::useFolderInTurn(const std::string& folder, std::function<void(int3
 }
 
 Session::MoveOutcome Session::moveLedgerNow(const std::string& folder) {
+    // The backup folder is copied with the rest: not while today's copy is being written.
+    waitForBackup();
     MoveOutcome out;
     out.copy = copyLedgerFiles(*files_, store_,
                                {ledgerPath_, settingsPath_, bin_.path(), backupFolder_}, folder);
@@ -235,6 +272,8 @@ void Session::redo(WindowPort& window, const UndoHistory::ShowEntry& show) {
 }
 
 RestoreOutcome Session::restoreBackupNow(const BackupInfo& backup, const DateTime& now) {
+    // A backup of the files a restore replaces is made whole, of the files as they were.
+    waitForBackup();
     const RestoreTarget target{
         files(), store_, instanceLock_, ledgerPath_, settingsPath_, backupFolder_, [this] {
             return reloadLedger();
@@ -251,16 +290,6 @@ void Session::restoreBackup(const BackupInfo& backup, const DateTime& now,
                    const RestoreOutcome outcome = restoreBackupNow(backup, now);
                    if (done) done(outcome);
                });
-}
-
-void Session::backUpTodayInTurn(const Date& today,
-                                std::function<void(store::Status, const std::vector<Date>&)> done) {
-    queue_.run(WorkQueue::Work::InOrder, [this, today, done = std::move(done)] {
-        if (!store_.isOpen()) return;
-        std::vector<Date> datedAfterToday;
-        const store::Status s = backUpToday(today, &datedAfterToday);
-        if (done) done(s, datedAfterToday);
-    });
 }
 
 void Session::refreshDayInTurn() {

@@ -5,11 +5,13 @@
 // that work on them. `app/` builds one and hands it to the window; the window shows what it
 // holds and owns none of it.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger/days/day_page.h"
@@ -83,6 +85,19 @@ class Session {
     // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,
     // when given, receives the daily backups dated after today, which rotation left alone.
     store::Status backUpToday(const Date& today, std::vector<Date>* datedAfterToday = nullptr);
+    // Today's backup (backUpToday) on a thread of its own, with a store of its own opened
+    // read-only on the ledger, so that the window is free while a ledger of hundreds of MB is
+    // copied: its writes get in between the copy's pieces. `done` is called on that thread with
+    // the status and the dates after today; nothing runs when the ledger is not open. One backup
+    // at a time: a second call waits for the first.
+    void backUpTodayInBackground(const Date& today,
+                                 std::function<void(store::Status, const std::vector<Date>&)> done);
+    // Waits until a backup begun in the background has ended (its `done` called).
+    void waitForBackup();
+    // Ends a backup begun in the background between two of its pieces, leaving no copy of its
+    // own, and waits for it; one that has named its copy already is over. The destructor does
+    // this; so does whatever replaces or moves the ledger's files (waitForBackup first).
+    void cancelBackup();
     // Closes the store and opens it again on the file now at ledgerPath() (after a restore put
     // another file there), taking the instance lock on that file; returns as openLedger(). The
     // undo history is forgotten and the learned items are learned again from the new file.
@@ -154,10 +169,6 @@ class Session {
                        std::function<bool()> stillWanted = {});
     // As restoreBackup, now (the tests, which run no other work).
     RestoreOutcome restoreBackupNow(const BackupInfo& backup, const DateTime& now);
-    // Today's backup (backUpToday) in its turn, handing `done` its status and the dates after
-    // today; nothing when the ledger is not open.
-    void backUpTodayInTurn(const Date& today,
-                           std::function<void(store::Status, const std::vector<Date>&)> done);
     // Rebuilds the day view in its turn (after a restore replaced the ledger).
     void refreshDayInTurn();
     // The monthly budgets kept in the settings file, and a budget set (or removed, with nullopt)
@@ -248,6 +259,9 @@ class Session {
     // through it.
     EntryWriter writer_{store_, &bin_, changes_};
     UndoHistory history_;
+    // The backup made in the background, and the word that ends it early.
+    std::thread backup_;
+    std::atomic<bool> stopBackup_{false};
 };
 
 }  // namespace ledger

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -24,6 +26,7 @@
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "testsupport/fault_file_access.h"
+#include "testsupport/forwarding_file_access.h"
 #include "testsupport/memory_file_access.h"
 
 namespace {
@@ -324,6 +327,75 @@ TEST_F(BackupOnDisk, AFailingDiskMakesNoBackupRemovesNothingAndSaysWhy) {
     }
     EXPECT_EQ(readAll(dir / "Database.edb"), ledger);
     EXPECT_FALSE(ledger::backupFailureReason(Status::DiskFull).empty());
+}
+
+// Calls `onPiece` before each piece written into a daily database copy's temporary file.
+class WatchedCopy : public testsupport::ForwardingFileAccess {
+  public:
+    std::function<void()> onPiece;
+    store::Status createTemporary(const fs::path& beside, fs::path& name,
+                                  std::unique_ptr<store::File>& out) override {
+        std::unique_ptr<store::File> inner;
+        const Status s = ForwardingFileAccess::createTemporary(beside, name, inner);
+        if (s == Status::Ok && beside.filename().string().starts_with("Database-")) {
+            out = std::make_unique<Watched>(std::move(inner), *this);
+        } else {
+            out = std::move(inner);
+        }
+        return s;
+    }
+
+  private:
+    class Watched : public testsupport::ForwardingFile {
+      public:
+        Watched(std::unique_ptr<store::File> inner, WatchedCopy& owner)
+            : ForwardingFile(std::move(inner)), owner_(owner) {}
+        store::IoResult writeAt(int64_t offset, const void* buffer, size_t n) override {
+            if (owner_.onPiece) owner_.onPiece();
+            return inner_->writeAt(offset, buffer, n);
+        }
+
+      private:
+        WatchedCopy& owner_;
+    };
+};
+
+// The backup made while the window goes on writing: the ledger is free between the copy's
+// pieces, and an add that got in makes the copy start again, so the backup is the ledger of one
+// moment; a stop between pieces leaves no part of the day's backup.
+TEST_F(BackupOnDisk, AWriteBetweenPiecesIsCopiedAgainAndAStopLeavesNoPartOfTheBackup) {
+    earlierBackups();
+    const std::string path = (dir / "Database.edb").string();
+    store::RecordStore reader;
+    ASSERT_TRUE(ledger::openLedgerToRead(reader, path));
+    store::RecordStore writer;
+    ASSERT_TRUE(ledger::openLedger(writer, path));
+    WatchedCopy files;
+    int pieces = 0;
+    files.onPiece = [&] {
+        // The window's add, while the first piece of the first copy is written.
+        if (++pieces == 1) {
+            ledger::Entry e;
+            e.income = false;
+            e.date = today;
+            e.item = "x";
+            e.amount = 1;
+            EXPECT_GT(ledger::appendEntry(writer, e), 0);
+        }
+    };
+    EXPECT_EQ(ledger::makeDailyBackup(files, reader, folder(), settingsPath(), today), Status::Ok);
+    EXPECT_NE(readAll(path), ledger);
+    EXPECT_EQ(readAll(dir / "backup" / ledger::dailyDatabaseName(today)), readAll(path));
+
+    fs::remove(dir / "backup" / ledger::dailyDatabaseName(today));
+    fs::remove(dir / "backup" / ledger::dailySettingsName(today));
+    const std::map<std::string, std::string> before = backupFiles();
+    std::atomic<bool> stop = false;
+    files.onPiece = [&] { stop = true; };
+    EXPECT_EQ(
+        ledger::makeDailyBackup(files, reader, folder(), settingsPath(), today, nullptr, &stop),
+        Status::Unknown);
+    EXPECT_EQ(backupFiles(), before);
 }
 
 // Backups dated after today come from a clock that once ran ahead. Rotation cannot tell where

@@ -122,4 +122,53 @@ TEST_F(SharedLocks, APieceByPieceCopyIsTheFileAndStopsAtTheFirstFailedPiece) {
     EXPECT_EQ(b->lock(format::kWholeFileLockOffset, format::kWholeFileLockLength), Status::Ok);
 }
 
+// The copy a backup makes while the ledger stays in use: the file is free between its pieces,
+// and a write that got in between makes it no copy (changed), never a mix of two moments.
+TEST_F(SharedLocks, ACopyBetweenWritesLetsWritersInAndRefusesAFileThatChanged) {
+    RecordStore db;
+    ASSERT_TRUE(db.open(path));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(db.appendRecord({StoreValue::ofInt(i), StoreValue::ofText("x")}));
+    }
+    const std::string file = readBytes(path);
+    std::string copy;
+    bool changed = true;
+    ASSERT_TRUE(db.copyWholeFileBetweenWrites(
+        [&](std::string_view chunk) {
+            copy.append(chunk);
+            // Between pieces another program takes the whole file, and lets it go.
+            EXPECT_EQ(b->lock(format::kWholeFileLockOffset, format::kWholeFileLockLength),
+                      Status::Ok);
+            EXPECT_EQ(b->unlock(format::kWholeFileLockOffset, format::kWholeFileLockLength),
+                      Status::Ok);
+            return Status::Ok;
+        },
+        changed, 16));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(copy, file);
+
+    // Another instance appends while the first piece is being written.
+    RecordStore other;
+    ASSERT_TRUE(other.open(path));
+    int pieces = 0;
+    EXPECT_FALSE(db.copyWholeFileBetweenWrites(
+        [&](std::string_view) {
+            if (++pieces == 1) {
+                EXPECT_TRUE(other.appendRecord({StoreValue::ofInt(9), StoreValue::ofText("y")}));
+            }
+            return Status::Ok;
+        },
+        changed, 16));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(RecordStore::lastError(), 0);
+    EXPECT_EQ(pieces, 1);
+    // A piece that cannot be written ends it with its reason, not as a change.
+    EXPECT_FALSE(db.copyWholeFileBetweenWrites([](std::string_view) { return Status::DiskFull; },
+                                               changed, 16));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(RecordStore::lastError(), code(Status::DiskFull));
+    other.close();
+    EXPECT_EQ(b->lock(format::kWholeFileLockOffset, format::kWholeFileLockLength), Status::Ok);
+}
+
 }  // namespace

@@ -161,6 +161,7 @@ TEST_F(HostileEnvironmentInner, ReadOnlyDirectoryWithADatabase) {
         EXPECT_TRUE(messages.empty());
         QCoreApplication::processEvents();  // the date-changed refresh, now for today
         EXPECT_EQ(session.dayPage().dayList().rowCount(), 1);
+        w.waitForBackup();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("今天的备份没有做成")));
         EXPECT_TRUE(messages[0].contains(QStringLiteral("没有写入权限，或磁盘只读")));

@@ -6,11 +6,16 @@
 
 #include <QComboBox>
 #include <QTableWidget>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "ledger/safety/instance_lock.h"
 #include "tests/ledger/session_parts.h"
 #include "tests/ui/window_fixture.h"
+#include "testsupport/forwarding_file_access.h"
 
 namespace ui {
 namespace {
@@ -221,6 +226,121 @@ TEST_F(RestoreWindow, ALedgerThatCannotBeOpenedIsNotBackedUp) {
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("无法打开数据库文件")))
         << u8(messages[0].text);
     EXPECT_FALSE(QFile::exists(path("backup/Database-20240305.edb")));
+}
+
+// Holds the first write into today's database backup until released: the copy of a ledger of
+// hundreds of MB, as slow as the test wants it.
+class HeldBackup : public testsupport::ForwardingFileAccess {
+  public:
+    store::Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
+                                  std::unique_ptr<store::File>& out) override {
+        std::unique_ptr<store::File> inner;
+        const store::Status s = ForwardingFileAccess::createTemporary(beside, name, inner);
+        if (s == store::Status::Ok && beside.filename() == "Database-20240305.edb") {
+            out = std::make_unique<HeldFile>(std::move(inner), *this);
+        } else {
+            out = std::move(inner);
+        }
+        return s;
+    }
+    // Whether a write is held now, waiting a while for one to come.
+    bool waitUntilHeld() {
+        std::unique_lock<std::mutex> l(mutex_);
+        return changed_.wait_for(l, std::chrono::seconds(10), [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> l(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    class HeldFile : public testsupport::ForwardingFile {
+      public:
+        HeldFile(std::unique_ptr<store::File> inner, HeldBackup& owner)
+            : ForwardingFile(std::move(inner)), owner_(owner) {}
+        store::IoResult writeAt(int64_t offset, const void* buffer, size_t n) override {
+            {
+                std::unique_lock<std::mutex> l(owner_.mutex_);
+                owner_.held_ = true;
+                owner_.changed_.notify_all();
+                owner_.changed_.wait(l, [&] { return owner_.released_; });
+            }
+            return inner_->writeAt(offset, buffer, n);
+        }
+
+      private:
+        HeldBackup& owner_;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+class HeldBackupWindow : public RestoreWindow {
+  protected:
+    void startHeld() {
+        seed(kEntries);
+        std::filesystem::remove_all(nativePath("backup"));
+        files = held;
+        waitForBackupAtStart = false;
+        start();
+        ASSERT_TRUE(held->waitUntilHeld());
+    }
+    // The files of today's backup, its temporary files included.
+    QStringList todaysBackupFiles() {
+        return QDir(path("backup"))
+            .entryList({QStringLiteral("*20240305*")}, QDir::Files | QDir::Hidden);
+    }
+    std::shared_ptr<HeldBackup> held = std::make_shared<HeldBackup>();
+};
+
+// The copy holds the ledger only while it reads a piece, so the window's add goes in while the
+// copy's write is held; the backup then made is of the ledger with the add, not a mix.
+TEST_F(HeldBackupWindow, TheWindowTakesAnAddWhileTheBackupIsHeld) {
+    startHeld();
+    addByKeys(QStringLiteral("奖金"), QStringLiteral("800"));
+    EXPECT_EQ(dayModel()->rowCount(), 2);  // income mode: 工资 and 奖金
+    EXPECT_EQ(storedCount(), 3);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFile::exists(path("backup/Database-20240305.edb")));
+
+    held->release();
+    window->waitForBackup();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), fileBytes(path("Database.edb")));
+    EXPECT_EQ(fileBytes(path("backup/pz-20240305.ini")), fileBytes(path("pz.ini")));
+    EXPECT_EQ(todaysBackupFiles().size(), 2);
+}
+
+// A close while the copy is held ends the backup: the add made meanwhile is on disk, and the
+// folder holds no part of today's backup (neither the copy's temporary file nor the settings
+// copy alone), so the next start makes it whole.
+TEST_F(HeldBackupWindow, ACloseWhileTheBackupIsHeldLosesNothingAndLeavesNoPartOfIt) {
+    startHeld();
+    addByKeys(QStringLiteral("奖金"), QStringLiteral("800"));
+    const QByteArray ledger = fileBytes(path("Database.edb"));
+    // The close waits for the backup's thread, which the held write keeps until released.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held->release();
+    });
+    window.reset();
+    releaser.join();
+    session.reset();
+    EXPECT_EQ(fileBytes(path("Database.edb")), ledger);
+    EXPECT_EQ(storedCount(), 3);
+    EXPECT_EQ(storedEntry(3).item, "\xbd\xb1\xbd\xf0");  // 奖金 in GBK
+    EXPECT_TRUE(todaysBackupFiles().isEmpty()) << u8(todaysBackupFiles().join(' '));
+
+    // The next start of the day makes the backup whole.
+    files = store::posixFileAccess();
+    waitForBackupAtStart = true;
+    start();
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), fileBytes(path("Database.edb")));
+    EXPECT_EQ(todaysBackupFiles().size(), 2);
 }
 
 }  // namespace

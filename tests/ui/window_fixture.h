@@ -99,6 +99,8 @@ class WindowTest : public ::testing::Test {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         settle();
+        // Today's backup is made on a thread of its own; most tests want it over and said.
+        if (waitForBackupAtStart) window->waitForBackup();
     }
 
     // Lets the queued notifications run.
@@ -207,6 +209,8 @@ class WindowTest : public ::testing::Test {
     // What the session reaches its files through; a test may put a layer of its own here before
     // start().
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    // Whether start() waits for today's backup; a test that holds the backup says no.
+    bool waitForBackupAtStart = true;
     // The window goes first, as the program's own: the session outlives it.
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
