@@ -208,8 +208,10 @@ TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerF
         // A name taken in the folder already gets a number of its own: nothing is replaced.
         const std::string stamp = name.substr(0, name.find('-') + 16);  // Database-YYYYMMDD-HHMMSS
         for (int attempt = 1; attempt <= 100; ++attempt) {
-            const std::string to =
-                stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + kBeforeRepair + ".edb";
+            std::string to = stamp;
+            if (attempt > 1) to += "-" + std::to_string(attempt);
+            to += kBeforeRepair;
+            to += ".edb";
             store::PathInfo there;
             if (files.stat(inFolder(backupFolder, to), there) != store::Status::Ok) break;
             if (there.kind != store::PathKind::Missing) continue;
