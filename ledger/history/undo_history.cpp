@@ -278,15 +278,22 @@ UndoHistory::Outcome UndoHistory::apply(
     return out;
 }
 
+// Whether `step` is a batch (an import, a restore of several: named, where a single change is
+// not) whose every change, undone or redone as `undo` says, puts an entry back into the ledger
+// (`putsBack`) or takes one out.
+bool UndoHistory::movesEntriesOneWay(const Step& step, bool putsBack, bool undo) {
+    const size_t n = step.changes.size();
+    if (n == 0 || (n < 2 && step.name.empty())) return false;
+    return std::all_of(step.changes.begin(), step.changes.end(), [&](const Change& c) {
+        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
+        return entry && ((c.kind == Kind::Add) != undo) == putsBack;
+    });
+}
+
 bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deletedAt, Status& failure,
                                Outcome& out) {
+    if (!movesEntriesOneWay(step, /*putsBack=*/true, undo)) return false;
     const size_t n = step.changes.size();
-    // A batch (an import, a restore of several) is named; a single change is not.
-    if (n == 0 || (n < 2 && step.name.empty())) return false;
-    for (const Change& c : step.changes) {
-        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
-        if (!entry || (c.kind == Kind::Add) == undo) return false;
-    }
     // Every change puts an entry back (a redo of an import, an undo of deletes): one batch of
     // records, the bin's copies found in one walk.
     std::vector<Change*> changes;
@@ -339,12 +346,8 @@ bool UndoHistory::putBackAsOne(Step& step, bool undo, const std::string& deleted
 bool UndoHistory::takeOutAsOne(Step& step, bool undo, const std::string& deletedAt,
                                const std::function<bool(const std::string&)>& askWithoutCopy,
                                Status& failure, Outcome& out) {
+    if (!movesEntriesOneWay(step, /*putsBack=*/false, undo)) return false;
     const size_t n = step.changes.size();
-    if (n == 0 || (n < 2 && step.name.empty())) return false;
-    for (const Change& c : step.changes) {
-        const bool entry = c.kind == Kind::Add || c.kind == Kind::Delete;
-        if (!entry || (c.kind == Kind::Add) != undo) return false;
-    }
     // Every change takes an entry out (an undo of an import, a redo of deletes): all of them
     // leave the ledger with one write, or none does.
     std::vector<Entry> entries;

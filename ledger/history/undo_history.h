@@ -132,6 +132,7 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
                   const std::function<bool(const std::string&)>& askWithoutCopy);
     void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show);
 
+    static bool movesEntriesOneWay(const Step& step, bool putsBack, bool undo);
     // Puts the entries of a step of many back as one batch; false when the step is not such.
     bool putBackAsOne(Step& step, bool undo, const std::string& deletedAt, store::Status& failure,
                       Outcome& out);

@@ -188,21 +188,19 @@ void removeLeftoverTemporaries(store::FileAccess& files, const std::string& fold
     }
 }
 
-TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
-                            const std::string& backupFolder) {
-    TidyReport report;
-    std::vector<fs::path> before, after;
-    if (files.listFiles(ledgerFolder, before) != store::Status::Ok) return report;
+void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
+                      const std::string& backupFolder) {
     removeLeftoverTemporaries(files, ledgerFolder, {"Database.edb", "Recycle.edb", "pz.ini"});
-    if (files.listFiles(ledgerFolder, after) != store::Status::Ok) return report;
-    report.temporariesRemoved = static_cast<int>(before.size() - after.size());
+    std::vector<fs::path> names;
+    if (files.listFiles(ledgerFolder, names) != store::Status::Ok) return;
     bool folderMade = false;
-    for (const fs::path& n : after) {
+    int moved = 0;
+    for (const fs::path& n : names) {
         const std::string name = n.string();
         const auto parsed = parseBackupName(name);
         if (!parsed || !parsed->beforeRepair) continue;
         if (!folderMade) {
-            if (files.createFolder(backupFolder) != store::Status::Ok) return report;
+            if (files.createFolder(backupFolder) != store::Status::Ok) return;
             folderMade = true;
         }
         // A name taken in the folder already gets a number of its own: nothing is replaced.
@@ -217,16 +215,15 @@ TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerF
             if (there.kind != store::PathKind::Missing) continue;
             if (files.rename(inFolder(ledgerFolder, name), inFolder(backupFolder, to), false) ==
                 store::Status::Ok) {
-                ++report.repairCopiesMoved;
+                ++moved;
             }
             break;
         }
     }
-    if (report.repairCopiesMoved > 0) {
+    if (moved > 0) {
         files.syncFolder(backupFolder);
         files.syncFolder(ledgerFolder);
     }
-    return report;
 }
 
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,

@@ -94,19 +94,14 @@ inline constexpr int kBackupCopyAttempts = 3;
 void removeLeftoverTemporaries(store::FileAccess& files, const std::string& folder,
                                const std::vector<std::string>& of = {});
 
-// What a start left tidy beside the ledger.
-struct TidyReport {
-    int temporariesRemoved = 0;
-    int repairCopiesMoved = 0;
-};
 // Tidies the ledger's folder at a start while no other program has the ledger open: removes
 // the temporary files a cut-short write of Database.edb, Recycle.edb or pz.ini left (a restore
 // killed midway), and moves the copies an open's repair kept beside the ledger
 // (Database-...-before-repair.edb, Recycle-...) into `backupFolder`, where the backups' rotation
 // keeps them (makeDailyBackup). Nothing is removed that is not a temporary file; a copy that
 // cannot be moved stays where it is for the next start.
-TidyReport tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
-                            const std::string& backupFolder);
+void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
+                      const std::string& backupFolder);
 
 // The backups in `folder`, newest first; a missing folder has none.
 store::Status listBackups(store::FileAccess& files, const std::string& folder,

@@ -183,18 +183,6 @@ Status RecycleBin::removeMany(const std::vector<int32_t>& binSerials) {
     return Status::Ok;
 }
 
-Status RecycleBin::removeFound(const std::vector<std::pair<int32_t, int32_t>>& found) {
-    if (found.empty()) return Status::Ok;
-    const store::RecordStore::WriteGroup group(store_);
-    for (const auto& [position, serial] : found) {
-        // Marks do not move records; another instance's purge may, which the serial check finds.
-        if (!store_.goTo(position + 1) || store_.currentSerial() != serial) continue;
-        if (!store_.markDeletedIf(serial)) return lastError();
-    }
-    store_.purgeDeleted();
-    return Status::Ok;
-}
-
 Status RecycleBin::list(std::vector<BinEntry>& out) {
     out.clear();
     if (Status s = open(); s != Status::Ok) return s;
@@ -281,14 +269,14 @@ std::vector<int32_t> RecycleBin::findCopies(const std::vector<Entry>& entries) {
 
 Status RecycleBin::clear() {
     if (Status s = open(); s != Status::Ok) return s;
-    std::vector<std::pair<int32_t, int32_t>> all;  // position and serial
+    std::vector<int32_t> all;
     if (!readEntries(store_, [&](const EntryView& r) {
-            all.emplace_back(r.index(), r.serial());
+            all.push_back(r.serial());
             return true;
         })) {
         return lastError();
     }
-    return removeFound(all);
+    return removeMany(all);
 }
 
 Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string& now) {

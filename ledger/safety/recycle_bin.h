@@ -92,9 +92,6 @@ class RecycleBin {
   private:
     store::Status lastStatus() const;
     store::Status goToSerial(int32_t binSerial);
-    // Marks the records a walk found (0-based position and serial, each checked again under
-    // its lock: another instance's purge may have moved them) and purges once.
-    store::Status removeFound(const std::vector<std::pair<int32_t, int32_t>>& found);
 
     std::shared_ptr<store::FileAccess> files_;
     std::string path_;

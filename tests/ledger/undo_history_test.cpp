@@ -19,6 +19,9 @@ constexpr char kRice[] = "\xb4\xf3\xc3\xd7";  // 大米
 constexpr float kFood = 12.5f;
 using Outcome = UndoHistory::Outcome;
 
+// The step an import is told as.
+constexpr char kImportStep[] = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+
 TEST_F(UndoSessionTest, AddSaveAndDeleteUndoAndRedoWithBothFilesAfterEachStep) {
     add(kBuyFood, "12.50");
     ASSERT_EQ(ledger(), (std::vector<Held>{{kBuyFood, kFood}}));
@@ -112,7 +115,7 @@ TEST_F(UndoSessionTest, MenuTextsNameWhatUndoAndRedoWouldDo) {
 }
 
 TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
-    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    const std::string name = kImportStep;
     std::vector<Entry> bill;
     for (const char* item : {"a", "b", "c"}) {
         Entry e;
@@ -139,7 +142,7 @@ TEST_F(UndoSessionTest, AnImportIsOneStepAndItsUndoIsNotAStepOfItsOwn) {
 // The window imports a bill, undoes it, another instance imports the same bill (or part of it),
 // and the window redoes: each row is in the ledger once, and the window says what it left out.
 TEST_F(UndoSessionTest, ARedoOfAnImportAddsNothingAnotherInstanceImportedMeanwhile) {
-    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    const std::string name = kImportStep;
     auto bill = [](std::initializer_list<const char*> items) {
         std::vector<Entry> out;
         for (const char* item : items) {
@@ -209,7 +212,7 @@ TEST_F(UndoSessionTest, ARedoOfAnImportAddsNothingAnotherInstanceImportedMeanwhi
 // start settling what the bin holds): the ledger holds the whole bill or none of it, and every row
 // is in the ledger or in the bin, never both and never lost.
 TEST_F(UndoSessionTest, AnImportItsUndoAndItsRedoAreAllOrNothingAcrossAKillAtEveryWrite) {
-    const std::string name = "\xb5\xbc\xc8\xeb\xd5\xcb\xb5\xa5";  // 导入账单
+    const std::string name = kImportStep;
     constexpr size_t kRows = 50;
     std::vector<Entry> bill;
     for (size_t i = 0; i < kRows; ++i) {
