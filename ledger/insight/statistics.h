@@ -5,6 +5,7 @@
 // built during the walk beyond one key per category.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,9 +80,10 @@ std::vector<std::string> monthRowTexts(const MonthTotal& row);
 std::string kindText(bool income);
 
 // The entries of the range that a click on a table row lists: of one mode and category (the
-// category as the table names it, kUncategorized for the empty one), or of one month.
+// category as the table names it, kUncategorized for the empty one), of one month, or of one mode
+// and category in one month (a cell of the year grid).
 struct EntryPick {
-    enum class Kind { Category, Month } kind = Kind::Category;
+    enum class Kind { Category, Month, CategoryMonth, ModeMonth } kind = Kind::Category;
     bool income = false;
     std::string category;
     int32_t year = 0;
@@ -91,5 +93,47 @@ struct EntryPick {
 // the walk broke off, with the entries walked before the break.
 bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pick,
                  std::vector<Entry>& out);
+
+// The year at a glance. Definition: the month grid is a table of the range's months across (as
+// Statistics::byMonth lists them) and the categories down: each expense category, the expense
+// total, each income category, the income total, and the net income (income minus expense) of
+// each month. Every cell is exact whole fen (toFen of each entry, added as integers); the last
+// column is the row's sum over the months shown.
+struct MonthGridRow {
+    enum class Kind { Category, ExpenseTotal, IncomeTotal, Net } kind = Kind::Category;
+    bool income = false;       // the mode of a Category or total row; false for Net
+    std::string category;      // GBK, for a Category row; kUncategorized for the empty category
+    std::vector<int64_t> fen;  // one per month of MonthGrid::months
+    int64_t totalFen = 0;
+};
+
+struct MonthGrid {
+    struct Month {
+        int32_t year = 0;
+        int32_t month = 0;
+    };
+    std::vector<Month> months;
+    // Within a mode the largest total first, equal totals by category bytes.
+    std::vector<MonthGridRow> rows;
+    // Entries whose stored month is not 1 to 12: in no cell.
+    int64_t withoutMonth = 0;
+    // False when the walk broke off; the cells then hold what was walked before the break.
+    bool complete = true;
+};
+
+// The month grid of every entry whose date `days` holds, in one walk.
+MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days);
+
+// A grid row's cells as the page and --summary show them, GBK: 收支 (开支, 收入; 净收入 for the
+// net row), 类别 (the category; 合计 for a total row, empty for the net row), one amount per month
+// with two decimals and no unit, then the row's total.
+std::vector<std::string> monthGridRowTexts(const MonthGridRow& row);
+
+// What a click on a cell of the grid lists: a category's cell its entries of that month, a
+// category's total its entries of the range, a total's month cell that mode's entries of the
+// month, the net row's month cell every entry of the month; nothing for the last column of a
+// total or the net row. `column` counts the months from 0,
+// months.size() being the total column.
+std::optional<EntryPick> monthGridPick(const MonthGrid& grid, size_t row, size_t column);
 
 }  // namespace ledger
