@@ -9,7 +9,7 @@ packages=(
   libboost-regex-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblunar-date-dev libglib2.0-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk fonts-wqy-microhei poppler-utils
   libxlsxwriter-dev
   unicode-data bzip2
   clang libclang-rt-14-dev

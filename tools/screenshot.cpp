@@ -3,7 +3,9 @@
 // statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
 // day box's drop-down calendar, calendar.png, of the item box's completion list in expense mode,
 // item_box.png, of a search, search.png, of the recycle bin's window, recycle-bin.png, and of the
-// window of 恢复备份..., restore.png.
+// window of 恢复备份..., restore.png; the year view of the statistics page, statistics_year.png,
+// and the first page of the by-month view of the year printed to PDF, as poppler's pdftoppm draws
+// it at 60 dpi, report.png.
 // Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,8 +33,10 @@
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/recycle_bin_window.h"
+#include "ui/report_printer.h"
 #include "ui/restore_dialog.h"
 #include "ui/search_window.h"
+#include "ui/statistics_page_widget.h"
 
 namespace {
 
@@ -117,6 +122,31 @@ int main(int argc, char** argv) {
     ok = save(w, out.filePath(QStringLiteral("statistics_months.png"))) && ok;
     w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(2);
     ok = save(w, out.filePath(QStringLiteral("statistics_budgets.png"))) && ok;
+
+    // The year at a glance, its 生活开支 of March clicked; then the by-month view of the year on
+    // paper.
+    w.findChild<QPushButton*>(QStringLiteral("按钮_今年"))->click();
+    settle();
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(3);
+    auto* year = w.findChild<QTableView*>(QStringLiteral("超级列表框_年度"));
+    year->setCurrentIndex(year->model()->index(2, 4));
+    emit year->clicked(year->model()->index(2, 4));
+    ok = save(w, out.filePath(QStringLiteral("statistics_year.png"))) && ok;
+    w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(1);
+    settle();
+    const QString pdf = base.filePath(QStringLiteral("report.pdf"));
+    int pages = 0;
+    QString why;
+    bool printed = ui::writeReportPdf(w.findChild<ui::StatisticsPageWidget*>()->printedDocument(),
+                                      QFile::encodeName(pdf).toStdString(),
+                                      *store::posixFileAccess(), pages, why);
+    printed = printed && QProcess::execute(QStringLiteral("pdftoppm"),
+                                           {QStringLiteral("-png"), QStringLiteral("-r"),
+                                            QStringLiteral("60"), QStringLiteral("-singlefile"),
+                                            QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                                            out.filePath(QStringLiteral("report"))}) == 0;
+    std::printf("%s %s\n", printed ? "wrote" : "FAILED", qPrintable(out.filePath("report.png")));
+    ok = printed && ok;
 
     // The day box's drop-down calendar.
     click(w, ui::ToolbarSlot::Income);

@@ -250,6 +250,8 @@ void MainWindow::buildQueryPage() {
     queryPage_ = new QueryPageWidget(session_.rangeReport(), session_.reportList(),
                                      session_.filterList(), pages_);
     connect(queryPage_, &QueryPageWidget::exportRequested, this, &MainWindow::exportClicked);
+    queryPage_->setPrintContext([this] { return session_.runDirectory(); }, &session_.files());
+    connect(queryPage_, &QueryPageWidget::printOutcome, this, &MainWindow::tellOutcome);
 }
 
 void MainWindow::buildSettingsPage() {
@@ -282,6 +284,7 @@ void MainWindow::buildStatisticsPage() {
     statisticsPage_ = new StatisticsPageWidget(
         session_, [this] { return hooks_.clock().date(); }, pages_);
     connect(statisticsPage_, &StatisticsPageWidget::entryOpened, this, &MainWindow::openEntry);
+    connect(statisticsPage_, &StatisticsPageWidget::printOutcome, this, &MainWindow::tellOutcome);
     // The statistics page's search box searches the whole ledger in the search window.
     connect(statisticsPage_, &StatisticsPageWidget::searchRequested, this,
             [this](const QString& text) {
@@ -650,6 +653,7 @@ SearchWindow* MainWindow::searchWindow() {
     if (!searchWindow_) {
         searchWindow_ = new SearchWindow(session_, this);
         searchWindow_->setWindowFlag(Qt::Dialog);
+        connect(searchWindow_, &SearchWindow::printOutcome, this, &MainWindow::tellOutcome);
         connect(searchWindow_, &SearchWindow::entryChosen, this, [this](const ledger::Entry& e) {
             openEntry(e);
             activateWindow();

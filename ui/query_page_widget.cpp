@@ -11,6 +11,8 @@
 #include "ui/controls.h"
 #include "ui/list_models.h"
 #include "ui/lunar_date_box.h"
+#include "ui/print_actions.h"
+#include "ui/report_documents.h"
 
 namespace ui {
 namespace {
@@ -24,7 +26,7 @@ constexpr int kCaptionPadding = 6;
 
 QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList& reportList,
                                  ledger::TextList& filter, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), reportList_(reportList) {
     setUpPage(this, "查");
     makeLabel(this, "标签6", QStringLiteral("起始时间"), {7, 8, 48, 24});
     startBox_ =
@@ -53,6 +55,23 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     reportView_->setAccessibleName(QStringLiteral("查询结果"));
 
     new ChoiceBinding(filterBox_, filter, this);
+
+    placeAtPageFoot(makePrintButtons(
+        this, this,
+        {[this] { return std::optional<ReportDocument>(printedDocument()); },
+         [this]() -> store::FileAccess& { return *files_; }, QStringLiteral("收支查询.pdf"),
+         [this](const QString& text, bool error) { emit printOutcome(text, error); }}));
+}
+
+void QueryPageWidget::setPrintContext(std::function<std::string()> folder,
+                                      store::FileAccess* files) {
+    folder_ = std::move(folder);
+    if (files) files_ = files;
+}
+
+ReportDocument QueryPageWidget::printedDocument() const {
+    return queryReportDocument(reportList_, startDate(), endDate(), filterBox_->currentText(),
+                               folder_ ? ledgerName(folder_()) : QString());
 }
 
 void QueryPageWidget::fitListToPage() {

@@ -5,10 +5,16 @@
 
 #include <QDate>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "ledger/days/range_report.h"
 #include "ledger/days/report_list.h"
 #include "ledger/entries/text_list.h"
+#include "store/file_access.h"
+#include "ui/report_printer.h"
 
 class QComboBox;
 class QTableView;
@@ -36,11 +42,24 @@ class QueryPageWidget : public QWidget {
     // cannot show and queues its date-changed notification for one it can.
     void setDates(const QDate& start, const QDate& end);
 
+    // Where 打印... and 导出 PDF... take the ledger's folder (its name heads the report) and the
+    // file access the PDF is written through; until set, the folder is unnamed and files are
+    // written directly through the platform's access.
+    void setPrintContext(std::function<std::string()> folder, store::FileAccess* files);
+    // The report as the page shows it, as printed.
+    ReportDocument printedDocument() const;
+
   signals:
     // 导出...: the user asks to export the range and category the page has chosen.
     void exportRequested();
+    // What 导出 PDF... came to (UTF-8; `error` for a failure), for the window to say.
+    void printOutcome(const QString& text, bool error);
 
   private:
+    ledger::ReportList& reportList_;
+    std::function<std::string()> folder_;
+    std::shared_ptr<store::FileAccess> platformFiles_ = store::posixFileAccess();
+    store::FileAccess* files_ = platformFiles_.get();
     LunarDateBox* startBox_ = nullptr;  // 农历日期框2
     LunarDateBox* endBox_ = nullptr;    // 农历日期框3
     QComboBox* filterBox_ = nullptr;    // 组合框3

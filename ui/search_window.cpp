@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ledger/days/day_page.h"
 #include "ledger/days/work_queue.h"
@@ -24,6 +25,7 @@
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_date_box.h"
+#include "ui/print_actions.h"
 
 namespace ui {
 namespace {
@@ -237,7 +239,19 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(limits);
     layout->addWidget(list_, 1);
-    layout->addWidget(summary_);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(summary_, 1);
+    const PrintButtons printing = makePrintButtons(
+        this, this,
+        {[this] { return printedDocument(); },
+         [this]() -> store::FileAccess& { return session_.files(); },
+         QStringLiteral("搜索结果.pdf"),
+         [this](const QString& text, bool error) { emit printOutcome(text, error); }});
+    for (QPushButton* b : {printing.print, printing.pdf}) {
+        b->setAutoDefault(false);
+        foot->addWidget(b);
+    }
+    layout->addLayout(foot);
     resize(760, 460);
 
     // Enter in any input searches; Enter or a double-click on a found entry opens it.
@@ -255,6 +269,44 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
 }
 
 SearchWindow::~SearchWindow() { session_.stopListening(this); }
+
+std::optional<ReportDocument> SearchWindow::printedDocument() {
+    // Fetched now or not at all: work that waits its turn would run after the printing has gone.
+    struct Fetch {
+        bool wanted = true;
+        bool fetched = false;
+        std::vector<ledger::Entry> entries;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    session_.readInTurn([fetch, hits = model_.hits()](ledger::EntrySource& source) {
+        if (fetch->wanted) fetch->fetched = ledger::fetchHits(source, hits, fetch->entries);
+    });
+    fetch->wanted = false;
+    const std::vector<ledger::Entry>& entries = fetch->entries;
+    if (!fetch->fetched) {
+        emit printOutcome(QStringLiteral("账本正忙或未能读完，请稍后再打印"), true);
+        return std::nullopt;
+    }
+    ReportDocument doc;
+    doc.title = QStringLiteral("搜索结果");
+    doc.subtitle =
+        QStringLiteral("查找“%1”　账本：%2")
+            .arg(shown_ ? fromGbk(shown_->text) : QString(), ledgerName(session_.runDirectory()));
+    for (int c = 0; c < kColumns; ++c) {
+        doc.header << model_.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        doc.rightAligned.push_back(c == kAmountColumn);
+    }
+    for (const ledger::Entry& e : entries) {
+        // An entry changed since the search (serial 0) is left out, as its line would be wrong.
+        if (e.serial == 0) continue;
+        doc.rows.push_back({fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day)),
+                            fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord),
+                            fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
+                            fromGbk(e.category), fromGbk(e.note)});
+    }
+    doc.totals << summary_->text();
+    return doc;
+}
 
 void SearchWindow::showAndFocus() {
     const bool wasHidden = !isVisible();

@@ -16,6 +16,7 @@
 
 #include "ledger/entries/entry_changes.h"
 #include "ledger/insight/search.h"
+#include "ui/report_printer.h"
 
 class QComboBox;
 class QLabel;
@@ -49,6 +50,8 @@ class SearchResultModel : public QAbstractTableModel {
     void setPage(uint64_t generation, size_t page, std::vector<ledger::Entry> entries);
     // The entry of `row` when its page is held (and it was still there when fetched), else null.
     const ledger::Entry* entry(int row) const;
+    // Every hit of the result shown, newest first.
+    const std::vector<ledger::SearchHit>& hits() const { return hits_; }
     // Pages held now, for tests.
     size_t pagesHeld() const { return pages_.size(); }
 
@@ -90,6 +93,8 @@ class SearchWindow : public QDialog, private ledger::EntryChangeListener {
   signals:
     // A found entry was double-clicked (or Enter pressed on it).
     void entryChosen(const ledger::Entry& e);
+    // What 导出 PDF... came to (UTF-8; `error` for a failure), for the window to say.
+    void printOutcome(const QString& text, bool error);
 
   private:
     // The query the inputs describe; nothing, with the input marked and the summary saying why,
@@ -99,6 +104,9 @@ class SearchWindow : public QDialog, private ledger::EntryChangeListener {
     void showProblem(QWidget* input, const QString& text);
     void clearMarks();
     void chooseRow(int row);
+    // What 打印... and 导出 PDF... print: every found entry, fetched whole in the session's turn,
+    // and the summary line; nothing, after saying so, while another piece of work holds the ledger.
+    std::optional<ReportDocument> printedDocument();
 
     // After this session's own changes the list is searched again, so what it shows is what the
     // ledger holds; an import's many changes are one search at their end, and a closed window

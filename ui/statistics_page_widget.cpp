@@ -6,6 +6,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +32,8 @@
 #include "ui/gbk_text.h"
 #include "ui/lunar_calendar.h"
 #include "ui/lunar_date_box.h"
+#include "ui/print_actions.h"
+#include "ui/report_documents.h"
 #include "ui/text_table_model.h"
 
 namespace ui {
@@ -45,6 +49,11 @@ constexpr int kQuickRangeStep = 41;
 constexpr int kCategoryWidths[] = {44, 130, 50, 100, 60};
 constexpr int kMonthWidths[] = {100, 80, 80, 80, 80};
 constexpr int kEntryWidths[] = {110, 44, 170, 90, 120, 200};
+// The month grid's columns before the months: 收支 and 类别.
+constexpr int kGridLeadColumns = 2;
+// A chart is laid out this wide (in the screen's pixels) and in these proportions for the paper.
+constexpr double kPrintedChartWidth = 760;
+constexpr double kPrintedChartAspect = 2.0;
 const QString kOverBudgetBar = QStringLiteral(
     "QProgressBar { border: 1px solid rgb(140,140,140); background: white; text-align: center; }"
     "QProgressBar::chunk { background: rgb(210,60,50); }");
@@ -109,8 +118,15 @@ void StatisticsPageWidget::buildControls() {
     buildCategoryTab();
     buildMonthTab();
     buildBudgetTab();
+    buildYearTab();
     buildEntryList();
     bindTables();
+    placeAtPageFoot(makePrintButtons(
+        this, this,
+        {[this] { return std::optional<ReportDocument>(printedDocument()); },
+         [this]() -> store::FileAccess& { return session_.files(); },
+         QStringLiteral("收支统计.pdf"),
+         [this](const QString& text, bool error) { emit printOutcome(text, error); }}));
 }
 
 void StatisticsPageWidget::buildRangeRow() {
@@ -247,6 +263,19 @@ void StatisticsPageWidget::buildBudgetTab() {
     tabs_->addTab(budgets, QStringLiteral("本月预算"));
 }
 
+void StatisticsPageWidget::buildYearTab() {
+    auto* year = new QWidget(tabs_);
+    yearModel_ = new TextTableModel({}, {}, this);
+    yearView_ = makeTable(year, "超级列表框_年度", yearModel_, kCategoryWidths, 1,
+                          QStringLiteral("年度收支表"));
+    yearView_->setAccessibleDescription(
+        QStringLiteral("各月为列、各类别为行，含合计与净收入；单击一格或按回车，下方列出其记录"));
+    yearView_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    yearView_->horizontalHeader()->setStretchLastSection(false);
+    yearView_->setGeometry(2, 2, 828, 256);
+    tabs_->addTab(year, QStringLiteral("年度"));
+}
+
 void StatisticsPageWidget::buildEntryList() {
     // The entries of a clicked category or month.
     entriesCaption_ = makeLabel(this, "标签_记录", QStringLiteral("单击类别或月份，在此列出其记录"),
@@ -266,9 +295,12 @@ void StatisticsPageWidget::buildEntryList() {
 void StatisticsPageWidget::bindTables() {
     connect(categoryView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
     connect(monthView_, &QTableView::clicked, this, &StatisticsPageWidget::listRowEntries);
+    connect(yearView_, &QTableView::clicked, this, &StatisticsPageWidget::listCellEntries);
     connect(entryView_, &QTableView::doubleClicked, this, &StatisticsPageWidget::openListed);
     // Enter does from the keyboard what the mouse does: lists a row's entries, opens an entry.
-    for (QTableView* v : {categoryView_, monthView_, entryView_}) v->installEventFilter(this);
+    for (QTableView* v : {categoryView_, monthView_, yearView_, entryView_}) {
+        v->installEventFilter(this);
+    }
 }
 
 bool StatisticsPageWidget::eventFilter(QObject* watched, QEvent* e) {
@@ -279,6 +311,8 @@ bool StatisticsPageWidget::eventFilter(QObject* watched, QEvent* e) {
             view->currentIndex().isValid()) {
             if (view == entryView_) {
                 openListed(view->currentIndex());
+            } else if (view == yearView_) {
+                listCellEntries(view->currentIndex());
             } else {
                 listRowEntries(view->currentIndex());
             }
@@ -300,6 +334,24 @@ void StatisticsPageWidget::listRowEntries(const QModelIndex& at) {
         listEntries({ledger::EntryPick::Kind::Month, false, {}, row.year, row.month},
                     fromGbk(ledger::monthText(row.year, row.month)));
     }
+}
+
+void StatisticsPageWidget::listCellEntries(const QModelIndex& at) {
+    if (!at.isValid()) return;
+    const size_t row = static_cast<size_t>(at.row());
+    // The first two columns name the row; a click there lists what its total adds up.
+    const size_t column = at.column() < kGridLeadColumns
+                              ? grid_.months.size()
+                              : static_cast<size_t>(at.column() - kGridLeadColumns);
+    const std::optional<ledger::EntryPick> pick = ledger::monthGridPick(grid_, row, column);
+    if (!pick) return;
+    QString what = yearModel_->row(at.row()).mid(0, kGridLeadColumns).join(QStringLiteral("·"));
+    if (what.endsWith(QStringLiteral("·"))) what.chop(1);
+    if (column < grid_.months.size()) {
+        what += QStringLiteral("·") +
+                fromGbk(ledger::monthText(grid_.months[column].year, grid_.months[column].month));
+    }
+    listEntries(*pick, what);
 }
 
 void StatisticsPageWidget::openListed(const QModelIndex& at) {
@@ -367,8 +419,10 @@ void StatisticsPageWidget::refresh() {
 void StatisticsPageWidget::refreshNow() {
     shownRange_ = range();
     statistics_ = ledger::computeStatistics(source_, shownRange_);
+    grid_ = ledger::computeMonthGrid(source_, shownRange_);
     showCategories();
     showMonths();
+    showMonthGrid();
     refreshBudgets();
     listed_.clear();
     entryModel_->setRows({});
@@ -452,6 +506,77 @@ void StatisticsPageWidget::showMonths() {
     barsView_->setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("所选范围内没有记录")
                                                          : QStringLiteral("每月收入与开支：") +
                                                                spoken.join(QStringLiteral("；")));
+}
+
+void StatisticsPageWidget::showMonthGrid() {
+    QStringList headers = {QStringLiteral("收支"), QStringLiteral("类别")};
+    std::vector<bool> right = {false, false};
+    for (const ledger::MonthGrid::Month& m : grid_.months) {
+        headers << QStringLiteral("%1-%2").arg(m.year).arg(m.month, 2, 10, QLatin1Char('0'));
+        right.push_back(true);
+    }
+    headers << QStringLiteral("合计");
+    right.push_back(true);
+    std::vector<QStringList> rows;
+    std::vector<bool> strong;
+    for (const ledger::MonthGridRow& row : grid_.rows) {
+        rows.push_back(texts(ledger::monthGridRowTexts(row)));
+        strong.push_back(row.kind != ledger::MonthGridRow::Kind::Category);
+    }
+    yearModel_->setTable(headers, right, std::move(rows), std::move(strong));
+    QHeaderView* h = yearView_->horizontalHeader();
+    h->resizeSection(0, 52);
+    h->resizeSection(1, 96);
+    for (int c = kGridLeadColumns; c < yearModel_->columnCount(); ++c) h->resizeSection(c, 70);
+}
+
+ReportDocument StatisticsPageWidget::printedDocument() const {
+    ReportDocument doc;
+    const QWidget* shown = tabs_->currentWidget();
+    const QString view = tabs_->tabText(tabs_->currentIndex());
+    doc.title = QStringLiteral("收支统计·%1").arg(view);
+    const ledger::DayRange r = shownRange_;
+    auto qdate = [](const std::optional<ledger::Date>& d) {
+        return d ? QDate(d->year, d->month, d->day) : QDate();
+    };
+    doc.subtitle =
+        QStringLiteral("%1　账本：%2")
+            .arg(rangeText(qdate(r.first), qdate(r.last)), ledgerName(session_.runDirectory()));
+    auto chart = [](QChartView* v, const QString& caption) {
+        ReportFigure f;
+        f.caption = caption;
+        f.aspect = kPrintedChartAspect;
+        // The chart's scene drawn into the page's painter: vector shapes and text at the
+        // printer's resolution, not the screen's pixels. For the while it is drawn the chart is
+        // laid out at a paper's proportions and a width at which every axis label has room.
+        f.draw = [v](QPainter& p, const QRectF& target) {
+            QChart* c = v->chart();
+            const QSizeF shown = c->size();
+            c->resize(QSizeF(kPrintedChartWidth, kPrintedChartWidth / kPrintedChartAspect));
+            if (c->layout()) c->layout()->activate();
+            v->scene()->render(&p, target, c->sceneBoundingRect());
+            c->resize(shown);
+            if (c->layout()) c->layout()->activate();
+        };
+        return f;
+    };
+    if (shown == yearView_->parentWidget()) {
+        takeTable(*yearModel_, doc);
+    } else if (shown == monthView_->parentWidget()) {
+        takeTable(*monthModel_, doc);
+        doc.figures.push_back(chart(barsView_, QStringLiteral("每月收支")));
+    } else if (shown == budgetView_->parentWidget()) {
+        doc.title = QStringLiteral("本月预算");
+        takeTable(*budgetView_->model(), doc, 4);
+    } else {
+        takeTable(*categoryModel_, doc);
+        doc.figures.push_back(chart(donutView_, QStringLiteral("开支构成")));
+    }
+    doc.totals << QStringLiteral("收入 %1　开支 %2　净收入 %3")
+                      .arg(yuan(statistics_.income), yuan(statistics_.expense),
+                           yuan(statistics_.income - statistics_.expense));
+    if (!statistics_.complete) doc.totals << QStringLiteral("账本未能读完，数字不全");
+    return doc;
 }
 
 void StatisticsPageWidget::refreshBudgets() {

@@ -2,8 +2,10 @@
 
 // The statistics page ("统"): a range of days (two date boxes and the quick choices 本月, 上月,
 // 今年, 去年, 全部), where the money went in that range by category and by month, as tables and
-// as charts, this month's spending against the budgets and the form that sets them, the entries
-// of a clicked category or month, and a search box over the whole ledger.
+// as charts, this month's spending against the budgets and the form that sets them, the year at
+// a glance (the month grid: the months across, the categories down), the entries of a clicked
+// category, month or grid cell, a search box over the whole ledger, and 打印... (Ctrl+P) and
+// 导出 PDF... of the view shown.
 
 #include <QDate>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "ledger/insight/statistics.h"
 #include "ledger/session/session.h"
 #include "ledger/settings/categories.h"
+#include "ui/report_printer.h"
 
 class QBarSeries;
 class QChartView;
@@ -49,12 +52,18 @@ class StatisticsPageWidget : public QWidget {
     // What the page shows, for the window's tests and the screen reader's descriptions.
     const ledger::Statistics& statistics() const { return statistics_; }
     const std::vector<ledger::Entry>& listedEntries() const { return listed_; }
+    const ledger::MonthGrid& monthGrid() const { return grid_; }
+    // The view shown (its tab) as printed: its table, its chart drawn at the printer's
+    // resolution, and the range's totals.
+    ReportDocument printedDocument() const;
 
   signals:
     // Enter in the search box.
     void searchRequested(const QString& text);
     // A double-click on a listed entry: the window opens its day with its row selected.
     void entryOpened(const ledger::Entry& e);
+    // What 导出 PDF... came to (UTF-8; `error` for a failure), for the window to say.
+    void printOutcome(const QString& text, bool error);
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -72,6 +81,8 @@ class StatisticsPageWidget : public QWidget {
     void buildCategoryTab();
     void buildMonthTab();
     void buildBudgetTab();
+    // The year at a glance: the month grid; a click or Enter on a cell lists its entries.
+    void buildYearTab();
     // The entries of a clicked category or month, under the tabs, with their caption and sum.
     void buildEntryList();
     // Clicks and Enter on the three tables.
@@ -83,10 +94,13 @@ class StatisticsPageWidget : public QWidget {
     void refreshNow();
     void showCategories();
     void showMonths();
+    void showMonthGrid();
     void refreshBudgets();
     void showBudgetForm();
     void setBudget(bool remove);
     void listEntries(const ledger::EntryPick& pick, const QString& what);
+    // A cell of the month grid clicked or entered: lists the entries it adds up.
+    void listCellEntries(const QModelIndex& at);
     // A table row clicked or entered: lists its category's or month's entries.
     void listRowEntries(const QModelIndex& at);
     // A listed entry double-clicked or entered: asks the window to open it.
@@ -99,6 +113,7 @@ class StatisticsPageWidget : public QWidget {
     bool refreshPending_ = false;
 
     ledger::Statistics statistics_;
+    ledger::MonthGrid grid_;
     ledger::DayRange shownRange_;
     std::vector<ledger::Entry> listed_;
 
@@ -110,6 +125,8 @@ class StatisticsPageWidget : public QWidget {
     QTableView* monthView_ = nullptr;     // 超级列表框_月份
     QTableWidget* budgetView_ = nullptr;  // 超级列表框_预算
     QTableView* entryView_ = nullptr;     // 超级列表框_记录
+    QTableView* yearView_ = nullptr;      // 超级列表框_年度
+    TextTableModel* yearModel_ = nullptr;
     TextTableModel* categoryModel_ = nullptr;
     TextTableModel* monthModel_ = nullptr;
     TextTableModel* entryModel_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 
 namespace ui {
 
@@ -15,6 +16,19 @@ void TextTableModel::setRows(std::vector<QStringList> rows, std::vector<bool> ma
     rows_ = std::move(rows);
     marked_ = std::move(marked);
     marked_.resize(rows_.size(), false);
+    strong_.assign(rows_.size(), false);
+    endResetModel();
+}
+
+void TextTableModel::setTable(QStringList headers, std::vector<bool> rightAligned,
+                              std::vector<QStringList> rows, std::vector<bool> strong) {
+    beginResetModel();
+    headers_ = std::move(headers);
+    rightAligned_ = std::move(rightAligned);
+    rows_ = std::move(rows);
+    marked_.assign(rows_.size(), false);
+    strong_ = std::move(strong);
+    strong_.resize(rows_.size(), false);
     endResetModel();
 }
 
@@ -41,6 +55,12 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::ForegroundRole:
             return marked_[r] ? QVariant(QBrush(QColor(200, 0, 0))) : QVariant();
+        case Qt::FontRole: {
+            if (r >= strong_.size() || !strong_[r]) return {};
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         default:
             return {};
     }

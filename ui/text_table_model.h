@@ -16,6 +16,10 @@ class TextTableModel : public QAbstractTableModel {
 
     // Replaces every row; each row has one text per header.
     void setRows(std::vector<QStringList> rows, std::vector<bool> marked = {});
+    // Replaces the columns and every row at once (a table whose columns are the range's months);
+    // `strong` rows (totals) are shown in bold.
+    void setTable(QStringList headers, std::vector<bool> rightAligned,
+                  std::vector<QStringList> rows, std::vector<bool> strong);
     const QStringList& row(int r) const { return rows_[static_cast<size_t>(r)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +32,7 @@ class TextTableModel : public QAbstractTableModel {
     std::vector<bool> rightAligned_;
     std::vector<QStringList> rows_;
     std::vector<bool> marked_;
+    std::vector<bool> strong_;
 };
 
 }  // namespace ui
