@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/report_command.h"
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
 #include "exchange/import_flow.h"
@@ -217,16 +220,39 @@ void printLine(const std::vector<std::string>& cells) {
     std::printf("%s\n", line.c_str());
 }
 
+// The month grid: a header of the months, a line per category, the two totals and the net income.
+int printMonthGrid(ledger::EntrySource& source, const ledger::DayRange& days, const Paths& paths) {
+    const ledger::MonthGrid grid = ledger::computeMonthGrid(source, days);
+    if (!grid.complete) return storeFailure("无法读取账本", paths.ledger);
+    std::vector<std::string> header = {"收支", "类别"};
+    for (const ledger::MonthGrid::Month& m : grid.months) {
+        header.push_back(QStringLiteral("%1-%2")
+                             .arg(m.year, 4, 10, QLatin1Char('0'))
+                             .arg(m.month, 2, 10, QLatin1Char('0'))
+                             .toStdString());
+    }
+    header.push_back("合计");
+    printLine(header);
+    for (const ledger::MonthGridRow& row : grid.rows) {
+        std::vector<std::string> cells = ledger::monthGridRowTexts(row);
+        for (std::string& c : cells) c = cell(c);
+        printLine(cells);
+    }
+    return std::fflush(stdout) == 0 ? 0 : fail("无法写出结果");
+}
+
 int runSummary(const QCommandLineParser& p, const Paths& paths) {
     const QString by = p.value(QStringLiteral("by"));
-    if (by != QLatin1String("category") && by != QLatin1String("month")) {
-        return usage(QStringLiteral("--summary 需要 --by category 或 --by month"));
+    if (by != QLatin1String("category") && by != QLatin1String("month") &&
+        by != QLatin1String("year-month")) {
+        return usage(QStringLiteral("--summary 需要 --by category、--by month 或 --by year-month"));
     }
     ledger::DayRange days;
     if (const int wrong = readRange(p, days.first, days.last)) return wrong;
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
     ledger::StoreEntrySource source(store);
+    if (by == QLatin1String("year-month")) return printMonthGrid(source, days, paths);
     const ledger::Statistics s = ledger::computeStatistics(source, days);
     if (!s.complete) {
         return storeFailure("无法读取账本", paths.ledger);
@@ -289,6 +315,23 @@ int runSearch(const QCommandLineParser& p, const Paths& paths) {
     return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
+int runReportCommand(const QCommandLineParser& p, const Paths& paths, const std::string& folder) {
+    const QString file = p.value(QStringLiteral("report"));
+    ledger::DayRange days;
+    if (const int wrong = readRange(p, days.first, days.last)) return wrong;
+    std::optional<std::string> category;
+    if (p.isSet(QStringLiteral("category"))) {
+        category = ledger::utf8ToGbk(p.value(QStringLiteral("category")).toStdString());
+        if (!category) return usage(QStringLiteral("类别名含有 GBK 无法表示的字符"));
+    }
+    if (!file.toLower().endsWith(QLatin1String(".pdf"))) {
+        return usage(QStringLiteral("%1：报表文件的扩展名应为 .pdf").arg(file));
+    }
+    store::RecordStore store;
+    if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    return runReport(store, days, category, file, folder);
+}
+
 }  // namespace
 
 bool wantsCommand(int argc, char** argv) {
@@ -320,7 +363,20 @@ std::optional<std::string> dataOption(int argc, char** argv) {
 }
 
 int runCommand(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A report draws its pages with the fonts of the offscreen platform, which needs no display.
+    bool reporting = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) {
+            reporting = true;
+        }
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (reporting) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("tamvelo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tamvelo::kVersion));
     QCommandLineParser p;
@@ -340,7 +396,11 @@ int runCommand(int argc, char** argv) {
          QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("to"), QStringLiteral("导出或统计到这一天为止的账目。"),
          QStringLiteral("YYYY-MM-DD")},
-        {QStringLiteral("category"), QStringLiteral("只导出这个类别的账目。"),
+        {QStringLiteral("report"),
+         QStringLiteral("把查询页的报表（范围见 --from 和 --to，类别见 --category）打印为 PDF "
+                        "文件 FILE，不需要显示器。"),
+         QStringLiteral("FILE")},
+        {QStringLiteral("category"), QStringLiteral("只导出或报表这个类别的账目。"),
          QStringLiteral("NAME")},
         {QStringLiteral("encoding"), QStringLiteral("CSV 的编码：utf-8（默认，带 BOM）或 gbk。"),
          QStringLiteral("utf-8|gbk")},
@@ -355,8 +415,9 @@ int runCommand(int argc, char** argv) {
         {QStringLiteral("summary"),
          QStringLiteral("按类别或按月份列出收支合计（制表符分隔），范围见 --from 和 --to。")},
         {QStringLiteral("by"),
-         QStringLiteral("--summary 的分组：category（类别）或 month（月份）。"),
-         QStringLiteral("category|month")},
+         QStringLiteral("--summary 的分组：category（类别）、month（月份）或 year-month"
+                        "（各月为列、各类别为行的年度表，含合计与净收入）。"),
+         QStringLiteral("category|month|year-month")},
         {QStringLiteral("data"),
          QStringLiteral("账本所在的文件夹；只带这个选项时在这个文件夹的账本上打开窗口。"),
          QStringLiteral("DIR")},
@@ -366,14 +427,14 @@ int runCommand(int argc, char** argv) {
     if (p.isSet(QStringLiteral("version"))) p.showVersion();
     // An option whose value was left out takes the next option as its value (`--search --data
     // DIR` would search for "--data"); an empty file or folder would mean the working folder.
-    for (const char* name :
-         {"export", "from", "to", "category", "encoding", "import", "search", "by", "data"}) {
+    for (const char* name : {"export", "from", "to", "category", "encoding", "import", "search",
+                             "by", "data", "report"}) {
         const QString option = QString::fromLatin1(name);
         if (!p.isSet(option)) continue;
         const QString value = p.value(option);
-        const bool mustName = option == QLatin1String("data") ||
-                              option == QLatin1String("export") ||
-                              option == QLatin1String("import");
+        const bool mustName =
+            option == QLatin1String("data") || option == QLatin1String("export") ||
+            option == QLatin1String("import") || option == QLatin1String("report");
         if (value.startsWith(QLatin1String("--")) || (mustName && value.isEmpty())) {
             return usage(QStringLiteral("--%1 缺少它的值").arg(option));
         }
@@ -385,12 +446,15 @@ int runCommand(int argc, char** argv) {
     const bool importing = p.isSet(QStringLiteral("import"));
     const bool summing = p.isSet(QStringLiteral("summary"));
     const bool searching = p.isSet(QStringLiteral("search"));
-    const int commands = int{exporting} + int{importing} + int{summing} + int{searching};
+    reporting = p.isSet(QStringLiteral("report"));
+    const int commands =
+        int{exporting} + int{importing} + int{summing} + int{searching} + int{reporting};
     if (commands != 1) {
-        return usage(
-            commands > 1
-                ? QStringLiteral("--export、--import、--summary 和 --search 不能同时使用")
-                : QStringLiteral("需要 --export FILE、--import FILE、--summary 或 --search TEXT"));
+        return usage(commands > 1
+                         ? QStringLiteral("--export、--import、--summary、--search 和 --report "
+                                          "不能同时使用")
+                         : QStringLiteral("需要 --export FILE、--import FILE、--summary、"
+                                          "--search TEXT 或 --report FILE"));
     }
     for (const char* name : {"category", "encoding", "dry-run"}) {
         if (summing && p.isSet(QString::fromLatin1(name))) {
@@ -401,6 +465,9 @@ int runCommand(int argc, char** argv) {
         if ((importing || searching) && p.isSet(QString::fromLatin1(name))) {
             return usage(QStringLiteral("--%1 只用于 --export").arg(QString::fromLatin1(name)));
         }
+    }
+    if (reporting && p.isSet(QStringLiteral("encoding"))) {
+        return usage(QStringLiteral("--encoding 不用于 --report"));
     }
     if (!summing && p.isSet(QStringLiteral("by"))) {
         return usage(QStringLiteral("--by 只用于 --summary"));
@@ -419,6 +486,7 @@ int runCommand(int argc, char** argv) {
     const Paths paths{native(dir.absoluteFilePath(QStringLiteral("Database.edb"))),
                       native(dir.absoluteFilePath(QStringLiteral("pz.ini")))};
     if (summing) return runSummary(p, paths);
+    if (reporting) return runReportCommand(p, paths, place.choice.folder);
     if (searching) return runSearch(p, paths);
     return exporting ? runExport(p, paths) : runImport(p, paths);
 }
