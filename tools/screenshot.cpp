@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     settle();
     w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(3);
     auto* year = w.findChild<QTableView*>(QStringLiteral("超级列表框_年度"));
-    year->setCurrentIndex(year->model()->index(2, 4));
-    emit year->clicked(year->model()->index(2, 4));
+    year->setCurrentIndex(year->model()->index(1, 4));
+    emit year->clicked(year->model()->index(1, 4));
     ok = save(w, out.filePath(QStringLiteral("statistics_year.png"))) && ok;
     w.findChild<QTabWidget*>(QStringLiteral("选择夹_统计"))->setCurrentIndex(1);
     settle();

@@ -274,6 +274,11 @@ void StatisticsPageWidget::buildYearTab() {
     yearView_->horizontalHeader()->setStretchLastSection(false);
     yearView_->setGeometry(2, 2, 828, 256);
     tabs_->addTab(year, QStringLiteral("年度"));
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, year] {
+        if (tabs_->currentWidget() == year && gridStale_) {
+            session_.readInTurn([this](ledger::EntrySource&) { showMonthGrid(); });
+        }
+    });
 }
 
 void StatisticsPageWidget::buildEntryList() {
@@ -419,10 +424,11 @@ void StatisticsPageWidget::refresh() {
 void StatisticsPageWidget::refreshNow() {
     shownRange_ = range();
     statistics_ = ledger::computeStatistics(source_, shownRange_);
-    grid_ = ledger::computeMonthGrid(source_, shownRange_);
     showCategories();
     showMonths();
-    showMonthGrid();
+    // The grid takes a walk of its own, made only while its tab is shown.
+    gridStale_ = true;
+    if (tabs_->currentWidget() == yearView_->parentWidget()) showMonthGrid();
     refreshBudgets();
     listed_.clear();
     entryModel_->setRows({});
@@ -509,6 +515,9 @@ void StatisticsPageWidget::showMonths() {
 }
 
 void StatisticsPageWidget::showMonthGrid() {
+    if (!gridStale_) return;
+    gridStale_ = false;
+    grid_ = ledger::computeMonthGrid(source_, shownRange_);
     QStringList headers = {QStringLiteral("收支"), QStringLiteral("类别")};
     std::vector<bool> right = {false, false};
     for (const ledger::MonthGrid::Month& m : grid_.months) {

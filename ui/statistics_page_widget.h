@@ -94,6 +94,7 @@ class StatisticsPageWidget : public QWidget {
     void refreshNow();
     void showCategories();
     void showMonths();
+    // Computes and shows the grid when it is stale; runs in the session's turn.
     void showMonthGrid();
     void refreshBudgets();
     void showBudgetForm();
@@ -114,6 +115,8 @@ class StatisticsPageWidget : public QWidget {
 
     ledger::Statistics statistics_;
     ledger::MonthGrid grid_;
+    // The grid is not yet computed for the range shown.
+    bool gridStale_ = true;
     ledger::DayRange shownRange_;
     std::vector<ledger::Entry> listed_;
 
