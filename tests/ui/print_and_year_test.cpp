@@ -1,6 +1,6 @@
 // The year at a glance on the statistics page, and 打印... and 导出 PDF... of the pages that print,
-// driven by clicks and keys; the file dialog is answered by typing into it, and the PDF is read
-// back with poppler's pdftotext and pdfinfo.
+// driven by clicks and keys; the file dialog is answered by the test (the name put in, Enter
+// pressed), and the PDF is read back with poppler's pdftotext and pdfinfo.
 
 #include <QApplication>
 #include <QFileDialog>
@@ -172,6 +172,14 @@ TEST_F(PrintAndYear, TheYearViewListsACellsEntriesByClickAndByKeys) {
                       view->visualRect(m->index(6, 3)).center());
     settle();
     EXPECT_EQ(listed->rowCount(), 0);
+
+    // Another range chosen with the view shown: the grid follows, a month's column only.
+    clickButton("按钮_上月");
+    settle();
+    ASSERT_EQ(m->columnCount(), 4);
+    EXPECT_EQ(rowTexts(m, 0), (std::vector<std::string>{"开支", "其它开支", "400.00", "400.00"}));
+    EXPECT_EQ(rowTexts(m, m->rowCount() - 1),
+              (std::vector<std::string>{"净收入", "", "-400.00", "-400.00"}));
 }
 
 // 导出 PDF... of the year view: written where the dialog was told, said with its page count,
