@@ -40,7 +40,11 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     filterBox_->setProperty("tinted", true);
     filterBox_->setAccessibleName(QStringLiteral("查询类别"));
     auto* query = makeButton(this, "按钮3", QStringLiteral("查询"), {735, 8, 48, 24});
-    connect(query, &QPushButton::clicked, this, [&report] { report.run(); });
+    connect(query, &QPushButton::clicked, this, [this, &report] {
+        // The printed title names what the list was made of, even after the boxes change.
+        queried_ = {startDate(), endDate(), filterBox_->currentText()};
+        report.run();
+    });
     auto* exportButton = makeButton(this, "按钮_导出", QStringLiteral("导出..."), {787, 8, 48, 24});
     connect(exportButton, &QPushButton::clicked, this, &QueryPageWidget::exportRequested);
 
@@ -70,7 +74,9 @@ void QueryPageWidget::setPrintContext(std::function<std::string()> folder,
 }
 
 ReportDocument QueryPageWidget::printedDocument() const {
-    return queryReportDocument(reportList_, startDate(), endDate(), filterBox_->currentText(),
+    const Queried shown =
+        queried_ ? *queried_ : Queried{startDate(), endDate(), filterBox_->currentText()};
+    return queryReportDocument(reportList_, shown.start, shown.end, shown.filter,
                                folder_ ? ledgerName(folder_()) : QString());
 }
 

@@ -46,7 +46,8 @@ class QueryPageWidget : public QWidget {
     // file access the PDF is written through; until set, the folder is unnamed and files are
     // written directly through the platform's access.
     void setPrintContext(std::function<std::string()> folder, store::FileAccess* files);
-    // The report as the page shows it, as printed.
+    // The report as the page shows it, as printed, titled with the range and filter of the last
+    // 查询 (the boxes' own before the first).
     ReportDocument printedDocument() const;
 
   signals:
@@ -57,6 +58,13 @@ class QueryPageWidget : public QWidget {
 
   private:
     ledger::ReportList& reportList_;
+    // The range and filter of the last 查询, which the list shows; none before the first.
+    struct Queried {
+        QDate start;
+        QDate end;
+        QString filter;
+    };
+    std::optional<Queried> queried_;
     std::function<std::string()> folder_;
     std::shared_ptr<store::FileAccess> platformFiles_ = store::posixFileAccess();
     store::FileAccess* files_ = platformFiles_.get();

@@ -211,14 +211,17 @@ TEST_F(PrintAndYear, ExportPdfOfTheYearViewThroughTheFileDialog) {
               QStringList{QStringLiteral("年度.pdf")});
 }
 
-// 导出 PDF... of the query page prints the report it shows, totals last; Ctrl+P shows the print
-// preview of the same; the search window prints its found entries.
+// 导出 PDF... of the query page prints the report it shows, titled with its range, totals last;
+// Ctrl+P shows the print preview of the same; the search window prints its found entries.
 TEST_F(PrintAndYear, QueryPageAndSearchWindowPrintWhatTheyShow) {
     if (!havePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
     clickToolbar(ToolbarSlot::Query);
     find<LunarDateBox>("农历日期框2")->setDate(QDate(2024, 3, 1));
     find<LunarDateBox>("农历日期框3")->setDate(QDate(2024, 3, 31));
     clickButton("按钮3");
+    settle();
+    // A box changed after 查询: the title still names the range the list was made of.
+    find<LunarDateBox>("农历日期框3")->setDate(QDate(2024, 4, 30));
     settle();
     QWidget* query = page("查");
     messages.clear();
