@@ -102,6 +102,16 @@ bool LearnedItems::rebuild(EntrySource& source) {
     });
 }
 
+void LearnedItems::adopt(LearnedItems&& built, EntrySource& source) {
+    for (int i = 0; i < 2; ++i) books_[i] = std::move(built.books_[i]);
+    categories_ = std::move(built.categories_);
+    categoryIds_ = std::move(built.categoryIds_);
+    lastCategory_ = built.lastCategory_;
+    staleItems_ = built.staleItems_;
+    source_ = &source;
+    built.source_ = nullptr;
+}
+
 uint32_t LearnedItems::categoryId(std::string_view category) {
     // Entries one after another mostly share their category.
     if (lastCategory_ < categories_.size() && categories_[lastCategory_] == category) {
