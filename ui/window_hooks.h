@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "ledger/session/session.h"
 #include "ledger/place/ledger_folder.h"
+#include "ledger/session/session.h"
 #include "store/status.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"

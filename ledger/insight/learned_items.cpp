@@ -193,8 +193,8 @@ void LearnedItems::relearnStale() {
         }
     }
     auto take = [this](Item& it, const EntryRef& e) {
-        countUse(it, {whenOf(e.date, e.time), e.serial, e.amount,
-                      categoryId(storedForm(e.category))});
+        countUse(it,
+                 {whenOf(e.date, e.time), e.serial, e.amount, categoryId(storedForm(e.category))});
     };
     // A few stale items are told apart by their texts alone; many are looked up.
     constexpr size_t kFewItems = 8;

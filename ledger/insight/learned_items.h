@@ -80,9 +80,9 @@ class LearnedItems final : public EntryChangeListener {
     struct Item {
         std::string text;
         std::string initials;
-        int32_t count = 0;     // entries of the mode that hold the item
-        Use latest;            // while count > 0 and not stale
-        bool stale = false;    // a change took the latest use away: ask the source
+        int32_t count = 0;   // entries of the mode that hold the item
+        Use latest;          // while count > 0 and not stale
+        bool stale = false;  // a change took the latest use away: ask the source
     };
     // Looks items up by a view of their text, without making a string of it.
     struct TextHash {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger/entries/ledger_schema.h"

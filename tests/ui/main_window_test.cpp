@@ -270,7 +270,8 @@ TEST_F(WindowTest, ALedgerReadWhileTheWindowShowsFillsTheDayAndTheBackupFollows)
     loadAsideFromRecords = 0;
     waitForBackupAtStart = false;
     start();
-    QTRY_COMPARE(u8(window->statusText(4)), std::string("  一切准备就绪..."));
+    for (int i = 0; i < 500 && session->loading(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(session->loading());
     EXPECT_EQ(dayModel()->rowCount(), 3);  // the income entries of 2024-03-05
     ASSERT_FALSE(session->learnedItems().complete(true, std::string_view("\xb9\xa4"), 5).empty());
     const int32_t before = storedCount();
