@@ -1168,6 +1168,14 @@ bool RecordStore::unchangedSince(const ReadMark& mark) {
     return s.file->stamp(now) == Status::Ok && now.sameVersion(mark.stamp);
 }
 
+ReadMark RecordStore::vouchForOtherRead(const ReadMark& other) {
+    Impl& s = *impl_;
+    if (!s.isOpen() || other.open == 0 || other.stamp.racy) return {};
+    FileStamp now;
+    if (s.file->stamp(now) != Status::Ok || !now.sameVersion(other.stamp)) return {};
+    return ReadMark{s.openNumber, other.stamp, 0};
+}
+
 bool RecordStore::readRecords(std::span<const int> fields,
                               const std::function<bool(const RecordView&)>& visit, ReadMark& mark) {
     mark = {};

@@ -261,6 +261,11 @@ class RecordStore {
     // Whether the file is, by the rule above, certainly as the read that filled `mark` saw it.
     // Takes no lock and reads only the open file's metadata; false when it cannot tell.
     bool unchangedSince(const ReadMark& mark);
+    // A read mark another open of the same file filled (a store on another thread), made this
+    // open's: what that read saw vouches for this open too while the file's stamp still equals
+    // the read's, by the same rule. Empty (open 0) when it cannot vouch: the mark is racy or
+    // empty, or the file changed since, or this store is not open.
+    ReadMark vouchForOtherRead(const ReadMark& other);
 
     // Carries a copy of `from` (a read's mark) across this store's own mutating operations
     // (appendRecord, appendRecords, writeField, writeFieldIf, markDeleted, markDeletedIf,

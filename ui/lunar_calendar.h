@@ -1,7 +1,8 @@
 #pragma once
 
-// The Chinese lunar date of a Gregorian day and its display text. The lunar numbers come from
-// liblunar-date; the names (stems, branches, animals, months, days) are tables of our own.
+// The Chinese lunar date of a Gregorian day and its display text, from tables of our own: the
+// length of every lunar month from 1901 to 2048 and the names (stems, branches, animals, months,
+// days).
 
 #include <QDate>
 #include <QString>

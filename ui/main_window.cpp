@@ -55,6 +55,7 @@ constexpr int kNetIncomePart = 6;
 const QString kCaption =
     QStringLiteral("Tamvelo1.0版 %1").arg(QString::fromLatin1(tamvelo::kVersion));
 const QString kReady = QStringLiteral("  一切准备就绪...");
+const QString kReading = QStringLiteral("  正在读取账本...");
 const QString kIncomeModeDescription = QStringLiteral("收入模式：记录收入");
 const QString kExpenseModeDescription = QStringLiteral("开支模式：记录开支");
 
@@ -98,8 +99,9 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
 
 MainWindow::~MainWindow() {
     // A backup still copying ends here, leaving no copy of its own: the next start makes it.
-    // Its word back to the window can then no longer come.
+    // Its word back to the window can then no longer come, nor the entries' read's.
     session_.cancelBackup();
+    session_.waitForLoad();
     // The controls and their models go first, while the ledger's lists they observe still exist.
     QList<QPointer<QObject>> kids;
     for (QObject* c : children()) kids.append(c);
@@ -534,9 +536,19 @@ void MainWindow::onWindowCreated() {
         showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
                          ledger::MessageIcon::Warning);
     }
-    // Today's backup, on a thread of its own, begun once the window is up.
-    QMetaObject::invokeMethod(
-        this, [this] { backUpToday(); }, Qt::QueuedConnection);
+    // A large ledger's entries are read on a thread of their own while the window shows; what
+    // is asked of them meanwhile waits its turn. Today's backup, on a thread of its own too, is
+    // begun once they are read (its copy and the read would only slow each other down).
+    const bool readingAside = session_.loadAside(
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { onLedgerRead(); }, Qt::QueuedConnection);
+        },
+        hooks_.loadAsideFromRecords);
+    if (!readingAside) {
+        QMetaObject::invokeMethod(
+            this, [this] { backUpToday(); }, Qt::QueuedConnection);
+    }
     session_.fillPages();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.
@@ -544,7 +556,14 @@ void MainWindow::onWindowCreated() {
     dayPage_->setDayDate(today);
     queryPage_->setDates(today, today);
     dayPage_->focusItemInput();
+    setStatusText(kProgressPart, readingAside ? kReading : kReady);
+}
+
+void MainWindow::onLedgerRead() {
+    // Ready first: the work that waited says what it did after.
     setStatusText(kProgressPart, kReady);
+    session_.finishLoading();
+    backUpToday();
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {

@@ -83,6 +83,8 @@ class MainWindow : public QWidget, public ledger::WindowPort {
 
     // Sets status bar part `index`; outside 0 to 6 nothing changes.
     void setStatusText(int index, const QString& text);
+    // The entries read aside at the start are in: the work that waited runs, then the backup.
+    void onLedgerRead();
     QString statusText(int index) const;
 
   protected:

@@ -2,9 +2,9 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QPainter>
-#include <QSvgRenderer>
 
+// The pictures are PNG files rendered from the SVG sources in ui/icons at build time
+// (cmake/icons.cmake), each with a "@2x" twin for screens at double scale.
 static void initIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace ui {
@@ -13,15 +13,6 @@ namespace {
 void ensureResources() {
     static bool done = (initIconResources(), true);
     (void)done;
-}
-
-QPixmap render(const QString& path, int size) {
-    QSvgRenderer svg(path);
-    QPixmap p(size, size);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    svg.render(&painter);
-    return p;
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ QLineEdit[missing="true"], QComboBox[missing="true"] { border: 2px solid rgb(230
 QComboBox::drop-down { width: 15px; border-left: 1px solid rgb(127,157,185);
                        background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #e6f0fc,
                                                    stop:1 #b4cff4); }
-QComboBox::down-arrow { image: url(:/icons/arrow_down.svg); width: 9px; height: 6px; }
+QComboBox::down-arrow { image: url(:/icons/arrow_down.png); width: 9px; height: 6px; }
 QComboBox QAbstractItemView { background: white; selection-background-color: rgb(49,106,197);
                               border: 1px solid rgb(127,157,185); }
 QHeaderView::section { color: black; padding: 0px 2px; border: none;
@@ -95,10 +86,10 @@ QScrollBar::add-line:vertical { subcontrol-position: bottom; height: 15px; }
 QScrollBar::sub-line:vertical { subcontrol-position: top; height: 15px; }
 QScrollBar::add-line:horizontal { subcontrol-position: right; width: 15px; }
 QScrollBar::sub-line:horizontal { subcontrol-position: left; width: 15px; }
-QScrollBar::up-arrow:vertical { image: url(:/icons/arrow_up.svg); width: 9px; height: 6px; }
-QScrollBar::down-arrow:vertical { image: url(:/icons/arrow_down.svg); width: 9px; height: 6px; }
-QScrollBar::left-arrow:horizontal { image: url(:/icons/arrow_left.svg); width: 6px; height: 9px; }
-QScrollBar::right-arrow:horizontal { image: url(:/icons/arrow_right.svg); width: 6px;
+QScrollBar::up-arrow:vertical { image: url(:/icons/arrow_up.png); width: 9px; height: 6px; }
+QScrollBar::down-arrow:vertical { image: url(:/icons/arrow_down.png); width: 9px; height: 6px; }
+QScrollBar::left-arrow:horizontal { image: url(:/icons/arrow_left.png); width: 6px; height: 9px; }
+QScrollBar::right-arrow:horizontal { image: url(:/icons/arrow_right.png); width: 6px;
                                      height: 9px; }
 ui--StatusBar { background: rgb(214,230,250); border-top: 1px solid rgb(150,180,220); }
 ui--StatusBar QLabel { background: transparent; }
@@ -108,20 +99,23 @@ ui--StatusBar QLabel[sunken="true"] { border: 1px solid; border-color: rgb(128,1
 }
 
 QIcon toolbarPicture(int index) {
-    ensureResources();
-    static const char* const kFiles[kToolbarPictures] = {
-        ":/icons/bust.svg",       ":/icons/notepad.svg",        ":/icons/sheet_pencil.svg",
-        ":/icons/table_hand.svg", ":/icons/monitor_person.svg", ":/icons/note_sum.svg",
-        ":/icons/chart_pie_bars.svg"};
+    static const char* const kNames[kToolbarPictures] = {
+        "bust",           "notepad",  "sheet_pencil",  "table_hand",
+        "monitor_person", "note_sum", "chart_pie_bars"};
     if (index < 0 || index >= kToolbarPictures) return {};
-    return QIcon(render(QString::fromLatin1(kFiles[index]), 32));
+    ensureResources();
+    const QString name = QString::fromLatin1(kNames[index]);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(name), QSize(64, 64));
+    return icon;
 }
 
 QIcon windowIcon() {
     ensureResources();
     QIcon icon;
     for (int size : {128, 96, 64, 48, 40, 32, 24, 16}) {
-        icon.addPixmap(render(QStringLiteral(":/icons/window.svg"), size));
+        icon.addFile(QStringLiteral(":/icons/window-%1.png").arg(size), QSize(size, size));
     }
     return icon;
 }

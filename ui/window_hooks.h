@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ledger/place/ledger_folder.h"
+#include "ledger/session/session.h"
 #include "store/status.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
@@ -47,6 +48,9 @@ struct WindowHooks {
     // The README the settings page's link opens. Default: the one beside the program, else the
     // one the package installs (share/doc/tamvelo beside the program's bin folder).
     QString homePage;
+    // From how many records a start reads the ledger's entries on a thread of its own while the
+    // window shows (Session::loadAside).
+    int32_t loadAsideFromRecords = ledger::Session::kLoadAsideFromRecords;
 };
 
 }  // namespace ui

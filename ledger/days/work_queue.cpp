@@ -20,11 +20,29 @@ void WorkQueue::run(Work kind, std::function<void()> work) {
     }
     busy_ = true;
     work();
+    drain();
+    busy_ = false;
+}
+
+void WorkQueue::drain() {
     while (!waiting_.empty()) {
         auto next = std::move(waiting_.front().work);
         waiting_.erase(waiting_.begin());
         next();
     }
+}
+
+bool WorkQueue::hold() {
+    if (busy_) return false;
+    busy_ = true;
+    held_ = true;
+    return true;
+}
+
+void WorkQueue::release() {
+    if (!held_) return;
+    held_ = false;
+    drain();
     busy_ = false;
 }
 

@@ -42,6 +42,13 @@ class WorkQueue {
     // Whether a piece of work is running (its own requests then wait).
     bool busy() const { return busy_; }
 
+    // Holds the queue while something it cannot run without is made elsewhere (the ledger's
+    // entries read on another thread at a start): what is asked for meanwhile waits by the rules
+    // above, and release() runs it. Only while nothing runs; false otherwise.
+    bool hold();
+    void release();
+    bool held() const { return held_; }
+
   private:
     void enqueue(Work kind, std::function<void()> work);
 
@@ -49,7 +56,11 @@ class WorkQueue {
         Work kind;
         std::function<void()> work;
     };
+    // Runs what waits until nothing does.
+    void drain();
+
     bool busy_ = false;
+    bool held_ = false;
     std::vector<Waiting> waiting_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <tuple>
+#include <utility>
 
 #include "ledger/entries/entry.h"
 #include "ledger/entries/entry_match.h"
@@ -71,8 +72,28 @@ uint32_t EntryIndex::firstWhere(const std::vector<uint32_t>& order,
 }
 
 bool EntryIndex::refresh() {
+    if (pending_) std::exchange(pending_, {})();
     if (mark_.open != 0 && store_.unchangedSince(mark_)) return true;
     return readAll();
+}
+
+void EntryIndex::adopt(EntryIndex&& built) {
+    records_ = std::move(built.records_);
+    datesAside_ = std::move(built.datesAside_);
+    positions_ = std::move(built.positions_);
+    dayOrder_ = std::move(built.dayOrder_);
+    serialOrder_ = std::move(built.serialOrder_);
+    // A deque's move hands over its strings where they are, so the views stay valid.
+    texts_ = std::move(built.texts_);
+    textViews_ = std::move(built.textViews_);
+    textIds_ = std::move(built.textIds_);
+    textsAtFullRead_ = built.textsAtFullRead_;
+    fileRecords_ = built.fileRecords_;
+    reads_ += built.reads_;
+    mark_ = store_.vouchForOtherRead(built.mark_);
+    built.clear();
+    built.mark_ = {};
+    carryIfWorthIt();
 }
 
 void EntryIndex::clear() {

@@ -77,6 +77,18 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     bool forEachEntry(const DayRange& days,
                       const std::function<bool(const EntryRef&)>& visit) override;
 
+    // Takes what `built` read, an index of its own on another open of the same file (a store on
+    // another thread, so the window's thread never waits for the whole read): its entries, and
+    // its read mark where this index's store can vouch for it (RecordStore::vouchForOtherRead).
+    // When it cannot, the file changed since, and the next refresh reads again. `built` is left
+    // empty.
+    void adopt(EntryIndex&& built);
+
+    // Work a refresh finishes first: the building of an index aside (Session's background load),
+    // joined and adopted before anything is read, so whoever asks before it ends waits for it
+    // rather than reading the file a second time. Run once, then dropped.
+    void finishFirst(std::function<void()> pending) { pending_ = std::move(pending); }
+
     // The 0-based store position the live entry with `serial` had at the last read, -1 when the
     // last read did not hold it. Only a hint: another instance may move records at any moment,
     // so a caller checks the serial it finds there. Does not refresh.
@@ -124,6 +136,7 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     EntryRef refOf(const Record& r) const;
 
     store::RecordStore& store_;
+    std::function<void()> pending_;
     store::ReadMark mark_;
     int64_t reads_ = 0;
     // Records the file held at the last read (live and marked), kept up by own adds and deletes:

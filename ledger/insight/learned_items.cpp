@@ -102,6 +102,16 @@ bool LearnedItems::rebuild(EntrySource& source) {
     });
 }
 
+void LearnedItems::adopt(LearnedItems&& built, EntrySource& source) {
+    for (int i = 0; i < 2; ++i) books_[i] = std::move(built.books_[i]);
+    categories_ = std::move(built.categories_);
+    categoryIds_ = std::move(built.categoryIds_);
+    lastCategory_ = built.lastCategory_;
+    staleItems_ = built.staleItems_;
+    source_ = &source;
+    built.source_ = nullptr;
+}
+
 uint32_t LearnedItems::categoryId(std::string_view category) {
     // Entries one after another mostly share their category.
     if (lastCategory_ < categories_.size() && categories_[lastCategory_] == category) {
@@ -183,8 +193,8 @@ void LearnedItems::relearnStale() {
         }
     }
     auto take = [this](Item& it, const EntryRef& e) {
-        countUse(it, {whenOf(e.date, e.time), e.serial, e.amount,
-                      categoryId(storedForm(e.category))});
+        countUse(it,
+                 {whenOf(e.date, e.time), e.serial, e.amount, categoryId(storedForm(e.category))});
     };
     // A few stale items are told apart by their texts alone; many are looked up.
     constexpr size_t kFewItems = 8;

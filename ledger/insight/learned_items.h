@@ -49,6 +49,9 @@ class LearnedItems final : public EntryChangeListener {
     // latest use a change took away, so it outlives these items (or their next rebuild) and
     // already shows a change when these items are told of it (it hears the feed first).
     bool rebuild(EntrySource& source);
+    // Takes what `built` learned by its own rebuild (on another thread, from an index that
+    // `source` has since adopted), with `source` as the one to ask again from now on.
+    void adopt(LearnedItems&& built, EntrySource& source);
 
     // The items of the mode (income when `income`) that `typed` (GBK) matches: those it begins,
     // then those it is found in; each group most used first, then most recently used. At most
@@ -77,9 +80,9 @@ class LearnedItems final : public EntryChangeListener {
     struct Item {
         std::string text;
         std::string initials;
-        int32_t count = 0;     // entries of the mode that hold the item
-        Use latest;            // while count > 0 and not stale
-        bool stale = false;    // a change took the latest use away: ask the source
+        int32_t count = 0;   // entries of the mode that hold the item
+        Use latest;          // while count > 0 and not stale
+        bool stale = false;  // a change took the latest use away: ask the source
     };
     // Looks items up by a view of their text, without making a string of it.
     struct TextHash {

@@ -51,7 +51,16 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     changes_.subscribe(&learned_);
 }
 
+struct Session::LoadedAside {
+    explicit LoadedAside(std::shared_ptr<store::FileAccess> files) : store(std::move(files)) {}
+    store::RecordStore store;
+    EntryIndex index{store};
+    LearnedItems learned;
+    bool read = false;
+};
+
 Session::~Session() {
+    waitForLoad();
     cancelBackup();
     detachBudgetWatch();
     report_.reset();
@@ -233,11 +242,50 @@ void Session::reloadCategoryLists() {
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
 }
 
+bool Session::loadAside(std::function<void()> loaded, int32_t fromRecords) {
+    if (!store_.isOpen() || loader_.joinable() || queue_.busy()) return false;
+    if (store_.recordCount() < fromRecords) return false;
+    aside_ = std::make_unique<LoadedAside>(files_);
+    queue_.hold();
+    index_->finishFirst([this] { adoptLoaded(); });
+    loader_ = std::thread([aside = aside_.get(), path = ledgerPath_, loaded = std::move(loaded)] {
+        // A store of the thread's own, read-only: the session's is the window's thread's alone.
+        if (openLedgerToRead(aside->store, path)) {
+            aside->read = aside->index.refresh() && aside->learned.rebuild(aside->index);
+            aside->store.close(path);
+        }
+        if (loaded) loaded();
+    });
+    return true;
+}
+
+void Session::adoptLoaded() {
+    if (!loader_.joinable()) return;
+    loader_.join();
+    index_->finishFirst({});
+    if (aside_->read) {
+        index_->adopt(std::move(aside_->index));
+        learned_.adopt(std::move(aside_->learned), *source_);
+    } else {
+        // The index reads the file itself at its next refresh, and says why when it cannot.
+        learned_.rebuild(*source_);
+    }
+    aside_.reset();
+}
+
+void Session::finishLoading() {
+    adoptLoaded();
+    queue_.release();
+}
+
+void Session::waitForLoad() { adoptLoaded(); }
+
 void Session::fillPages() {
     dayPage_->setLedgerMode(LedgerMode::Income);
     dayPage_->refreshDayView();
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
-    learned_.rebuild(*source_);
+    // Read aside, the items come with the entries.
+    if (!loader_.joinable()) learned_.rebuild(*source_);
 }
 
 void Session::addEntriesInTurn(std::vector<Entry> entries, const std::string& step,

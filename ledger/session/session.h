@@ -129,6 +129,24 @@ class Session {
     // Fills the filter and the category box again from the settings file (after a restore put
     // another one in place): the filter's fixed items first, the first one chosen.
     void reloadCategoryLists();
+    // At a start on a ledger of at least this many records, its entries are read and the items
+    // learned on a thread of their own, so the window shows at once whatever the ledger's size;
+    // below it the first fill reads them (a few milliseconds), sooner than a thread would.
+    static constexpr int32_t kLoadAsideFromRecords = 20000;
+    // Starts that read when the open ledger holds at least `fromRecords` records, and holds the
+    // work queue meanwhile: what the window asks for waits its turn (work_queue.h), and a
+    // refresh of the entries outside the queue waits for the read rather than reading again.
+    // `loaded` is called on the reading thread when it ends; the window then calls
+    // finishLoading on its own thread. False, with nothing started, when the ledger is smaller,
+    // not open, or already being read.
+    bool loadAside(std::function<void()> loaded, int32_t fromRecords = kLoadAsideFromRecords);
+    // Takes the entries and items read aside (a failed read leaves the index to read again at
+    // its next refresh) and runs the work that waited. Nothing when no read was started.
+    void finishLoading();
+    // Waits for a read aside to end without running the work that waited (the window going).
+    void waitForLoad();
+    bool loading() const { return queue_.held(); }
+
     // The pages' first fill: income mode, the day view for the date the day box holds (its first
     // date, not yet today), then the category count and the category filter and box from the
     // settings file. Needs an attached window.
@@ -259,6 +277,12 @@ class Session {
     // through it.
     EntryWriter writer_{store_, &bin_, changes_};
     UndoHistory history_;
+    // The entries read and the items learned at a start on a thread of its own (loadAside).
+    struct LoadedAside;
+    std::unique_ptr<LoadedAside> aside_;
+    std::thread loader_;
+    // Joins the reading thread and takes what it read; nothing when none runs.
+    void adoptLoaded();
     // The backup made in the background, and the word that ends it early.
     std::thread backup_;
     std::atomic<bool> stopBackup_{false};

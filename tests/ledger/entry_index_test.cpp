@@ -192,6 +192,42 @@ TEST_F(EntryIndexTest, EveryChangeOfAnotherProcessShowsAtTheNextRefresh) {
 // Dates edited by hand into the file are held exactly: one whose day number is the shown day's
 // (the 105th of February) is not shown on it, and one past what a record keeps itself (the
 // 1000th of January) comes back whole.
+// The entries read by an index on another open of the file (a thread's own store at a start)
+// are taken over: unchanged, the file is not read again; changed by another process between
+// that read and the taking over, the next refresh reads it and shows the change.
+TEST_F(EntryIndexTest, AnIndexReadAsideIsTakenOverAndReadAgainOnlyWhenTheFileChangedSince) {
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "unchanged");
+        startOver({"a", "b"});
+        // Past the time stamps' granularity of the last write, so the aside read can vouch.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EntryIndex taken{store};
+        page->setEntryIndex(&taken);
+        store::RecordStore aside;
+        ASSERT_TRUE(aside.open(ledgerPath));
+        EntryIndex built{aside};
+        ASSERT_TRUE(built.refresh());
+        aside.close();
+        if (changedMeanwhile) {
+            inOtherProcess(ledgerPath, [](store::RecordStore& other) {
+                Entry e;
+                e.income = true;
+                e.date = kDay;
+                e.item = "c";
+                e.amount = 3;
+                return appendEntry(other, e) != 0;
+            });
+        }
+        taken.adopt(std::move(built));
+        EXPECT_EQ(built.size(), 0u);
+        page->refreshDayView();
+        EXPECT_EQ(shown(), changedMeanwhile ? (std::vector<std::string>{"a 1", "b 2", "c 3"})
+                                            : (std::vector<std::string>{"a 1", "b 2"}));
+        EXPECT_EQ(taken.reads(), changedMeanwhile ? 2 : 1);
+        page->setEntryIndex(&index);
+    }
+}
+
 TEST_F(EntryIndexTest, DatesEditedByHandAreHeldAsTheyAre) {
     const std::vector<Date> dates = {kDay, {2024, 2, 105}, {2024, 1, 1000}, {2024, 300, 1}};
     for (size_t i = 0; i < dates.size(); ++i) {

@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/index/entry_index.h"
 #include "ledger/settings/settings_file.h"
 #include "tests/ledger/day_page_fixture.h"
 
@@ -116,6 +119,51 @@ TEST_F(SessionTest, BothFilesLieInTheRunDirectoryAndTheFirstFillReadsTheSettings
     EXPECT_EQ(session.filterList().items().back(), wages);
     EXPECT_EQ(session.categoryBoxList().items(), std::vector<std::string>{wages});
     EXPECT_EQ(session.dayPage().entryCategoryChoices().selectedText(), wages);
+    session.detachWindow();
+}
+
+// A large ledger's entries are read on a thread of the session's own at a start: the day view
+// asked for meanwhile waits (the window stays free), an add typed meanwhile is written after
+// the read in its turn, and the read is taken over without reading the file a second time.
+TEST_F(SessionTest, EntriesReadAsideAreTakenOverAndWhatWasAskedMeanwhileRunsAfter) {
+    const fs::path ledger = dir / "Database.edb";
+    {
+        std::ofstream(ledger, std::ios::binary) << emptyLedgerDatabase();
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(ledger.string()));
+        for (const char* item : {"a", "b"}) {
+            Entry e;
+            e.income = true;
+            e.date = window.day;
+            e.item = item;
+            e.amount = 1;
+            ASSERT_NE(appendEntry(s, e), 0);
+        }
+    }
+    // Past the time stamps' granularity of the last write, so the read aside can vouch.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Session session(dir.string());
+    session.attachWindow(window);
+    ASSERT_EQ(session.openLedger(), 0);
+    std::promise<void> read;
+    ASSERT_TRUE(session.loadAside([&read] { read.set_value(); }, 0));
+    EXPECT_TRUE(session.loading());
+    session.fillPages();
+    session.dayPage().entryInputs().item = "c";
+    session.dayPage().entryInputs().amount = "5";
+    session.dayPage().addOrSave();
+    read.get_future().wait();
+    // Read, but not yet taken over: nothing has run on the ledger.
+    EXPECT_EQ(session.dayPage().dayList().rowCount(), 0);
+    EXPECT_TRUE(session.learnedItems().complete(true, "a", 5).empty());
+
+    session.finishLoading();
+    EXPECT_FALSE(session.loading());
+    ASSERT_EQ(session.dayPage().dayList().rowCount(), 3);
+    EXPECT_EQ(session.dayPage().dayList().entry(2).item, "c");
+    EXPECT_FALSE(session.learnedItems().complete(true, "a", 5).empty());
+    auto& index = dynamic_cast<EntryIndex&>(session.entrySource());
+    EXPECT_EQ(index.reads(), 1);  // the read aside, and the add kept it current
     session.detachWindow();
 }
 

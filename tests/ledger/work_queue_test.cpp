@@ -114,5 +114,28 @@ TEST(WorkQueueTest, WorkAskedForWhileNothingRunsRunsAtOnce) {
     EXPECT_FALSE(queue.busy());
 }
 
+// Held while the ledger is read elsewhere: nothing asked for runs, the rules still merge what
+// waits, and the release runs it in order. A hold is refused while work runs.
+TEST(WorkQueueTest, AHeldQueueRunsWhatWaitedAtItsRelease) {
+    WorkQueue queue;
+    std::vector<std::string> ran;
+    ASSERT_TRUE(queue.hold());
+    EXPECT_TRUE(queue.held());
+    queue.run(Work::Refresh, [&] { ran.push_back("refresh 1"); });
+    queue.run(Work::Refresh, [&] { ran.push_back("refresh 2"); });
+    queue.run(Work::Edit, [&] { ran.push_back("edit"); });
+    queue.run(Work::Report, [&] { ran.push_back("report"); });
+    EXPECT_TRUE(ran.empty());
+    queue.release();
+    EXPECT_EQ(ran, (std::vector<std::string>{"refresh 1", "edit", "report"}));
+    EXPECT_FALSE(queue.busy());
+    EXPECT_FALSE(queue.held());
+
+    bool heldInside = true;
+    queue.run(Work::Edit, [&] { heldInside = queue.hold(); });
+    EXPECT_FALSE(heldInside);
+    EXPECT_FALSE(queue.busy());
+}
+
 }  // namespace
 }  // namespace ledger

@@ -262,6 +262,26 @@ TEST_F(WindowTest, StatusPartsHaveTheirFixedWidths) {
     for (int i = 0; i < 7; ++i) EXPECT_NE(window->statusText(i), QStringLiteral("x"));
 }
 
+// A large ledger is read on a thread of its own while the window shows (here from the first
+// record): once read, the day shows, the items it used are offered, an add by keys is written
+// and today's backup is made after the read.
+TEST_F(WindowTest, ALedgerReadWhileTheWindowShowsFillsTheDayAndTheBackupFollows) {
+    seed(sample::week());
+    loadAsideFromRecords = 0;
+    waitForBackupAtStart = false;
+    start();
+    for (int i = 0; i < 500 && session->loading(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(session->loading());
+    EXPECT_EQ(dayModel()->rowCount(), 3);  // the income entries of 2024-03-05
+    ASSERT_FALSE(session->learnedItems().complete(true, std::string_view("\xb9\xa4"), 5).empty());
+    const int32_t before = storedCount();
+    addByKeys(QStringLiteral("买米"), QStringLiteral("3"));
+    EXPECT_EQ(dayModel()->rowCount(), 4);
+    EXPECT_EQ(storedCount(), before + 1);
+    window->waitForBackup();
+    EXPECT_TRUE(QDir(path("backup")).entryList(QDir::Files).size() > 0);
+}
+
 TEST_F(WindowTest, ModeSwitchesSetCaptionsClearInputsAndRefresh) {
     seed(sample::week());
     start();

@@ -84,6 +84,7 @@ class WindowTest : public ::testing::Test {
         hooks.clock = [this] { return clock; };
         hooks.quit = [this] { ++quits; };
         hooks.folder = folderHooks;
+        hooks.loadAsideFromRecords = loadAsideFromRecords;
         if (!hooks.folder.chooseFolder) {
             hooks.folder.chooseFolder = [this](const QString&) { return chosenFolder; };
         }
@@ -211,6 +212,8 @@ class WindowTest : public ::testing::Test {
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
     // Whether start() waits for today's backup; a test that holds the backup says no.
     bool waitForBackupAtStart = true;
+    // From how many records the window reads the ledger on a thread of its own at the start.
+    int32_t loadAsideFromRecords = ledger::Session::kLoadAsideFromRecords;
     // The window goes first, as the program's own: the session outlives it.
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
