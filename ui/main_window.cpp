@@ -31,6 +31,7 @@
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
+#include "ui/recurring_actions.h"
 #include "ui/recycle_bin_window.h"
 #include "ui/restore_dialog.h"
 #include "ui/search_window.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
     buildToolbar();
     buildPages();
     bindUndo();
+    bindRecurring();
     buildStatusBar();
     buildShortcuts();
     onWindowCreated();
@@ -319,6 +321,21 @@ void MainWindow::bindUndo() {
     connect(menu, &DayListMenu::redoRequested, this, redo);
 }
 
+void MainWindow::bindRecurring() {
+    recurring_ = new RecurringActions(session_, hooks_, this);
+    if (auto* menu = dayPage_->findChild<DayListMenu*>()) {
+        connect(menu, &DayListMenu::repeatRequested, recurring_, &RecurringActions::makeFromEntry);
+    }
+    connect(settingsPage_, &SettingsPageWidget::recurringRequested, recurring_,
+            [this] { recurring_->openRulesWindow(); });
+    connect(recurring_, &RecurringActions::entriesAdded, this,
+            [this] { session_.dayPage().refreshDayView(); });
+    connect(recurring_, &RecurringActions::progressText, this,
+            [this](const QString& text) { setStatusText(kProgressPart, text); });
+    connect(dayPage_, &DayPageWidget::statusTextsChanged, recurring_,
+            &RecurringActions::checkIfNewDay);
+}
+
 void MainWindow::openRecycleBin() {
     // One window of the bin at a time; asked again, it is brought to the front with fresh rows.
     auto* bin = findChild<RecycleBinWindow*>();
@@ -542,6 +559,9 @@ void MainWindow::onWindowCreated() {
     queryPage_->setDates(today, today);
     dayPage_->focusItemInput();
     setStatusText(kProgressPart, kReady);
+    // Once the window is up and shows today: what is due is offered over it.
+    QMetaObject::invokeMethod(
+        recurring_, [this] { recurring_->start(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {
