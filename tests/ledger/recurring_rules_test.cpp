@@ -20,6 +20,7 @@
 #include "ledger/session/session.h"
 #include "ledger/settings/settings_file.h"
 #include "store/record_store.h"
+#include "testsupport/fault_file_access.h"
 
 namespace ledger {
 namespace {
@@ -246,6 +247,45 @@ TEST_F(RecurringRulesTest, EntriesWhoseMarkWasLostAreNotAddedAgain) {
     EXPECT_EQ(again.alreadyDone, 2);
     EXPECT_EQ(entriesByDate().size(), 2u);
     EXPECT_EQ(readRecurringRules(*files, settingsPath()).rules[0].doneUpTo, (Date{2026, 12, 1}));
+}
+
+// A program killed at any step of a settle (inside the batch of entries, the settings file's
+// replace, or between them) leaves a ledger whose next start settles the rest: every due date is
+// then in the ledger exactly once, and none is offered again.
+TEST_F(RecurringRulesTest, AKillAtAnyStepOfASettleNeverAddsADateTwice) {
+    const Date today{2026, 12, 13};
+    for (int k = 0;; ++k) {
+        fs::remove(settingsPath());
+        writeAll(ledgerPath(), emptyLedgerDatabase());
+        RecurringRule rent = rentRule({2026, 10, 1});
+        ASSERT_EQ(saveRule(*files, ledgerPath(), settingsPath(), rent), store::Status::Ok);
+
+        auto faulty = std::make_shared<testsupport::FaultFileAccess>();
+        bool cut = false;
+        {
+            Session killed(dir.string(), faulty);
+            ASSERT_EQ(killed.openLedger(), 0);
+            const std::vector<DueEntry> due = killed.dueRecurring(today);
+            ASSERT_EQ(due.size(), 3u);
+            testsupport::FaultPlan plan;
+            plan.stopMutationsAfter = k;
+            plan.tornBytes = 7;
+            faulty->setPlan(plan);
+            killed.settleRecurringNow(due, {true, true, true}, kTime);
+            cut = faulty->counts().faults > 0;
+        }
+        Session next(dir.string());
+        ASSERT_EQ(next.openLedger(), 0);
+        const std::vector<DueEntry> due = next.dueRecurring(today);
+        next.settleRecurringNow(due, std::vector<bool>(due.size(), true), kTime);
+        EXPECT_TRUE(next.dueRecurring(today).empty()) << "kill after " << k;
+        const auto byDate = entriesByDate();
+        EXPECT_EQ(byDate.size(), 3u) << "kill after " << k;
+        for (const auto& [date, items] : byDate) {
+            EXPECT_EQ(items.size(), 1u) << date << ", kill after " << k;
+        }
+        if (!cut) break;
+    }
 }
 
 // Two programs both offer December's rent; the first to settle adds it, the second finds the
