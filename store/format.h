@@ -102,6 +102,11 @@ inline constexpr int64_t kByteLockLength = 1;
 // that has the file open and taken exclusively by a restore; no lock of the store overlaps it.
 inline constexpr int64_t kInstanceLockOffset = kWholeFileLockOffset + kWholeFileLockLength;
 inline constexpr int64_t kInstanceLockLength = 1;
+// The recurring-entry lock: the byte after the instance lock, taken exclusively by a program while
+// it re-reads the recurring rules, adds their due entries and records them as done, so that two
+// programs never both add one due date. Neither the store nor the instance lock touches it.
+inline constexpr int64_t kRecurringLockOffset = kInstanceLockOffset + kInstanceLockLength;
+inline constexpr int64_t kRecurringLockLength = 1;
 inline constexpr int kLockRetryMs = 2000;
 inline constexpr int kLockPauseMinMs = 20;
 inline constexpr int kLockPauseMaxMs = 39;

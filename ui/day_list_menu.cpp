@@ -46,6 +46,13 @@ QMenu* DayListMenu::buildMenu(const QPoint& pos) {
     QAction* redo = menu->addAction(redoText + QStringLiteral("\tCtrl+Y"));
     redo->setEnabled(history_.canRedo());
     connect(redo, &QAction::triggered, this, &DayListMenu::redoRequested);
+    menu->addSeparator();
+    QAction* repeat = menu->addAction(QStringLiteral("设为每月重复…"));
+    repeat->setEnabled(row);
+    connect(repeat, &QAction::triggered, this, [this] {
+        const int chosen = dayPage_.dayList().selected();
+        if (chosen >= 0) emit repeatRequested(dayPage_.dayList().entry(chosen));
+    });
     return menu;
 }
 

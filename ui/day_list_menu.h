@@ -1,10 +1,13 @@
 #pragma once
 
 // The day list's context menu: 修改 and 删除 for the row under the pointer, then 撤销 and 重做
-// naming what they would do ("撤销删除：买菜 12.50元"), each disabled when there is nothing.
+// naming what they would do ("撤销删除：买菜 12.50元"), each disabled when there is nothing, then
+// 设为每月重复… for the row's entry.
 
 #include <QObject>
 #include <QPoint>
+
+#include "ledger/entries/entry.h"
 
 class QMenu;
 class QTableView;
@@ -32,6 +35,8 @@ class DayListMenu : public QObject {
   signals:
     void undoRequested();
     void redoRequested();
+    // 设为每月重复…: a recurring rule is to be made from the chosen row's entry.
+    void repeatRequested(const ledger::Entry& e);
 
   private:
     QTableView* view_;

@@ -31,6 +31,7 @@
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
 #include "ui/query_page_widget.h"
+#include "ui/recurring_actions.h"
 #include "ui/recycle_bin_window.h"
 #include "ui/restore_dialog.h"
 #include "ui/search_window.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
     buildToolbar();
     buildPages();
     bindUndo();
+    bindRecurring();
     buildStatusBar();
     buildShortcuts();
     onWindowCreated();
@@ -322,6 +324,21 @@ void MainWindow::bindUndo() {
                         dayPage_, session_.dayPage(), session_.undoHistory());
     connect(menu, &DayListMenu::undoRequested, this, undo);
     connect(menu, &DayListMenu::redoRequested, this, redo);
+}
+
+void MainWindow::bindRecurring() {
+    recurring_ = new RecurringActions(session_, hooks_, this);
+    if (auto* menu = dayPage_->findChild<DayListMenu*>()) {
+        connect(menu, &DayListMenu::repeatRequested, recurring_, &RecurringActions::makeFromEntry);
+    }
+    connect(settingsPage_, &SettingsPageWidget::recurringRequested, recurring_,
+            [this] { recurring_->openRulesWindow(); });
+    connect(recurring_, &RecurringActions::entriesAdded, this,
+            [this] { session_.dayPage().refreshDayView(); });
+    connect(recurring_, &RecurringActions::progressText, this,
+            [this](const QString& text) { setStatusText(kProgressPart, text); });
+    connect(dayPage_, &DayPageWidget::statusTextsChanged, recurring_,
+            &RecurringActions::checkIfNewDay);
 }
 
 void MainWindow::openRecycleBin() {
@@ -557,6 +574,13 @@ void MainWindow::onWindowCreated() {
     queryPage_->setDates(today, today);
     dayPage_->focusItemInput();
     setStatusText(kProgressPart, readingAside ? kReading : kReady);
+    if (!readingAside) offerDueRecurring();
+}
+
+void MainWindow::offerDueRecurring() {
+    // Once the window is up and shows today: what is due is offered over it.
+    QMetaObject::invokeMethod(
+        recurring_, [this] { recurring_->start(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::onLedgerRead() {
@@ -564,6 +588,7 @@ void MainWindow::onLedgerRead() {
     setStatusText(kProgressPart, kReady);
     session_.finishLoading();
     backUpToday();
+    offerDueRecurring();
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {

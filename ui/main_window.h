@@ -26,6 +26,7 @@ namespace ui {
 
 class DayPageWidget;
 class QueryPageWidget;
+class RecurringActions;
 class SearchWindow;
 class SettingsPageWidget;
 class StatisticsPageWidget;
@@ -85,6 +86,8 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void setStatusText(int index, const QString& text);
     // The entries read aside at the start are in: the work that waited runs, then the backup.
     void onLedgerRead();
+    // Offers the recurring entries due up to today, once the window shows them.
+    void offerDueRecurring();
     QString statusText(int index) const;
 
   protected:
@@ -96,6 +99,9 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void exportClicked();
     // Ctrl+Z, Ctrl+Y and the day list's menu: the ledger's undo and redo.
     void bindUndo();
+    // The recurring entries: the start's check, the day page's, the day list's 设为每月重复… and
+    // the settings page's 重复记账....
+    void bindRecurring();
     // 回收站 on the settings page.
     void openRecycleBin();
     void importClicked();
@@ -170,6 +176,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     QWidget* statisticsPlace_ = nullptr;
     StatusBar* statusBar_ = nullptr;  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
+    RecurringActions* recurring_ = nullptr;
 };
 
 }  // namespace ui

@@ -40,6 +40,8 @@ class SettingsPageWidget : public QWidget {
     void recycleBinRequested();
     // 恢复备份...: the user asks for the window of the backups.
     void restoreRequested();
+    // 重复记账...: the user asks for the window of the recurring entries.
+    void recurringRequested();
     // 更改位置...: the user asks to keep the ledger in another folder.
     void changeFolderRequested();
     // A text for status bar part 4: why a category could not be written.

@@ -28,6 +28,8 @@
 #include "ledger/insight/budgets.h"
 #include "ledger/insight/learned_items.h"
 #include "ledger/place/ledger_move.h"
+#include "ledger/recurring/recurring_book.h"
+#include "ledger/recurring/recurring_rules.h"
 #include "ledger/safety/backup_restore.h"
 #include "ledger/safety/instance_lock.h"
 #include "ledger/safety/recycle_bin.h"
@@ -196,6 +198,21 @@ class Session {
                    store::Status* why = nullptr) {
         return writeBudget(*files_, settingsPath_, key, amount, why);
     }
+    // ---- recurring entries (recurring_book.h) ----
+    // The rules in the settings file, read as far as they go.
+    RecurringRules recurringRules() { return readRecurringRules(*files_, settingsPath_); }
+    // Saves a new or changed rule, or removes one, under the recurring lock; Ok or why not.
+    store::Status saveRecurringRule(RecurringRule& rule);
+    store::Status removeRecurringRule(int32_t id);
+    // The rules' due entries up to `today` (never later), those already in the ledger left out.
+    std::vector<DueEntry> dueRecurring(const Date& today);
+    // Adds the offered entries `take` ticks, at clock time `time`, as one step "重复记账", and
+    // marks every offered date done (settleDue): now, for the tests, and in its turn.
+    SettleOutcome settleRecurringNow(const std::vector<DueEntry>& offered,
+                                     const std::vector<bool>& take, const std::string& time);
+    void settleRecurring(std::vector<DueEntry> offered, std::vector<bool> take, std::string time,
+                         std::function<void(const SettleOutcome&)> done);
+
     // Hands `work` the ledger's entries in its turn: the statistics page's figures and lists. A
     // search (searchInTurn) is never merged with another; neither is this.
     void readInTurn(std::function<void(EntrySource&)> work);

@@ -134,9 +134,9 @@ TEST_F(UndoKeysTest, TheDayListMenuNamesWhatUndoAndRedoWouldDo) {
     for (QAction* a : menu->actions()) {
         if (!a->isSeparator()) texts << a->text().section(QLatin1Char('\t'), 0, 0);
     }
-    EXPECT_EQ(texts,
-              (QStringList{QStringLiteral("修改"), QStringLiteral("删除"),
-                           QStringLiteral("撤销删除：买菜 12.50元"), QStringLiteral("重做")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("修改"), QStringLiteral("删除"),
+                                  QStringLiteral("撤销删除：买菜 12.50元"), QStringLiteral("重做"),
+                                  QStringLiteral("设为每月重复…")}));
     EXPECT_FALSE(menu->actions().at(0)->isEnabled());  // no row under the pointer
     EXPECT_FALSE(menu->actions().last()->isEnabled());
 
