@@ -93,6 +93,8 @@ LunarDateBox::LunarDateBox(QWidget* parent) : QComboBox(parent) {
     };
     connect(calendar_, &QCalendarWidget::clicked, this, pick);
     connect(calendar_, &QCalendarWidget::activated, this, pick);
+    calendar_->installEventFilter(this);
+    for (QWidget* w : calendar_->findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 bool LunarDateBox::setDate(const QDate& d) {
@@ -106,6 +108,7 @@ bool LunarDateBox::showDate(const QDate& d) {
     if (!d.isValid() || d < kFirstLunarDay || d > kLastLunarDay) return false;
     date_ = d;
     QString text = lunarDateText(d);
+    typed_.clear();
     setItemText(0, text);
     setAccessibleDescription(text);
     setToolTip(QString());
@@ -162,42 +165,75 @@ void LunarDateBox::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_End:
             e->ignore();
             return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (typed_.isEmpty()) break;
-            commitTyped();
-            return;
-        case Qt::Key_Escape:
-            if (typed_.isEmpty()) break;
-            typed_.clear();
-            return;
-        case Qt::Key_Backspace:
-            typed_.chop(1);
-            return;
         default:
-            // A date typed as people type it collects here until Enter reads it.
-            if (!e->text().isEmpty() && e->text().at(0).isPrint() &&
-                !(typed_.isEmpty() && e->text() == QStringLiteral(" ")) &&
-                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                typed_ += e->text();
-                return;
-            }
+            if (typeKey(e)) return;
             break;
     }
     QComboBox::keyPressEvent(e);
 }
 
+bool LunarDateBox::typeKey(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (typed_.isEmpty()) return false;
+            hidePopup();
+            commitTyped();
+            return true;
+        case Qt::Key_Escape:
+            if (typed_.isEmpty()) return false;
+            typed_.clear();
+            showTyped();
+            return true;
+        case Qt::Key_Backspace:
+            if (typed_.isEmpty()) return false;
+            typed_.chop(1);
+            showTyped();
+            return true;
+        default:
+            break;
+    }
+    // A date typed as people type it collects here until Enter reads it, shown in the box as it
+    // grows. A space begins nothing: it opens the calendar.
+    const QString t = e->text();
+    if (t.isEmpty() || !t.at(0).isPrint() ||
+        (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    if (typed_.isEmpty() && t == QStringLiteral(" ")) return false;
+    typed_ += t;
+    showTyped();
+    return true;
+}
+
+void LunarDateBox::showTyped() { setItemText(0, typed_.isEmpty() ? lunarDateText(date_) : typed_); }
+
 void LunarDateBox::commitTyped() {
     const QDate d = typedDate(typed_);
-    typed_.clear();
-    if (setDate(d)) return;
-    // Refused: the date stays, and the tooltip says which forms are read.
+    if (setDate(d)) {
+        typed_.clear();
+        return;
+    }
+    // Refused: the date stays; what was typed stays shown for mending (Escape gives the date
+    // back), and the tooltip says which forms are read.
     setToolTip(kTypedDateForms);
     QToolTip::showText(mapToGlobal(QPoint(0, height())), kTypedDateForms, this);
 }
 
+// With the calendar open, what is typed is the box's typing, not the calendar's own date
+// editing, which read 2024/1/1 as another day.
+bool LunarDateBox::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && calendar_->isVisible()) {
+        if (typeKey(static_cast<QKeyEvent*>(e))) return true;
+    }
+    return QComboBox::eventFilter(watched, e);
+}
+
 void LunarDateBox::focusOutEvent(QFocusEvent* e) {
-    if (e->reason() != Qt::PopupFocusReason) typed_.clear();
+    if (e->reason() != Qt::PopupFocusReason && !typed_.isEmpty()) {
+        typed_.clear();
+        showTyped();
+    }
     QComboBox::focusOutEvent(e);
 }
 

@@ -40,7 +40,12 @@ class QueryPageWidget : public QWidget {
     // 导出...: the user asks to export the range and category the page has chosen.
     void exportRequested();
 
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+
   private:
+    // Set once startup gave the report its full place; from then on it follows the page's size.
+    bool fitted_ = false;
     LunarDateBox* startBox_ = nullptr;  // 农历日期框2
     LunarDateBox* endBox_ = nullptr;    // 农历日期框3
     QComboBox* filterBox_ = nullptr;    // 组合框3

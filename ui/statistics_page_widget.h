@@ -57,6 +57,7 @@ class StatisticsPageWidget : public QWidget {
     void entryOpened(const ledger::Entry& e);
 
   protected:
+    void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
