@@ -137,9 +137,13 @@ void DayPageWidget::buildControls() {
     modeBadge_ = makeLabel(this, "标签_模式", QString(), {639, 44, 192, 32});
     modeBadge_->setAlignment(Qt::AlignCenter);
     modeBadge_->setProperty("modeBadge", true);
+    // The labels the skin repolishes as the mode changes hold the window's face as their own:
+    // repolishing gives a label without a font of its own the application's face.
+    modeBadge_->setFont(pixelFont(QString(), 14));
 
     dayTotal_ = makeLabel(this, "标签3", QString(), {639, 80, 192, 24});
     dayTotal_->setProperty("shallowSunken", true);
+    dayTotal_->setFont(pixelFont(QString(), 12));
     dayTotal_->setAccessibleName(QStringLiteral("本天合计"));
 
     dayModel_ = new DayListModel(dayPage_.dayList(), this);
@@ -392,11 +396,18 @@ void DayPageWidget::textsChanged() {
         modeBadge_->setAccessibleName(QStringLiteral("当前模式：%1").arg(word));
         repolish(modeBadge_);
     }
-    if (!dayPage_.itemCaption().empty()) {
-        itemCaption_->setText(fromGbk(dayPage_.itemCaption()));
-        itemCaption_->setAccessibleName(itemCaption_->text());
-        amountCaption_->setText(fromGbk(dayPage_.amountCaption()));
-        amountCaption_->setAccessibleName(amountCaption_->text());
+    // Before the first switch the ledger has no captions of its own: the mode the page opened in
+    // (expense at a first start) names them.
+    const QString itemCaption = dayPage_.itemCaption().empty() ? word + QStringLiteral("项目")
+                                                               : fromGbk(dayPage_.itemCaption());
+    const QString amountCaption = dayPage_.amountCaption().empty()
+                                      ? word + QStringLiteral("金额")
+                                      : fromGbk(dayPage_.amountCaption());
+    if (itemCaption_->text() != itemCaption) {
+        itemCaption_->setText(itemCaption);
+        itemCaption_->setAccessibleName(itemCaption);
+        amountCaption_->setText(amountCaption);
+        amountCaption_->setAccessibleName(amountCaption);
     }
     emit statusTextsChanged();
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -78,6 +79,8 @@ LunarDateBox::LunarDateBox(QWidget* parent) : QComboBox(parent) {
     addItem(QString());
     calendar_ = new LunarMonthCalendar(this);
     calendar_->setWindowFlags(Qt::Popup);
+    // A popup is a window of its own: it takes the box's face like any child.
+    calendar_->setAttribute(Qt::WA_WindowPropagation);
     calendar_->setMinimumDate(kFirstLunarDay);
     calendar_->setMaximumDate(kLastLunarDay);
     calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
@@ -109,6 +112,7 @@ bool LunarDateBox::showDate(const QDate& d) {
     date_ = d;
     QString text = lunarDateText(d);
     typed_.clear();
+    markRefused(false);
     setItemText(0, text);
     setAccessibleDescription(text);
     setToolTip(QString());
@@ -206,7 +210,18 @@ bool LunarDateBox::typeKey(QKeyEvent* e) {
     return true;
 }
 
-void LunarDateBox::showTyped() { setItemText(0, typed_.isEmpty() ? lunarDateText(date_) : typed_); }
+void LunarDateBox::showTyped() {
+    setItemText(0, typed_.isEmpty() ? lunarDateText(date_) : typed_);
+    if (typed_.isEmpty()) markRefused(false);
+}
+
+void LunarDateBox::markRefused(bool refused) {
+    if (property("missing").toBool() == refused) return;
+    setProperty("missing", refused);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
 
 void LunarDateBox::commitTyped() {
     const QDate d = typedDate(typed_);
@@ -215,9 +230,17 @@ void LunarDateBox::commitTyped() {
         return;
     }
     // Refused: the date stays; what was typed stays shown for mending (Escape gives the date
-    // back), and the tooltip says which forms are read.
+    // back), the box is framed in red, and the tooltip says which forms are read.
     setToolTip(kTypedDateForms);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), kTypedDateForms, this);
+    markRefused(true);
+    // Shown once the focus has come back from a closed calendar, which would hide it at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!typed_.isEmpty())
+                QToolTip::showText(mapToGlobal(QPoint(0, height())), kTypedDateForms, this);
+        },
+        Qt::QueuedConnection);
 }
 
 // With the calendar open, what is typed is the box's typing, not the calendar's own date
