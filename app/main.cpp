@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "ledger/place/ledger_folder.h"
+#include "ledger/place/start_memory.h"
 #include "ledger/session/session.h"
 #include "store/record_store.h"
 #include "ui/main_window.h"
@@ -69,6 +70,14 @@ int main(int argc, char** argv) {
     ui::WindowHooks hooks;
     hooks.folder.source = place.choice.source;
     hooks.folder.startNotice = place.notice;
+    // The mode last used and the starter offer's answer, kept in the user's configuration folder.
+    const std::string configFolder = ledger::userConfigFolder(ledger::processEnvironment());
+    hooks.start.recall = [files, configFolder] {
+        return ledger::readStartMemory(*files, configFolder);
+    };
+    hooks.start.remember = [files, configFolder](const ledger::StartMemory& memory) {
+        ledger::writeStartMemory(*files, configFolder, memory);
+    };
     ui::MainWindow window(session, hooks);
     ExitAfterFirstPaint exitAfterFirstPaint;
     if (qEnvironmentVariable("TAMVELO_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1")) {

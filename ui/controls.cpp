@@ -15,12 +15,14 @@
 namespace ui {
 
 QFont pixelFont(const QString& family, int pixels) {
-    QFont f = family.isEmpty() ? QApplication::font() : QFont(family);
+    QFont f(family.isEmpty() ? kSkinFamily : family);
     f.setPixelSize(pixels);
     return f;
 }
 
-QFont songti(int pixels) { return pixelFont(QStringLiteral("宋体"), pixels); }
+QFont songti(int pixels) { return pixelFont(QString(), pixels); }
+
+QFont inputFont() { return pixelFont(QString(), 19); }
 
 void setUpPage(QWidget* page, const char* name) {
     page->setObjectName(QString::fromUtf8(name));

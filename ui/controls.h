@@ -19,10 +19,14 @@ namespace ui {
 
 class LunarDateBox;
 
-// A font `pixels` high: `family`, or the application's font when `family` is empty.
+// The one face of the window's texts: labels, inputs, lists and buttons differ in size only.
+inline const QString kSkinFamily = QStringLiteral("Noto Sans Mono CJK SC");
+// A font `pixels` high: `family`, or the skin's face when `family` is empty.
 QFont pixelFont(const QString& family, int pixels);
-// 宋体 `pixels` high (a CJK serif face where 宋体 is missing).
+// The skin's face `pixels` high; the lists' texts and the report.
 QFont songti(int pixels);
+// The day page's inputs and their buttons: the skin's face, 19 pixels high.
+QFont inputFont();
 
 // One page of the page container: named, drawn in the skin's page colour, read out by its name.
 void setUpPage(QWidget* page, const char* name);

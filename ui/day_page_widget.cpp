@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolTip>
+#include <algorithm>
 
 #include "ledger/days/day_list.h"
 #include "ledger/entries/ledger_schema.h"
@@ -27,7 +28,12 @@ namespace {
 // Byte limits of the inputs, counted in GBK.
 constexpr int kItemBytes = ledger::kItemWidth;  // 200
 constexpr int kNoteBytes = ledger::kNoteWidth;  // 50
-constexpr int kAmountBytes = 10;
+// The amount input's limit in characters: room for "￥1,200.50元" and "退款1,200元".
+constexpr int kAmountChars = 20;
+// The list's top edge under the inputs, and the room the page leaves below it.
+constexpr int kListTop = 110;
+constexpr int kListRightMargin = 3;
+constexpr int kListBottomMargin = 24;
 
 // The item input's preset items.
 const char* const kItemPresets[] = {"买菜",     "买米",   "买油",     "买零食",
@@ -67,8 +73,7 @@ void DayPageWidget::buildControls() {
     today_->setAccessibleName(QStringLiteral("今天"));
     nextDay_->setAccessibleName(QStringLiteral("后一天"));
 
-    QLabel* hint =
-        makeLabel(this, "标签11", QStringLiteral("说明：\n    双击修改!"), {639, 8, 192, 72});
+    QLabel* hint = makeLabel(this, "标签11", QStringLiteral("说明：双击修改!"), {639, 8, 192, 32});
     hint->setWordWrap(true);
     hint->setProperty("warning", true);
     hint->setProperty("shallowSunken", true);
@@ -79,7 +84,7 @@ void DayPageWidget::buildControls() {
     for (const char* item : kItemPresets) itemInput_->addItem(QString::fromUtf8(item));
     itemInput_->setCurrentIndex(-1);
     itemInput_->setEditText(QString());
-    itemInput_->setFont(songti(19));
+    itemInput_->setFont(inputFont());
     itemInput_->setValidator(new GbkLimitValidator(kItemBytes, itemInput_));
     itemInput_->setAccessibleName(QStringLiteral("项目"));
     std::vector<std::string> presets;
@@ -90,29 +95,32 @@ void DayPageWidget::buildControls() {
 
     makeLabel(this, "标签5", QStringLiteral("类别"), {327, 48, 24, 24});
     categoryInput_ = makeCombo(this, "组合框2", false, {359, 48, 112, 20});
-    categoryInput_->setFont(pixelFont(QString(), 19));
+    categoryInput_->setFont(inputFont());
     categoryInput_->setProperty("tinted", true);
     categoryInput_->setAccessibleName(QStringLiteral("类别"));
     // Shown while the mode has no category to offer, as at a first start.
-    categoryInput_->setPlaceholderText(QStringLiteral("请先在设置页添加类别"));
+    categoryInput_->setPlaceholderText(QStringLiteral("无类别"));
+    categoryInput_->setToolTip(QStringLiteral("类别可在设置页添加"));
 
     addButton_ = makeButton(this, "按钮_添", QStringLiteral("添加\n修改"), {495, 48, 55, 56});
-    addButton_->setFont(pixelFont(QString(), 19));
+    addButton_->setFont(inputFont());
     addButton_->setAccessibleName(QStringLiteral("添加或修改"));
     deleteButton_ = makeButton(this, "按钮_删", QStringLiteral("删除\n记录"), {567, 48, 55, 56});
-    deleteButton_->setFont(pixelFont(QString(), 19));
+    deleteButton_->setFont(inputFont());
     deleteButton_->setAccessibleName(QStringLiteral("删除记录"));
 
-    amountCaption_ =
-        makeLabel(this, "标签4",
-                  QStringLiteral("收入金额") + QString(25, QLatin1Char(' ')) + QStringLiteral("元"),
-                  {6, 78, 216, 24});
+    amountCaption_ = makeLabel(this, "标签4", QStringLiteral("收入金额"), {6, 78, 56, 24});
     amountCaption_->setAccessibleName(QStringLiteral("收入金额"));
-    amountInput_ = new AmountEdit(kAmountBytes, this);
+    // 元 stands beside the amount in both modes.
+    makeLabel(this, "标签_元", QStringLiteral("元"), {202, 78, 20, 24});
+    amountInput_ = new AmountEdit(kAmountChars, this);
     amountInput_->setObjectName(QStringLiteral("编辑框1"));
     amountInput_->setGeometry(62, 78, 136, 28);
     amountInput_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amountInput_->setFont(songti(19));
+    amountInput_->setFont(inputFont());
+    amountInput_->setPlaceholderText(QStringLiteral("如 12元5"));
+    amountInput_->setAccessibleDescription(
+        QStringLiteral("可写 12.5、12元5、￥1,200；开支的退款写 -23 或 退款23"));
     amountInput_->setProperty("amount", true);
     amountInput_->setAccessibleName(QStringLiteral("金额（元）"));
 
@@ -121,27 +129,36 @@ void DayPageWidget::buildControls() {
     noteInput_->setObjectName(QStringLiteral("编辑框3"));
     noteInput_->setGeometry(262, 80, 209, 28);
     noteInput_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    noteInput_->setFont(songti(19));
+    noteInput_->setFont(inputFont());
     noteInput_->setValidator(new GbkLimitValidator(kNoteBytes, noteInput_));
     noteInput_->setAccessibleName(QStringLiteral("备注"));
 
+    // The mode in the entry area itself, in its colour, not only on the pressed toolbar button.
+    modeBadge_ = makeLabel(this, "标签_模式", QString(), {639, 44, 192, 32});
+    modeBadge_->setAlignment(Qt::AlignCenter);
+    modeBadge_->setProperty("modeBadge", true);
+    // The labels the skin repolishes as the mode changes hold the window's face as their own:
+    // repolishing gives a label without a font of its own the application's face.
+    modeBadge_->setFont(pixelFont(QString(), 14));
+
     dayTotal_ = makeLabel(this, "标签3", QString(), {639, 80, 192, 24});
     dayTotal_->setProperty("shallowSunken", true);
+    dayTotal_->setFont(pixelFont(QString(), 12));
     dayTotal_->setAccessibleName(QStringLiteral("本天合计"));
 
     dayModel_ = new DayListModel(dayPage_.dayList(), this);
     dayView_ = makeList(this, "超级列表框_收支", dayModel_, DayListModel::kWidths,
                         ledger::kDayColumnCount, 18);
-    dayView_->setGeometry(0, 110, 790, 290);
+    dayView_->setGeometry(0, kListTop, 790, 290);
     dayView_->setProperty("dayList", true);
     dayView_->setAccessibleName(QStringLiteral("当天记录"));
     dayView_->setAccessibleDescription(QStringLiteral("双击一行可修改该记录"));
 
     // Plain Tab visits the inputs in the order Enter leads through them.
     setTabOrder(itemInput_, amountInput_);
-    setTabOrder(amountInput_, noteInput_);
-    setTabOrder(noteInput_, categoryInput_);
-    setTabOrder(categoryInput_, addButton_);
+    setTabOrder(amountInput_, categoryInput_);
+    setTabOrder(categoryInput_, noteInput_);
+    setTabOrder(noteInput_, addButton_);
     setTabOrder(addButton_, deleteButton_);
     setTabOrder(deleteButton_, dayView_);
     setTabOrder(dayView_, dayBox_);
@@ -166,7 +183,7 @@ void DayPageWidget::bindLedger() {
     });
     connect(amountInput_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!t.isEmpty()) setMissing(amountInput_, QString());
-        if (!syncing_) dayPage_.entryInputs().amount = toGbk(t);
+        if (!syncing_) dayPage_.entryInputs().amount = amountGbk(t);
     });
     connect(noteInput_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!syncing_) dayPage_.entryInputs().note = toGbk(t);
@@ -176,6 +193,7 @@ void DayPageWidget::bindLedger() {
     connect(itemCompletion_, &ItemCompletion::leftWithoutChoice, this,
             [this](bool ctrlTab) { onItemKey(ctrlTab ? EntryKey::Tab : EntryKey::Enter); });
     amountInput_->installEventFilter(this);
+    categoryInput_->installEventFilter(this);
     noteInput_->installEventFilter(this);
 
     connect(dayView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -191,7 +209,37 @@ void DayPageWidget::bindLedger() {
     connect(dayBox_, &LunarDateBox::dateChanged, this, [this] { dayPage_.onDayDateChanged(); });
 }
 
-void DayPageWidget::fitListToPage() { dayView_->setGeometry(0, 110, 840, 386); }
+void DayPageWidget::fitListToPage() {
+    listFitted_ = true;
+    placeList();
+}
+
+void DayPageWidget::setTopStrip(QWidget* strip) {
+    topStrip_ = strip;
+    strip->installEventFilter(this);
+    placeList();
+}
+
+void DayPageWidget::placeList() {
+    int top = kListTop;
+    if (topStrip_ && !topStrip_->isHidden()) {
+        const int h = std::max(32, topStrip_->sizeHint().height());
+        topStrip_->setGeometry(0, kListTop, width() - kListRightMargin, h);
+        top += h + 2;
+    }
+    if (listFitted_) {
+        // The list takes what the page leaves below the inputs, which keep their places.
+        dayView_->setGeometry(0, top, width() - kListRightMargin,
+                              std::max(60, height() - top - kListBottomMargin));
+    } else {
+        dayView_->move(0, top);
+    }
+}
+
+void DayPageWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeList();
+}
 
 QDate DayPageWidget::dayDate() const { return dayBox_->date(); }
 bool DayPageWidget::setDayDate(const QDate& d) { return dayBox_->setDate(d); }
@@ -243,7 +291,17 @@ bool DayPageWidget::fillLastUse(const QString& item, bool intoEmpty) {
     return true;
 }
 
-void DayPageWidget::onAmountKey(EntryKey) { noteInput_->setFocus(Qt::TabFocusReason); }
+void DayPageWidget::onAmountKey(EntryKey) {
+    // A text that writes no amount is said at once, where it was typed.
+    if (!amountInput_->text().trimmed().isEmpty() && !normalisedAmount(amountInput_->text())) {
+        amountInput_->checkReadable();
+        return;
+    }
+    // On to the category, so that it is seen (and changed) before the add.
+    categoryInput_->setFocus(Qt::TabFocusReason);
+}
+
+void DayPageWidget::onCategoryKey(EntryKey) { noteInput_->setFocus(Qt::TabFocusReason); }
 
 void DayPageWidget::requestAdd() {
     // Judged before the ledger runs the add, which clears the inputs once it has added. The
@@ -292,6 +350,9 @@ void DayPageWidget::onNoteKey(EntryKey key) {
 // Enter (with any modifier) and Ctrl+Tab reach the key handlers; a plain Tab is the window's.
 // The handlers do not take the key: the input handles it as usual afterwards.
 bool DayPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == topStrip_ && (e->type() == QEvent::Hide || e->type() == QEvent::Show)) {
+        placeList();
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -304,6 +365,10 @@ bool DayPageWidget::eventFilter(QObject* watched, QEvent* e) {
                 onItemKey(key);
             } else if (watched == amountInput_) {
                 onAmountKey(key);
+                return true;  // the amount input's own Enter would do nothing more
+            } else if (watched == categoryInput_) {
+                onCategoryKey(key);
+                return true;
             } else if (watched == noteInput_) {
                 onNoteKey(key);
             }
@@ -323,11 +388,26 @@ void DayPageWidget::textsChanged() {
         dayTotal_->setProperty("mode", mode);
         repolish(dayTotal_);
     }
-    if (!dayPage_.itemCaption().empty()) {
-        itemCaption_->setText(fromGbk(dayPage_.itemCaption()));
-        itemCaption_->setAccessibleName(itemCaption_->text());
-        amountCaption_->setText(fromGbk(dayPage_.amountCaption()));
-        amountCaption_->setAccessibleName(amountCaption_->text());
+    const QString word =
+        mode == QStringLiteral("income") ? QStringLiteral("收入") : QStringLiteral("开支");
+    if (modeBadge_->property("mode").toString() != mode) {
+        modeBadge_->setProperty("mode", mode);
+        modeBadge_->setText(QStringLiteral("正在记：%1").arg(word));
+        modeBadge_->setAccessibleName(QStringLiteral("当前模式：%1").arg(word));
+        repolish(modeBadge_);
+    }
+    // Before the first switch the ledger has no captions of its own: the mode the page opened in
+    // (expense at a first start) names them.
+    const QString itemCaption = dayPage_.itemCaption().empty() ? word + QStringLiteral("项目")
+                                                               : fromGbk(dayPage_.itemCaption());
+    const QString amountCaption = dayPage_.amountCaption().empty()
+                                      ? word + QStringLiteral("金额")
+                                      : fromGbk(dayPage_.amountCaption());
+    if (itemCaption_->text() != itemCaption) {
+        itemCaption_->setText(itemCaption);
+        itemCaption_->setAccessibleName(itemCaption);
+        amountCaption_->setText(amountCaption);
+        amountCaption_->setAccessibleName(amountCaption);
     }
     emit statusTextsChanged();
 }

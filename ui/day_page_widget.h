@@ -35,8 +35,12 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     DayPageWidget(ledger::DayPage& dayPage, ledger::LearnedItems& learned, QWidget* parent);
     ~DayPageWidget() override;
 
-    // Gives the day list its full place on the page, as startup sizes it.
+    // Gives the day list its full place on the page, as startup sizes it: from under the inputs
+    // to the page's foot, following the page's size from then on.
     void fitListToPage();
+    // Puts `strip` (a notice such as the starter offer) between the inputs and the list, which
+    // moves down while the strip shows and back when it hides.
+    void setTopStrip(QWidget* strip);
 
     // The day date box's date.
     QDate dayDate() const;
@@ -49,11 +53,13 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     void focusItemInput();
 
     // A key in the item, amount or note input. Enter (with any modifier) moves from the item to
-    // the amount to the note input and there adds or saves; Ctrl+Tab moves the same way, from
-    // the note input to the add button. Leaving the item input with an item the mode has used,
+    // the amount to the category to the note input and there adds or saves; Ctrl+Tab moves the
+    // same way, from the note input to the add button. An amount that writes no number stays,
+    // marked, with its hint. Leaving the item input with an item the mode has used,
     // and the amount still empty, fills in that item's last amount and category.
     void onItemKey(EntryKey key);
     void onAmountKey(EntryKey key);
+    void onCategoryKey(EntryKey key);
     void onNoteKey(EntryKey key);
 
     // The add button and Enter in the note input: asks the ledger to add or save; an empty item
@@ -75,9 +81,11 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void buildControls();
+    void placeList();
     void bindLedger();
     void showLedgerSelection(int row);
     // Marks `input` as missing with `hint` as its tooltip, or unmarks it when `hint` is empty.
@@ -99,18 +107,21 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // change signals are not taken for the user's.
     bool syncing_ = false;
 
-    LunarDateBox* dayBox_ = nullptr;       // 农历日期框1
-    QPushButton* previousDay_ = nullptr;   // 按钮_前
-    QPushButton* today_ = nullptr;         // 按钮_今
-    QPushButton* nextDay_ = nullptr;       // 按钮_后
-    QComboBox* itemInput_ = nullptr;       // 组合框1
+    LunarDateBox* dayBox_ = nullptr;      // 农历日期框1
+    QPushButton* previousDay_ = nullptr;  // 按钮_前
+    QPushButton* today_ = nullptr;        // 按钮_今
+    QPushButton* nextDay_ = nullptr;      // 按钮_后
+    QComboBox* itemInput_ = nullptr;      // 组合框1
     ItemCompletion* itemCompletion_ = nullptr;
-    QComboBox* categoryInput_ = nullptr;   // 组合框2
-    AmountEdit* amountInput_ = nullptr;    // 编辑框1
-    QLineEdit* noteInput_ = nullptr;       // 编辑框3
-    QLabel* itemCaption_ = nullptr;        // 标签2
-    QLabel* amountCaption_ = nullptr;      // 标签4
-    QLabel* dayTotal_ = nullptr;           // 标签3
+    QComboBox* categoryInput_ = nullptr;  // 组合框2
+    AmountEdit* amountInput_ = nullptr;   // 编辑框1
+    QLineEdit* noteInput_ = nullptr;      // 编辑框3
+    QLabel* itemCaption_ = nullptr;       // 标签2
+    QLabel* amountCaption_ = nullptr;     // 标签4
+    QLabel* dayTotal_ = nullptr;          // 标签3
+    QLabel* modeBadge_ = nullptr;         // 标签_模式
+    QWidget* topStrip_ = nullptr;
+    bool listFitted_ = false;
     QPushButton* addButton_ = nullptr;     // 按钮_添
     QPushButton* deleteButton_ = nullptr;  // 按钮_删
     QTableView* dayView_ = nullptr;        // 超级列表框_收支

@@ -2,10 +2,13 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QToolTip>
 
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/value_texts.h"
+#include "ledger/entries/written_amount.h"
+#include "ui/gbk_text.h"
 
 namespace ui {
 
@@ -21,42 +24,69 @@ void GbkLimitValidator::fixup(QString& input) const {
     input = QString::fromStdString(ledger::cutToGbkLength(input.toStdString(), maxBytes_));
 }
 
-AmountValidator::AmountValidator(int maxBytes, QObject* parent)
-    : QValidator(parent), maxBytes_(maxBytes) {}
-
-QValidator::State AmountValidator::validate(QString& input, int&) const {
-    if (input.size() > maxBytes_) return Invalid;
-    for (QChar c : input) {
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-') &&
-            c != QLatin1Char('.')) {
-            return Invalid;
-        }
-    }
-    return Acceptable;
-}
-
-QString normalisedAmount(const QString& text) {
-    // The input holds ASCII only, which is the same in GBK and UTF-8.
-    std::string t = ledger::floatText(ledger::parseNumber(text.toStdString()));
-    if (t == "0" || t == "-0") return QString();
-    return QString::fromStdString(t);
-}
-
 namespace {
 
 bool isAmountCharacter(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
-           c == QLatin1Char('.');
+    static const QString kWords = QStringLiteral("元块角毛分退款￥¥ ，．－＋　");
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+        (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19))  // the full-width digits
+        return true;
+    return QStringLiteral(".,-+").contains(c) || kWords.contains(c);
 }
 
 }  // namespace
 
-QString amountLengthHint(int maxBytes) {
-    return QStringLiteral("金额最多输入%1个字符").arg(maxBytes);
+AmountValidator::AmountValidator(int maxChars, QObject* parent)
+    : QValidator(parent), maxChars_(maxChars) {}
+
+QValidator::State AmountValidator::validate(QString& input, int&) const {
+    if (input.size() > maxChars_) return Invalid;
+    for (QChar c : input) {
+        if (!isAmountCharacter(c)) return Invalid;
+    }
+    return Acceptable;
 }
 
-AmountEdit::AmountEdit(int maxBytes, QWidget* parent) : QLineEdit(parent), maxBytes_(maxBytes) {
-    setValidator(new AmountValidator(maxBytes, this));
+std::string amountGbk(const QString& text) {
+    return toGbk(QString(text).replace(QChar(0x00A5), QChar(0xFFE5)));
+}
+
+std::optional<QString> normalisedAmount(const QString& text) {
+    if (text.trimmed().isEmpty()) return QString();
+    std::optional<float> amount = ledger::readWrittenAmount(amountGbk(text));
+    if (!amount) return std::nullopt;
+    // floatText writes ASCII only, which is the same in GBK and UTF-8.
+    std::string t = ledger::floatText(*amount);
+    if (t == "0" || t == "-0") return QString();
+    return QString::fromStdString(t);
+}
+
+QString amountLengthHint(int maxChars) {
+    return QStringLiteral("金额最多输入%1个字符").arg(maxChars);
+}
+
+AmountEdit::AmountEdit(int maxChars, QWidget* parent) : QLineEdit(parent), maxBytes_(maxChars) {
+    setValidator(new AmountValidator(maxChars, this));
+    connect(this, &QLineEdit::textEdited, this, [this] { markUnreadable(false); });
+}
+
+void AmountEdit::markUnreadable(bool unreadable) {
+    if (property("missing").toBool() == unreadable) return;
+    setProperty("missing", unreadable);
+    setToolTip(unreadable ? kAmountUnreadableHint : QString());
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+bool AmountEdit::checkReadable() {
+    std::optional<QString> n = normalisedAmount(text());
+    if (n && !n->isEmpty()) return true;
+    if (!n) {
+        markUnreadable(true);
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), kAmountUnreadableHint, this);
+    }
+    return false;
 }
 
 void AmountEdit::keyPressEvent(QKeyEvent* e) {
@@ -77,8 +107,12 @@ void AmountEdit::focusOutEvent(QFocusEvent* e) {
     // The input's own context menu takes the focus only while it is open; the user has not left
     // the input, and a paste into "1." must not land in "1".
     if (e->reason() != Qt::PopupFocusReason) {
-        QString n = normalisedAmount(text());
-        if (n != text()) setText(n);
+        std::optional<QString> n = normalisedAmount(text());
+        if (!n) {
+            markUnreadable(true);
+        } else if (*n != text()) {
+            setText(*n);
+        }
     }
     QLineEdit::focusOutEvent(e);
 }

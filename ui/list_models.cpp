@@ -11,7 +11,7 @@ QString shown(const std::string& gbk) { return QString::fromStdString(ledger::gb
 
 const char* const kDayCaptions[ledger::kDayColumnCount] = {
     " 序号",       "      日    期", "             项         目",
-    "金  额     ", "      类",       "        备        注"};
+    "金  额     ", "      类别",     "        备        注"};
 const Qt::Alignment kDayAlignment[ledger::kDayColumnCount] = {
     Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
 
@@ -76,6 +76,16 @@ QVariant DayListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return shown(list_.text(index.row(), index.column()));
+        case Qt::ToolTipRole: {
+            // An item, category or note longer than its column reads whole when pointed at.
+            const int c = index.column();
+            if (c != ledger::kColumnItem && c != ledger::kColumnCategory &&
+                c != ledger::kColumnNote) {
+                return {};
+            }
+            const QString text = shown(list_.text(index.row(), c));
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(kDayAlignment[index.column()] | Qt::AlignVCenter);
         case Qt::CheckStateRole:

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -78,6 +79,8 @@ LunarDateBox::LunarDateBox(QWidget* parent) : QComboBox(parent) {
     addItem(QString());
     calendar_ = new LunarMonthCalendar(this);
     calendar_->setWindowFlags(Qt::Popup);
+    // A popup is a window of its own: it takes the box's face like any child.
+    calendar_->setAttribute(Qt::WA_WindowPropagation);
     calendar_->setMinimumDate(kFirstLunarDay);
     calendar_->setMaximumDate(kLastLunarDay);
     calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
@@ -93,6 +96,8 @@ LunarDateBox::LunarDateBox(QWidget* parent) : QComboBox(parent) {
     };
     connect(calendar_, &QCalendarWidget::clicked, this, pick);
     connect(calendar_, &QCalendarWidget::activated, this, pick);
+    calendar_->installEventFilter(this);
+    for (QWidget* w : calendar_->findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 bool LunarDateBox::setDate(const QDate& d) {
@@ -106,6 +111,8 @@ bool LunarDateBox::showDate(const QDate& d) {
     if (!d.isValid() || d < kFirstLunarDay || d > kLastLunarDay) return false;
     date_ = d;
     QString text = lunarDateText(d);
+    typed_.clear();
+    markRefused(false);
     setItemText(0, text);
     setAccessibleDescription(text);
     setToolTip(QString());
@@ -162,42 +169,94 @@ void LunarDateBox::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_End:
             e->ignore();
             return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (typed_.isEmpty()) break;
-            commitTyped();
-            return;
-        case Qt::Key_Escape:
-            if (typed_.isEmpty()) break;
-            typed_.clear();
-            return;
-        case Qt::Key_Backspace:
-            typed_.chop(1);
-            return;
         default:
-            // A date typed as people type it collects here until Enter reads it.
-            if (!e->text().isEmpty() && e->text().at(0).isPrint() &&
-                !(typed_.isEmpty() && e->text() == QStringLiteral(" ")) &&
-                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                typed_ += e->text();
-                return;
-            }
+            if (typeKey(e)) return;
             break;
     }
     QComboBox::keyPressEvent(e);
 }
 
+bool LunarDateBox::typeKey(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (typed_.isEmpty()) return false;
+            hidePopup();
+            commitTyped();
+            return true;
+        case Qt::Key_Escape:
+            if (typed_.isEmpty()) return false;
+            typed_.clear();
+            showTyped();
+            return true;
+        case Qt::Key_Backspace:
+            if (typed_.isEmpty()) return false;
+            typed_.chop(1);
+            showTyped();
+            return true;
+        default:
+            break;
+    }
+    // A date typed as people type it collects here until Enter reads it, shown in the box as it
+    // grows. A space begins nothing: it opens the calendar.
+    const QString t = e->text();
+    if (t.isEmpty() || !t.at(0).isPrint() ||
+        (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    if (typed_.isEmpty() && t == QStringLiteral(" ")) return false;
+    typed_ += t;
+    showTyped();
+    return true;
+}
+
+void LunarDateBox::showTyped() {
+    setItemText(0, typed_.isEmpty() ? lunarDateText(date_) : typed_);
+    if (typed_.isEmpty()) markRefused(false);
+}
+
+void LunarDateBox::markRefused(bool refused) {
+    if (property("missing").toBool() == refused) return;
+    setProperty("missing", refused);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
 void LunarDateBox::commitTyped() {
     const QDate d = typedDate(typed_);
-    typed_.clear();
-    if (setDate(d)) return;
-    // Refused: the date stays, and the tooltip says which forms are read.
+    if (setDate(d)) {
+        typed_.clear();
+        return;
+    }
+    // Refused: the date stays; what was typed stays shown for mending (Escape gives the date
+    // back), the box is framed in red, and the tooltip says which forms are read.
     setToolTip(kTypedDateForms);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), kTypedDateForms, this);
+    markRefused(true);
+    // Shown once the focus has come back from a closed calendar, which would hide it at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!typed_.isEmpty())
+                QToolTip::showText(mapToGlobal(QPoint(0, height())), kTypedDateForms, this);
+        },
+        Qt::QueuedConnection);
+}
+
+// With the calendar open, what is typed is the box's typing, not the calendar's own date
+// editing, which read 2024/1/1 as another day.
+bool LunarDateBox::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && calendar_->isVisible()) {
+        if (typeKey(static_cast<QKeyEvent*>(e))) return true;
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void LunarDateBox::focusOutEvent(QFocusEvent* e) {
-    if (e->reason() != Qt::PopupFocusReason) typed_.clear();
+    if (e->reason() != Qt::PopupFocusReason && !typed_.isEmpty()) {
+        typed_.clear();
+        showTyped();
+    }
     QComboBox::focusOutEvent(e);
 }
 

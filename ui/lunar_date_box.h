@@ -50,8 +50,15 @@ class LunarDateBox : public QComboBox {
     void keyPressEvent(QKeyEvent* e) override;
 
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
+    // A key of a typed date: a character added (shown in the box), Backspace, Escape (the date
+    // back) and Enter (read). False when the key is no part of typing a date.
+    bool typeKey(QKeyEvent* e);
+    void showTyped();
+    // Frames the box in red (the skin's mark of a refused input) while a refused text shows.
+    void markRefused(bool refused);
     // Reads the typed text with Enter: a day in range is set, anything else is refused with a
     // tooltip giving the forms that are read, and the date stays.
     void commitTyped();

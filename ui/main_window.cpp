@@ -37,6 +37,8 @@
 #include "ui/search_window.h"
 #include "ui/settings_page_widget.h"
 #include "ui/skin.h"
+#include "ui/start_choices.h"
+#include "ui/starter_offer.h"
 #include "ui/statistics_page_widget.h"
 #include "ui/status_bar.h"
 #include "ui/undo_keys.h"
@@ -48,6 +50,9 @@ constexpr int kWidth = 850;
 constexpr int kHeight = 600;
 constexpr int kToolbarHeight = 56;
 constexpr int kStatusHeight = 20;
+// The page container's size in the defined window.
+constexpr int kPagesWidth = 843;
+constexpr int kPagesHeight = 520;
 // Status bar part 4 carries progress and mode texts, part 6 the day's net income.
 constexpr int kProgressPart = 4;
 constexpr int kNetIncomePart = 6;
@@ -84,10 +89,11 @@ QString programReadme() {
 MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       session_(session),
       hooks_(std::move(hooks)) {
     fillInHooks();
+    startChoices_ = std::make_unique<StartChoices>(hooks_.start);
     buildFrame();
     session_.attachWindow(*this);
     buildToolbar();
@@ -142,7 +148,7 @@ void MainWindow::buildFrame() {
     // The frame as it is created: centred on the screen, in the window's font, before the skin.
     installFontFallbacks();
     setObjectName(QStringLiteral("窗口"));
-    setFont(pixelFont(QStringLiteral("Noto Sans Mono CJK SC"), 12));
+    setFont(pixelFont(kSkinFamily, 12));
     setWindowIcon(ui::windowIcon());  // not QWidget::windowIcon(), the empty one it has
     setAccessibleName(kCaption);
     resize(kWidth, kHeight);
@@ -271,6 +277,8 @@ void MainWindow::buildSettingsPage() {
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
+    connect(settingsPage_, &SettingsPageWidget::categoryListChanged, this,
+            [this] { session_.followCategoryBox(); });
 }
 
 void MainWindow::showStatisticsPage() {
@@ -280,6 +288,7 @@ void MainWindow::showStatisticsPage() {
         delete statisticsPlace_;
         statisticsPlace_ = nullptr;
         pages_->insertWidget(kStatisticsPage, statisticsPage_);
+        statisticsPage_->setGeometry(pages_->contentsRect());
     }
     pages_->setCurrentIndex(kStatisticsPage);
 }
@@ -533,10 +542,15 @@ void MainWindow::onWindowCreated() {
         int needed = box->sizeHint().height();
         if (box->height() < needed) box->resize(box->width(), needed);
     }
-    setFixedSize(kWidth, kHeight);
+    // The defined size is the smallest; a larger or maximised window gives the lists, charts and
+    // the report the room (resizeEvent), and the inputs keep their places.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     setWindowTitle(kCaption);
     // The page container and both lists take their full sizes.
-    pages_->setGeometry(1, 56, 843, 520);
+    pages_->setGeometry(1, kToolbarHeight, kPagesWidth, kPagesHeight);
+    pagesFitted_ = true;
+    fitPages();
     dayPage_->fitListToPage();
     queryPage_->fitListToPage();
     // The ledger beside the program, written empty at a first start, then the pages' models:
@@ -566,7 +580,8 @@ void MainWindow::onWindowCreated() {
         QMetaObject::invokeMethod(
             this, [this] { backUpToday(); }, Qt::QueuedConnection);
     }
-    session_.fillPages();
+    session_.fillPages(startChoices_->startMode());
+    showStartMode();
     // Today into the three date boxes; each queues its date-changed notification, and the day
     // box's refreshes the day view again, now for today.
     QDate today = hooks_.clock().date();
@@ -589,6 +604,44 @@ void MainWindow::onLedgerRead() {
     session_.finishLoading();
     backUpToday();
     offerDueRecurring();
+}
+
+// The mode the day page opened in shows on its toolbar button; a ledger without categories at a
+// first start gets the offer of the starter set above the day list.
+void MainWindow::showStartMode() {
+    const bool income = session_.dayPage().ledgerMode() == ledger::LedgerMode::Income;
+    const ToolbarSlot slot = income ? ToolbarSlot::Income : ToolbarSlot::Expense;
+    toolbar_->actions()[static_cast<int>(slot)]->setChecked(true);
+    if (!startChoices_->offerStarters(session_.categoryBoxList().size() > 0)) return;
+    auto* offer = new StarterOffer(session_.categories(), session_.categoryBoxList(), dayPage_);
+    dayPage_->setTopStrip(offer);
+    offer->show();
+    connect(offer, &StarterOffer::answered, this, [this, offer](bool taken) {
+        startChoices_->startersAnswered();
+        offer->deleteLater();
+        // The day view offers the new categories of its mode.
+        if (taken) session_.refreshDayInTurn();
+        dayPage_->focusItemInput();
+    });
+}
+
+// Every page, shown or not, takes the container's size, so a page shown later is already laid out
+// for the window as it is.
+void MainWindow::fitPages() {
+    for (int i = 0; i < pages_->count(); ++i)
+        pages_->widget(i)->setGeometry(pages_->contentsRect());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The frame's parts follow the window's size; the pages place their own controls.
+    if (toolbar_) toolbar_->resize(width(), kToolbarHeight);
+    if (pages_ && pagesFitted_) {
+        pages_->setGeometry(1, kToolbarHeight, width() - (kWidth - kPagesWidth),
+                            height() - (kHeight - kPagesHeight));
+        fitPages();
+    }
+    if (statusBar_) statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {
@@ -664,6 +717,7 @@ void MainWindow::onToolbarClick(ToolbarSlot slot) {
             session_.dayPage().switchMode(slot == ToolbarSlot::Income
                                               ? ledger::LedgerMode::Income
                                               : ledger::LedgerMode::Expense);
+            startChoices_->modeChosen(session_.dayPage().ledgerMode());
             break;
         case ToolbarSlot::Query:
             pages_->setCurrentIndex(kQueryPage);

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QueryPageWidget;
 class RecurringActions;
 class SearchWindow;
 class SettingsPageWidget;
+class StartChoices;
 class StatisticsPageWidget;
 class StatusBar;
 
@@ -94,6 +96,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void exportClicked();
@@ -154,6 +157,8 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     // A settings file that cannot be read is named; it is left as it is.
     void reportSettingsProblem();
     void showDayPageStatus();
+    void showStartMode();
+    void fitPages();
 
     ledger::Session& session_;
     WindowHooks hooks_;
@@ -177,6 +182,9 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     StatusBar* statusBar_ = nullptr;  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
     RecurringActions* recurring_ = nullptr;
+    std::unique_ptr<StartChoices> startChoices_;
+    // Set once startup gave the pages their full size; from then on they follow the window's.
+    bool pagesFitted_ = false;
 };
 
 }  // namespace ui

@@ -39,10 +39,26 @@ void nameButtons(QMessageBox& box) {
     }
 }
 
+// The box's own title: one short word for what kind of message it is. A window manager gives a
+// small box's title little room, and the program's long prompt title came out as "Tam… 您…";
+// what the box says or asks stands in its text.
+QString shortTitle(ledger::MessageIcon code) {
+    switch (code) {
+        case ledger::MessageIcon::Error:
+            return QStringLiteral("出错");
+        case ledger::MessageIcon::Question:
+            return QStringLiteral("请确认");
+        case ledger::MessageIcon::Warning:
+            return QStringLiteral("注意");
+        default:
+            return QStringLiteral("提示");
+    }
+}
+
 }  // namespace
 
 bool showMessageBox(QWidget* parent, const MessageBoxRequest& r) {
-    QMessageBox box(boxIcon(r.icon), r.title, r.text,
+    QMessageBox box(boxIcon(r.icon), shortTitle(r.icon), r.text,
                     r.yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
     nameButtons(box);
     // Every question asks before something is changed or removed: Enter or Escape leaves things

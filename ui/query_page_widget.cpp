@@ -52,7 +52,7 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     reportView_ = makeList(this, "超级列表框_查", reportModel, ReportListModel::kWidths,
                            ledger::kReportColumnCount, 20);
     reportView_->setGeometry(1, 42, 782, 286);
-    reportView_->setFont(songti(14));
+    reportView_->setFont(songti(14));  // the skin's face
     reportView_->horizontalHeader()->setFont(font());
     reportView_->setIconSize(QSize(16, 15));
     reportView_->setProperty("reportList", true);
@@ -80,8 +80,15 @@ ReportDocument QueryPageWidget::printedDocument() const {
                                folder_ ? ledgerName(folder_()) : QString());
 }
 
+void QueryPageWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The report takes what the page leaves below its row of controls.
+    if (fitted_) reportView_->setGeometry(1, 42, width() - 3, height() - 66);
+}
+
 void QueryPageWidget::fitListToPage() {
-    reportView_->setGeometry(1, 42, 840, 454);
+    fitted_ = true;
+    reportView_->setGeometry(1, 42, width() - 3, height() - 66);
     // The defined widths of the first seven columns leave 备注 almost no room in the full view,
     // less still with a vertical scroll bar; the expense item column, the widest with room to
     // spare around its caption, gives up what 备注 needs, so the list fits without a

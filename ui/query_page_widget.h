@@ -56,6 +56,9 @@ class QueryPageWidget : public QWidget {
     // What 导出 PDF... came to (UTF-8; `error` for a failure), for the window to say.
     void printOutcome(const QString& text, bool error);
 
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+
   private:
     ledger::ReportList& reportList_;
     // The range and filter of the last 查询, which the list shows; none before the first.
@@ -68,6 +71,8 @@ class QueryPageWidget : public QWidget {
     std::function<std::string()> folder_;
     std::shared_ptr<store::FileAccess> platformFiles_ = store::posixFileAccess();
     store::FileAccess* files_ = platformFiles_.get();
+    // Set once startup gave the report its full place; from then on it follows the page's size.
+    bool fitted_ = false;
     LunarDateBox* startBox_ = nullptr;  // 农历日期框2
     LunarDateBox* endBox_ = nullptr;    // 农历日期框3
     QComboBox* filterBox_ = nullptr;    // 组合框3

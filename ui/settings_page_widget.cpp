@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QUrl>
 
 #include "ledger/days/window_port.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/settings/starter_categories.h"
 #include "ui/choice_binding.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
@@ -23,9 +25,11 @@ namespace {
 // The category box's limit, counted in GBK bytes.
 constexpr int kCategoryBytes = ledger::kCategoryWidth;  // 20
 
-// The rules label's wording, shown again when a name breaks them.
-const QString kRuleOne = QStringLiteral("收入类中必需有“收入”二字");
-const QString kRuleTwo = QStringLiteral("开支类中必需有“开支”二字");
+// The rules label's wording.
+const QString kRuleOne = QStringLiteral("写上类别的名称，选“开支”或“收入”，按回车或“添加”");
+const QString kRuleTwo =
+    QStringLiteral("名称里没有“收入”或“开支”二字时自动加上：“餐饮”存为“餐饮开支”");
+const QString kInfo = kInfo;
 
 }  // namespace
 
@@ -47,6 +51,19 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     categoryBox_->setProperty("tinted", true);
     categoryBox_->setValidator(new GbkLimitValidator(kCategoryBytes, categoryBox_));
     categoryBox_->setAccessibleName(QStringLiteral("类别名称"));
+    // The mode a plain name is added to, under the box.
+    expenseChoice_ = new QRadioButton(QStringLiteral("开支"), group);
+    expenseChoice_->setObjectName(QStringLiteral("单选框_开支"));
+    expenseChoice_->setGeometry(64, 89, 56, 20);
+    expenseChoice_->setAccessibleName(QStringLiteral("添加为开支类别"));
+    expenseChoice_->setChecked(true);
+    auto* incomeChoice = new QRadioButton(QStringLiteral("收入"), group);
+    incomeChoice->setObjectName(QStringLiteral("单选框_收入"));
+    incomeChoice->setGeometry(124, 89, 56, 20);
+    incomeChoice->setAccessibleName(QStringLiteral("添加为收入类别"));
+    // Enter reaches the box, or its text field when that holds the focus itself.
+    categoryBox_->installEventFilter(this);
+    categoryBox_->lineEdit()->installEventFilter(this);
     auto* add = makeButton(group, "按钮1", QStringLiteral("添加"), {181, 64, 56, 24});
     auto* remove = makeButton(group, "按钮2", QStringLiteral("删除"), {253, 64, 56, 24});
     auto* importButton =
@@ -110,6 +127,13 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     makeLabel(group, "标签13", QStringLiteral("在这里可以找到程序的最新版本"), {269, 440, 184, 24});
 
     new ChoiceBinding(categoryBox_, boxList_, this);
+    // Whoever changed the list, the query filter follows it.
+    QAbstractItemModel* boxModel = categoryBox_->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(boxModel, signal, this, &SettingsPageWidget::categoryListChanged);
+    }
+    connect(boxModel, &QAbstractItemModel::modelReset, this,
+            &SettingsPageWidget::categoryListChanged);
 
     // The categories in view at once, over the box's own items: choosing one puts it in the box,
     // so 删除 (or the Delete key here) removes it.
@@ -140,6 +164,14 @@ void SettingsPageWidget::showLedgerFolder(const QString& folder, const QString& 
 }
 
 bool SettingsPageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == categoryBox_ || watched == categoryBox_->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addCategory();
+            return true;
+        }
+    }
     if (watched == categoryList_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         QModelIndex index = categoryList_->currentIndex();
@@ -153,26 +185,35 @@ bool SettingsPageWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsPageWidget::addCategory() {
-    switch (ledger::addNewCategory(categories_, boxList_, toGbk(categoryBox_->currentText()))) {
+    const ledger::LedgerMode mode =
+        expenseChoice_->isChecked() ? ledger::LedgerMode::Expense : ledger::LedgerMode::Income;
+    const std::string name = ledger::categoryNameFor(toGbk(categoryBox_->currentText()), mode);
+    if (name.empty()) {
+        refuse(QStringLiteral("请先写上类别的名称，例如“餐饮”。"));
+        return;
+    }
+    switch (ledger::addNewCategory(categories_, boxList_, name)) {
         case ledger::AddResult::Added:
+            categoryBox_->setEditText(QString());
+            emit progressTextRequested(QStringLiteral("已添加类别：%1").arg(fromGbk(name)));
             break;
-        case ledger::AddResult::InNoMode:
-            hooks_.messageBox({kRuleOne + QStringLiteral("，") + kRuleTwo + QStringLiteral("!"),
-                               QStringLiteral("信息："), ledger::MessageIcon::Information, false});
+        case ledger::AddResult::InNoMode:  // categoryNameFor gives every name its mode's word
             break;
         case ledger::AddResult::AlreadyThere:
-            hooks_.messageBox({QStringLiteral("已有这个类别!"), QStringLiteral("信息："),
-                               ledger::MessageIcon::Information, false});
+            refuse(QStringLiteral("已有类别“%1”，没有再添加。").arg(fromGbk(name)));
             break;
         case ledger::AddResult::BadName:
-            hooks_.messageBox(
-                {QStringLiteral("类别名称不能含有回车、换行、制表符等控制字符，未添加。"),
-                 QStringLiteral("信息："), ledger::MessageIcon::Information, false});
+            refuse(QStringLiteral("类别名称不能含有回车、换行、制表符等控制字符，未添加。"));
             break;
         case ledger::AddResult::WriteFailed:
             showWriteFailure("\xcc\xed\xbc\xd3\xc0\xe0\xb1\xf0");  // 添加类别
             break;
     }
+}
+
+void SettingsPageWidget::refuse(const QString& why) {
+    hooks_.messageBox({why, kInfo, ledger::MessageIcon::Information, false});
+    categoryBox_->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsPageWidget::showWriteFailure(const char* action) {
@@ -191,13 +232,13 @@ void SettingsPageWidget::removeCategory() {
             categoryBox_->setEditText(QString());
             break;
         case ledger::RemoveResult::NotFound:
-            hooks_.messageBox({QStringLiteral("没有这个类别!"), QStringLiteral("信息："),
-                               ledger::MessageIcon::Information, false});
+            hooks_.messageBox(
+                {QStringLiteral("没有这个类别!"), kInfo, ledger::MessageIcon::Information, false});
             break;
         case ledger::RemoveResult::WriteFailed:
             showWriteFailure("\xc9\xbe\xb3\xfd\xc0\xe0\xb1\xf0");  // 删除类别
-            hooks_.messageBox({QStringLiteral("删除失败!"), QStringLiteral("信息："),
-                               ledger::MessageIcon::Information, false});
+            hooks_.messageBox(
+                {QStringLiteral("删除失败!"), kInfo, ledger::MessageIcon::Information, false});
             break;
     }
 }

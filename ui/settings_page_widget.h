@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QPushButton;
+class QRadioButton;
 
 namespace ui {
 
@@ -44,6 +45,8 @@ class SettingsPageWidget : public QWidget {
     void recurringRequested();
     // 更改位置...: the user asks to keep the ledger in another folder.
     void changeFolderRequested();
+    // The category list changed (an add or a remove here, an undo, a restore, the starter set).
+    void categoryListChanged();
     // A text for status bar part 4: why a category could not be written.
     void progressTextRequested(const QString& text);
 
@@ -52,10 +55,13 @@ class SettingsPageWidget : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // 添加: adds the box's text as a category. A name holding neither 收入 nor 开支, one already
-    // there, or one with a control character is refused with a message and changes nothing; a
-    // failed write of the settings file is named in status bar part 4.
+    // 添加 and Enter in the box: adds the box's name as a category of the chosen mode (its word
+    // added when the name holds neither, categoryNameFor) and empties the box. An empty name, one
+    // already there, or one with a control character is refused with a message and changes
+    // nothing; a failed write of the settings file is named in status bar part 4.
     void addCategory();
+    // Says why a name was not added; the box keeps it for mending.
+    void refuse(const QString& why);
     // 删除: after a Yes, removes the category named in the box and empties the box; a name that
     // is not a category, or a file that cannot be rewritten, is reported and changes nothing (the
     // failed write named in status bar part 4).
@@ -66,10 +72,11 @@ class SettingsPageWidget : public QWidget {
     ledger::TextList& boxList_;
     const WindowHooks& hooks_;
     QString homePage_;
-    QComboBox* categoryBox_ = nullptr;     // 组合框4
-    QListView* categoryList_ = nullptr;    // 列表框_类别, over the box's items
-    QLabel* folderLabel_ = nullptr;        // 标签_账本位置
-    QPushButton* folderButton_ = nullptr;  // 按钮_更改位置
+    QComboBox* categoryBox_ = nullptr;       // 组合框4
+    QListView* categoryList_ = nullptr;      // 列表框_类别, over the box's items
+    QRadioButton* expenseChoice_ = nullptr;  // 单选框_开支, beside 单选框_收入
+    QLabel* folderLabel_ = nullptr;          // 标签_账本位置
+    QPushButton* folderButton_ = nullptr;    // 按钮_更改位置
 };
 
 }  // namespace ui

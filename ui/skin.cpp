@@ -36,6 +36,12 @@ QLabel[shallowSunken="true"] { border: 1px solid; border-color: rgb(128,160,200)
 QLabel[warning="true"] { color: rgb(255,0,0); }
 QLabel[mode="income"] { color: rgb(0,128,0); }
 QLabel[mode="expense"] { color: rgb(200,0,0); }
+QLabel[modeBadge="true"] { color: white; font-weight: bold; border-radius: 3px; }
+QLabel[modeBadge="true"][mode="income"] { background: rgb(0,128,0); }
+QLabel[modeBadge="true"][mode="expense"] { background: rgb(200,0,0); }
+QFrame[offer="true"] { background: rgb(255,248,214); border: 1px solid rgb(220,180,80);
+                       border-radius: 3px; }
+QFrame[offer="true"] QLabel { background: transparent; }
 QLabel[overBudget="true"] { color: rgb(255,0,0); font-weight: bold; }
 QLabel[link="true"] { color: rgb(0,0,255); }
 QPushButton { color: black; border: 1px solid rgb(0,60,116); border-radius: 3px;
@@ -52,7 +58,7 @@ QLineEdit { background: white; border: 1px solid rgb(127,157,185); padding: 0px 
             selection-background-color: rgb(49,106,197); }
 QLineEdit[amount="true"] { color: rgb(255,0,0); }
 QComboBox { background: white; border: 1px solid rgb(127,157,185); padding: 0px 2px;
-            selection-background-color: rgb(49,106,197); }
+            selection-background-color: rgb(49,106,197); combobox-popup: 0; }
 QComboBox[tinted="true"] { background: rgb(199,223,255); }
 QComboBox[tinted="true"] QLineEdit { background: rgb(199,223,255); }
 QLineEdit[missing="true"], QComboBox[missing="true"] { border: 2px solid rgb(230,0,0); }

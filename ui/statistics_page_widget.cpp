@@ -45,6 +45,9 @@ constexpr int kQuickRangeCount = kAll + 1;
 // rest of their row.
 constexpr int kQuickRangeLeft = 466;
 constexpr int kQuickRangeStep = 41;
+// The page's size in the defined window, for which the places below are given.
+constexpr int kDefinedWidth = 843;
+constexpr int kDefinedHeight = 520;
 
 constexpr int kCategoryWidths[] = {44, 130, 50, 100, 60};
 constexpr int kMonthWidths[] = {100, 80, 80, 80, 80};
@@ -127,6 +130,28 @@ void StatisticsPageWidget::buildControls() {
          [this]() -> store::FileAccess& { return session_.files(); },
          QStringLiteral("收支统计.pdf"),
          [this](const QString& text, bool error) { emit printOutcome(text, error); }}));
+}
+
+void StatisticsPageWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!entryView_) return;  // not yet built
+    // Beyond the defined size the tables and charts share the room: the width half to each side
+    // of a tab, the height half to the tabs and half to the entry list. The range row, the
+    // budget form and the captions keep their places.
+    const int dw = std::max(0, width() - kDefinedWidth);
+    const int dh = std::max(0, height() - kDefinedHeight);
+    const int left = dw / 2, right = dw - dw / 2, upper = dh / 2, lower = dh - dh / 2;
+    const int x = kQuickRangeLeft + kQuickRangeCount * kQuickRangeStep;
+    searchBox_->setGeometry(x + 4, 8, 838 - x - 4 + dw, 24);
+    tabs_->setGeometry(1, 38, 838 + dw, 290 + upper);
+    categoryView_->setGeometry(2, 2, 410 + left, 256 + upper);
+    donutView_->setGeometry(416 + left, 2, 414 + right, 256 + upper);
+    monthView_->setGeometry(2, 2, 440 + left, 256 + upper);
+    barsView_->setGeometry(446 + left, 2, 384 + right, 256 + upper);
+    budgetView_->setGeometry(2, 2, 560, 256 + upper);
+    entriesCaption_->move(4, 330 + upper);
+    totalsCaption_->move(566 + dw, 330 + upper);
+    entryView_->setGeometry(1, 354 + upper, 838 + dw, 142 + lower);
 }
 
 void StatisticsPageWidget::buildRangeRow() {

@@ -66,6 +66,7 @@ class StatisticsPageWidget : public QWidget {
     void printOutcome(const QString& text, bool error);
 
   protected:
+    void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

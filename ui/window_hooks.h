@@ -10,6 +10,7 @@
 
 #include "ledger/place/ledger_folder.h"
 #include "ledger/session/session.h"
+#include "ledger/place/start_memory.h"
 #include "store/status.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
@@ -32,6 +33,15 @@ struct FolderHooks {
     std::function<store::Status(const std::string& folder)> remember;
 };
 
+// What the last run left for this one (start_memory.h). Without `recall` the window has no memory:
+// it opens in income mode and offers no starter categories, as the defined window does; the
+// program itself passes the memory of the user's configuration folder.
+struct StartHooks {
+    std::function<ledger::StartMemory()> recall;
+    // Keeps `memory` for the next start; a failure only means the next start does not know.
+    std::function<void(const ledger::StartMemory& memory)> remember;
+};
+
 struct WindowHooks {
     // Shows a message box; for a Yes/No question returns true for Yes. Default: showMessageBox
     // over the window.
@@ -45,6 +55,7 @@ struct WindowHooks {
     // The file dialogs and the preview of 导出... and 导入账单....
     ExchangeHooks exchange;
     FolderHooks folder;
+    StartHooks start;
     // The README the settings page's link opens. Default: the one beside the program, else the
     // one the package installs (share/doc/tamvelo beside the program's bin folder).
     QString homePage;

@@ -7,6 +7,7 @@
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/value_texts.h"
+#include "ledger/entries/written_amount.h"
 #include "ledger/safety/recycle_bin.h"
 #include "store/record_store.h"
 
@@ -16,6 +17,19 @@ namespace {
 
 using Work = WorkQueue::Work;
 
+}  // namespace
+
+std::string dayAmountText(const Entry& e) {
+    // An expense below zero is money back: the list says so rather than showing a minus sign
+    // that is easily missed, and the day's spending goes down by it.
+    if (!e.income && isUsableAmount(e.amount) && e.amount < 0) {
+        return texts::kRefundWord + amountText(-static_cast<double>(e.amount));
+    }
+    return amountCellText(e.amount);
+}
+
+namespace {
+
 // The row of one entry. An entry just added gets the row a refresh would build for its record,
 // so that the list reads the same before and after the next refresh.
 DayRow entryRow(int64_t number, Entry entry) {
@@ -24,7 +38,7 @@ DayRow entryRow(int64_t number, Entry entry) {
     row.texts[kColumnDateTime] =
         entryDateTimeText(entry.date.year, entry.date.month, entry.date.day, entry.time);
     row.texts[kColumnItem] = entry.item;
-    row.texts[kColumnAmount] = amountCellText(entry.amount);
+    row.texts[kColumnAmount] = dayAmountText(entry);
     row.texts[kColumnCategory] = entry.category;
     row.texts[kColumnNote] = entry.note;
     row.entry = std::move(entry);
@@ -189,6 +203,18 @@ void DayPage::addNow(const AddRequest& in) {
         window_.showMessage(texts::kAmountOutOfRange, MessageIcon::Information, texts::kInfoTitle);
         return;
     }
+    // Only a text that says its amount whole is stored: "12元5" is 12.5, "12元50" is refused
+    // rather than read as 12.
+    const std::optional<float> amount = readWrittenAmount(in.amount);
+    if (!amount) {
+        window_.showMessage(texts::kAmountUnreadable, MessageIcon::Information, texts::kInfoTitle);
+        return;
+    }
+    // A negative expense is a refund; income has none, as the import holds it.
+    if (*amount < 0 && isIncome(in.mode)) {
+        window_.showMessage(texts::kNegativeIncome, MessageIcon::Information, texts::kInfoTitle);
+        return;
+    }
     if (pending_.active) {
         saveNow(in);
     } else {
@@ -198,7 +224,7 @@ void DayPage::addNow(const AddRequest& in) {
         entry.date = in.day;
         entry.time = hourMinuteText(now.hour, now.minute);
         entry.item = in.item;
-        entry.amount = parseNumber(in.amount);
+        entry.amount = *amount;
         entry.category = in.category;
         entry.note = in.note;
         // The serial the store gives lets the row be changed or deleted later.
@@ -230,7 +256,7 @@ void DayPage::saveNow(const AddRequest& in) {
     before.serial = pending.serial;
     Entry changed = before;
     changed.item = in.item;
-    changed.amount = parseNumber(in.amount);
+    changed.amount = readWrittenAmount(in.amount).value_or(parseNumber(in.amount));
     changed.note = in.note;
     changed.category = in.category;
 
@@ -243,7 +269,7 @@ void DayPage::saveNow(const AddRequest& in) {
     // The row left the view meanwhile: the next refresh shows the entry where it is now.
     if (r < 0) return;
     dayList_.setText(r, kColumnItem, changed.item);
-    dayList_.setText(r, kColumnAmount, amountCellText(changed.amount));
+    dayList_.setText(r, kColumnAmount, dayAmountText(changed));
     dayList_.setText(r, kColumnCategory, changed.category);
     dayList_.setText(r, kColumnNote, changed.note);
     dayList_.setEntry(r, std::move(changed));

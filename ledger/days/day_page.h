@@ -18,16 +18,16 @@
 #include <cstdint>
 #include <string>
 
-#include "ledger/settings/categories.h"
 #include "ledger/days/day_list.h"
+#include "ledger/days/window_port.h"
+#include "ledger/days/work_queue.h"
 #include "ledger/entries/entry_changes.h"
-#include "ledger/index/entry_index.h"
-#include "ledger/writer/entry_writer.h"
 #include "ledger/entries/ledger_mode.h"
 #include "ledger/entries/text_list.h"
 #include "ledger/entries/value_texts.h"
-#include "ledger/days/window_port.h"
-#include "ledger/days/work_queue.h"
+#include "ledger/index/entry_index.h"
+#include "ledger/settings/categories.h"
+#include "ledger/writer/entry_writer.h"
 #include "store/status.h"
 
 namespace store {
@@ -55,6 +55,10 @@ struct EntryInputs {
 
     std::string category() const { return categoryChoices.selectedText(); }
 };
+
+// The day list's amount cell of `e`: amountCellText, and for an expense below zero (a refund)
+// "退款" with the amount it gave back, "退款23.00元".
+std::string dayAmountText(const Entry& e);
 
 // What the locate scan does with the record it finds.
 enum class ScanAction { Modify = 1, Delete = 2 };

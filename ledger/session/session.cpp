@@ -1,5 +1,6 @@
 #include "ledger/session/session.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -235,8 +236,8 @@ void Session::moveLedger(const std::string& folder, std::function<void(const Mov
 }
 
 void Session::reloadCategoryLists() {
-    filterList_.clear();
     categoryBoxList_.clear();
+    filterList_.clear();
     for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
     filterList_.select(0);
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
@@ -280,8 +281,25 @@ void Session::finishLoading() {
 
 void Session::waitForLoad() { adoptLoaded(); }
 
-void Session::fillPages() {
-    dayPage_->setLedgerMode(LedgerMode::Income);
+void Session::followCategoryBox() {
+    // While the lists are filled side by side they already agree: nothing to do.
+    const std::vector<std::string>& shown = filterList_.items();
+    const std::vector<std::string>& box = categoryBoxList_.items();
+    if (shown.size() == kFixedFilterItems.size() + box.size() &&
+        std::equal(box.begin(), box.end(), shown.begin() + kFixedFilterItems.size()) &&
+        std::equal(kFixedFilterItems.begin(), kFixedFilterItems.end(), shown.begin())) {
+        return;
+    }
+    const std::string chosen = filterList_.selectedText();
+    filterList_.clear();
+    for (const auto& fixed : kFixedFilterItems) filterList_.append(std::string(fixed));
+    for (const std::string& category : categoryBoxList_.items()) filterList_.append(category);
+    filterList_.selectText(chosen);
+    if (filterList_.selected() < 0) filterList_.select(0);
+}
+
+void Session::fillPages(LedgerMode mode) {
+    dayPage_->setLedgerMode(mode);
     dayPage_->refreshDayView();
     loadCategoryLists(categories_, filterList_, categoryBoxList_);
     // Read aside, the items come with the entries.

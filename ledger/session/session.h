@@ -149,10 +149,14 @@ class Session {
     void waitForLoad();
     bool loading() const { return queue_.held(); }
 
-    // The pages' first fill: income mode, the day view for the date the day box holds (its first
-    // date, not yet today), then the category count and the category filter and box from the
-    // settings file. Needs an attached window.
-    void fillPages();
+    // The query page's filter again after the category box changed (an add, a remove, an undo,
+    // the starter set): its fixed items first, then the box's categories; the filter chosen
+    // stays chosen while it is still there, else the first item is.
+    void followCategoryBox();
+    // The pages' first fill: `mode` (income, unless the window remembers another), the day view for
+    // the date the day box holds (its first date, not yet today), then the category count and the
+    // category filter and box from the settings file. Needs an attached window.
+    void fillPages(LedgerMode mode = LedgerMode::Income);
 
     // ---- use cases ----
     // The window and the command line change the ledger only through these verbs. A verb that

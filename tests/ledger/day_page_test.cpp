@@ -260,7 +260,7 @@ TEST_F(DayPageTest, AddTakesTheChosenDayTheClockAndTheCategory) {
     window.day = {2023, 12, 31};
     window.clock = {{2024, 1, 2}, 0, 7, 30};
     page->refreshDayView();
-    add("item", "abc", "note");  // an amount without a number is stored as 0
+    add("item", "0", "note");
     ASSERT_EQ(store.recordCount(), 1);
     Entry expected;
     expected.income = true;
@@ -348,14 +348,52 @@ TEST_F(DayPageTest, DoubleClickThenAddSavesIntoThatRecord) {
     EXPECT_EQ(page->entryInputs().amount, "");
 }
 
-TEST_F(DayPageTest, SavingWithoutANumberStoresZero) {
+// A text that writes no amount is refused whole rather than read in part (12元50 is not 12) or
+// as zero, on an add and on a save alike; the record stays as it was.
+TEST_F(DayPageTest, AnAmountThatWritesNoNumberIsRefusedAndStoresNothing) {
     storeEntry(true, kDay, "a", 5);
     page->refreshDayView();
+    for (const char* amount : {"\xd4\xaa" /* 元 */,
+                               "12\xd4\xaa"
+                               "50" /* 12元50 */,
+                               "abc", "12abc"}) {
+        window.messages.clear();
+        add("b", amount);
+        ASSERT_EQ(window.messages.size(), 1u) << amount;
+        EXPECT_EQ(window.messages[0].text, texts::kAmountUnreadable);
+        EXPECT_EQ(store.recordCount(), 1);
+    }
     doubleClick(0);
+    window.messages.clear();
     page->entryInputs().amount = "\xd4\xaa";  // 元
     page->addOrSave();
-    EXPECT_EQ(stored(1).amount, 0.0f);
-    EXPECT_EQ(page->dayList().text(0, kColumnAmount), yuan("0.00"));
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(stored(1).amount, 5.0f);
+    EXPECT_EQ(page->dayList().text(0, kColumnAmount), yuan("5.00"));
+}
+
+// A negative expense is money back: stored as it is, shown as 退款 with the amount given back,
+// and the day's spending goes down by it, as an imported refund does. Income takes none.
+TEST_F(DayPageTest, ANegativeExpenseIsARefundAndIncomeRefusesOne) {
+    page->switchMode(LedgerMode::Expense);
+    add("taxi", "50");
+    add("taxi back",
+        "\xcd\xcb\xbf\xee"
+        "20");  // 退款20
+    ASSERT_EQ(store.recordCount(), 2);
+    EXPECT_EQ(stored(2).amount, -20.0f);
+    EXPECT_EQ(page->dayList().text(1, kColumnAmount), "\xcd\xcb\xbf\xee" + yuan("20.00"));
+    EXPECT_EQ(page->dayTotalText(), expenseTotal("30.00"));
+    page->refreshDayView();
+    EXPECT_EQ(page->dayList().text(1, kColumnAmount), "\xcd\xcb\xbf\xee" + yuan("20.00"));
+    EXPECT_EQ(page->dayTotalText(), expenseTotal("30.00"));
+
+    page->switchMode(LedgerMode::Income);
+    window.messages.clear();
+    add("wage", "-5");
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, texts::kNegativeIncome);
+    EXPECT_EQ(store.recordCount(), 2);
 }
 
 TEST_F(DayPageTest, AnUntouchedAmountSurvivesASave) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
 #include "tests/ui/window_fixture.h"
 #include "testsupport/forwarding_file_access.h"
@@ -35,8 +36,11 @@ TEST_F(DayPageTest, EnterLeadsThroughTheInputsAndAddsTheEntry) {
     EXPECT_EQ(QApplication::focusWidget(), amount);
     typeText(amount, QStringLiteral("12.50"));
     QTest::keyClick(amount, Qt::Key_Enter);  // the keypad's Enter works the same
-    EXPECT_EQ(QApplication::focusWidget(), note);
+    // The category comes next, so that it is seen before the add.
+    EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("组合框2"));
     EXPECT_EQ(amount->text(), QStringLiteral("12.5"));  // normalised on leaving
+    QTest::keyClick(find<QComboBox>("组合框2"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), note);
     typeText(note, QStringLiteral("早市"));
     QTest::keyClick(note, Qt::Key_Return);
     settle();
@@ -67,12 +71,16 @@ TEST_F(DayPageTest, CtrlTabFollowsTheInputsAndPlainTabTheTabOrder) {
     QTest::keyClick(item, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), amount);
     QTest::keyClick(amount, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("组合框2"));
+    QTest::keyClick(find<QComboBox>("组合框2"), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), note);
     QTest::keyClick(note, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>("按钮_添"));
-    note->setFocus();
-    QTest::keyClick(note, Qt::Key_Tab);
+    amount->setFocus();
+    QTest::keyClick(amount, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("组合框2"));
+    QTest::keyClick(find<QComboBox>("组合框2"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), note);
     // Enter in the note with nothing typed adds nothing.
     note->setFocus();
     QTest::keyClick(note, Qt::Key_Return);
@@ -92,10 +100,12 @@ TEST_F(DayPageTest, InputsCountTheirLimitsInGbkBytesAndRefuseOtherCharacters) {
         {"组合框1", hundredAndOne, QString(100, QChar(0x4e70))},              // 200 bytes
         {"编辑框3", QString(26, QChar(0x5907)), QString(25, QChar(0x5907))},  // 50 bytes
         {"编辑框3", QStringLiteral("ab备注cd"), QStringLiteral("ab备注cd")},
-        {"编辑框3", QStringLiteral("早😀市"), QStringLiteral("早市")},              // no GBK form
-        {"组合框4", QString(11, QChar(0x6536)), QString(10, QChar(0x6536))},       // 20 bytes
-        {"编辑框1", QStringLiteral("12345678901"), QStringLiteral("1234567890")},  // 10 bytes
-        {"编辑框1", QStringLiteral("1a-2.3x.4元"), QStringLiteral("1-2.3.4")},
+        {"编辑框3", QStringLiteral("早😀市"), QStringLiteral("早市")},         // no GBK form
+        {"组合框4", QString(11, QChar(0x6536)), QString(10, QChar(0x6536))},  // 20 bytes
+        {"编辑框1", QStringLiteral("123456789012345678901"),
+         QStringLiteral("12345678901234567890")},  // 20 characters
+        {"编辑框1", QStringLiteral("1a-2.3x.4元"), QStringLiteral("1-2.3.4元")},
+        {"编辑框1", QStringLiteral("￥1,2０0元5角z"), QStringLiteral("￥1,2０0元5角")},
     };
     clickToolbar(ToolbarSlot::Settings);  // the settings page, so that 组合框4 can take the focus
     for (const Case& c : cases) {
@@ -114,17 +124,42 @@ TEST_F(DayPageTest, TheAmountIsNormalisedWhenTheInputLosesTheFocus) {
     start();
     auto* amount = find<QLineEdit>("编辑框1");
     auto* note = find<QLineEdit>("编辑框3");
-    const std::pair<const char*, const char*> cases[] = {
-        {"12.50", "12.5"}, {"007", "7"},       {"0.00", ""},  {"-", ""}, {"0", ""},
-        {"1-2.3", "1"},    {"-3.25", "-3.25"}, {".5", "0.5"}, {"", ""},
+    // Amounts as people write them are shown as the number they mean; a text that writes none
+    // stays as typed, marked, with the hint as its tooltip, for mending.
+    const struct {
+        const char* typed;
+        const char* shown;
+        bool marked;
+    } cases[] = {
+        {"12.50", "12.5", false},
+        {"007", "7", false},
+        {"0.00", "", false},
+        {"0", "", false},
+        {"-3.25", "-3.25", false},
+        {".5", "0.5", false},
+        {"", "", false},
+        {"12元5", "12.5", false},
+        {"12块5", "12.5", false},
+        {"12.5元", "12.5", false},
+        {"￥12.5", "12.5", false},
+        {"¥12.5", "12.5", false},
+        {"１２．５", "12.5", false},
+        {"1,200", "1200", false},
+        {"退款23", "-23", false},
+        {"-", "-", true},
+        {"1-2.3", "1-2.3", true},
+        {"12元50", "12元50", true},
     };
-    for (auto [typed, shown] : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         amount->setFocus();
         amount->clear();
-        typeText(amount, QString::fromUtf8(typed));
+        typeText(amount, QString::fromUtf8(c.typed));
         note->setFocus();
-        EXPECT_EQ(u8(amount->text()), shown) << typed;
-        EXPECT_EQ(session->dayPage().entryInputs().amount, shown) << typed;
+        EXPECT_EQ(u8(amount->text()), c.shown);
+        EXPECT_EQ(ledger::gbkToUtf8(session->dayPage().entryInputs().amount), c.shown);
+        EXPECT_EQ(amount->property("missing").toBool(), c.marked);
+        EXPECT_EQ(u8(amount->toolTip()).empty(), !c.marked);
     }
 }
 
@@ -242,12 +277,15 @@ TEST_F(DayPageTest, ARefusedAmountKeystrokeSaysWhatTheInputTakes) {
         const char* hint;  // nullptr: no tooltip
     };
     const Case cases[] = {
-        {"12", QStringLiteral("元"), "金额只能输入数字0-9、小数点“.”和负号“-”"},
-        {"12", QStringLiteral("a"), "金额只能输入数字0-9、小数点“.”和负号“-”"},
-        {"12", QStringLiteral(" "), "金额只能输入数字0-9、小数点“.”和负号“-”"},
-        {"1234567890", QStringLiteral("1"), "金额最多输入10个字符"},
+        {"12", QStringLiteral("a"),
+         "金额只能输入数字、小数点、逗号、负号、“元”“块”“角”“毛”“分”“退款”和“￥”"},
+        {"12", QStringLiteral("斤"),
+         "金额只能输入数字、小数点、逗号、负号、“元”“块”“角”“毛”“分”“退款”和“￥”"},
+        {"12345678901234567890", QStringLiteral("1"), "金额最多输入20个字符"},
         {"12", QStringLiteral("."), nullptr},
         {"12", QStringLiteral("-"), nullptr},
+        {"12", QStringLiteral("元"), nullptr},
+        {"12", QStringLiteral(" "), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(u8(c.before + QLatin1Char('|') + c.typed));

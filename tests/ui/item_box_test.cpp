@@ -112,6 +112,7 @@ TEST_F(ItemBoxTest, EnterTakesTheLineMovedOntoAndFillsItsLastAmountAndCategory) 
     EXPECT_EQ(u8(find<QComboBox>("组合框2")->currentText()), "生活开支");
     type(QStringLiteral("20"));
     press(Qt::Key_Return);
+    press(Qt::Key_Return);  // past the category, kept as filled in
     press(Qt::Key_Return);
 
     ASSERT_EQ(storedCount(), 10);
@@ -163,6 +164,7 @@ TEST_F(ItemBoxTest, ANewItemIsAddedLikeAnyOtherAndOfferedFromThenOn) {
     EXPECT_EQ(QApplication::focusWidget(), amount());
     type(QStringLiteral("8"));
     press(Qt::Key_Return);
+    press(Qt::Key_Return);  // past the category
     press(Qt::Key_Return);
     ASSERT_EQ(storedCount(), 10);
     EXPECT_EQ(storedEntry(10).item, sample::gbk("买水果"));
@@ -195,6 +197,7 @@ TEST_F(ItemBoxTest, ASavedChangeMovesTheUseToTheNewItem) {
     type(QStringLiteral("买鱼"));
     press(Qt::Key_Return);
     press(Qt::Key_Return);
+    press(Qt::Key_Return);  // past the category
     press(Qt::Key_Return);
     ASSERT_EQ(storedEntry(6).item, sample::gbk("买鱼"));
 

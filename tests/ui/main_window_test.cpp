@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -46,8 +47,10 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(u8(window->windowTitle()), std::string("Tamvelo1.0版 ") + tamvelo::kVersion);
     EXPECT_EQ(window->windowIcon().availableSizes().size(), 8);
     EXPECT_EQ(window->size(), QSize(850, 600));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The defined size is the smallest; the window grows and maximises.
+    EXPECT_EQ(window->minimumSize(), QSize(850, 600));
+    EXPECT_GT(window->maximumSize().width(), 850);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->geometry(), QRect(1, 56, 843, 520));
     EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 386));
     EXPECT_EQ(find<QTableView>("超级列表框_查")->geometry(), QRect(1, 42, 840, 454));
@@ -59,7 +62,8 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(u8(window->statusText(2)), "  当前任务");
     EXPECT_EQ(u8(window->statusText(6)), "本天净收入：0.00元");
     EXPECT_EQ(u8(labelText("标签3")), "本天总收入：0.00元");
-    EXPECT_EQ(u8(labelText("标签4")), "收入金额                         元");
+    EXPECT_EQ(u8(labelText("标签4")), "收入金额");
+    EXPECT_EQ(u8(labelText("标签_元")), "元");
     EXPECT_EQ(dayModel()->rowCount(), 0);
     for (const char* box : {"农历日期框1", "农历日期框2", "农历日期框3"}) {
         EXPECT_EQ(find<LunarDateBox>(box)->date(), QDate(2024, 3, 5)) << box;
@@ -86,14 +90,16 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         {"按钮_前", {359, 8, 56, 24}, "< 前一天"},
         {"按钮_今", {448, 8, 56, 24}, "> 今天 <"},
         {"按钮_后", {536, 8, 63, 24}, "后一天 >"},
-        {"标签11", {639, 8, 192, 72}, "说明：\n    双击修改!"},
+        {"标签11", {639, 8, 192, 32}, "说明：双击修改!"},
+        {"标签_模式", {639, 44, 192, 32}, "正在记：收入"},
         {"标签2", {6, 46, 56, 24}, "收入项目"},
         {"组合框1", {62, 46, 256, 24}, nullptr},
         {"标签5", {327, 48, 24, 24}, "类别"},
         {"组合框2", {359, 48, 112, 20}, nullptr},
         {"按钮_添", {495, 48, 55, 56}, "添加\n修改"},
         {"按钮_删", {567, 48, 55, 56}, "删除\n记录"},
-        {"标签4", {6, 78, 216, 24}, nullptr},
+        {"标签4", {6, 78, 56, 24}, "收入金额"},
+        {"标签_元", {202, 78, 20, 24}, "元"},
         {"编辑框1", {62, 78, 136, 28}, nullptr},
         {"标签9", {230, 80, 24, 24}, "备注"},
         {"编辑框3", {262, 80, 209, 28}, nullptr},
@@ -112,7 +118,10 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         {"按钮2", {253, 64, 56, 24}, "删除"},
         {"标签12",
          {349, 56, 296, 136},
-         "添加类说明：\n   1、 收入类中必需有“收入”二字\n   2、 开支类中必需有“开支”二字"},
+         "添加类说明：\n   1、 写上类别的名称，选“开支”或“收入”，按回车或“添加”\n   2、 "
+         "名称里没有“收入”或“开支”二字时自动加上：“餐饮”存为“餐饮开支”"},
+        {"单选框_开支", {64, 89, 56, 20}, "开支"},
+        {"单选框_收入", {124, 89, 56, 20}, "收入"},
         {"超级链接框1", {149, 384, 408, 56}, nullptr},
         {"标签13", {269, 440, 184, 24}, "在这里可以找到程序的最新版本"},
     };
@@ -131,7 +140,7 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         EXPECT_FALSE(w->accessibleName().isEmpty());
         if (!c.text) continue;
         QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
-                                                : qobject_cast<QPushButton*>(w)->text();
+                                                : qobject_cast<QAbstractButton*>(w)->text();
         EXPECT_EQ(u8(text), c.text);
     }
 
@@ -175,7 +184,7 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
                           {"      日    期", 150, false},
                           {"             项         目", 250, false},
                           {"金  额     ", 100, true},
-                          {"      类", 100, false},
+                          {"      类别", 100, false},
                           {"        备        注", 0, false}};
     const Column report[] = {{"序号", 50, false},        {"日  期    ", 110, true},
                              {"结余金额 ", 100, true},   {"     收入项目", 180, false},

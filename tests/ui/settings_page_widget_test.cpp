@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "ledger/entries/ledger_schema.h"
@@ -29,7 +30,8 @@ TEST_F(SettingsPageTest, SettingsPageAddsAndRemovesCategories) {
     box->setEditText(QString());
     typeText(box, QStringLiteral("生活开支"));
     clickButton("按钮1");
-    EXPECT_EQ(u8(box->currentText()), "生活开支");  // the text stays as typed
+    EXPECT_EQ(u8(box->currentText()), "");  // emptied for the next name
+    EXPECT_EQ(u8(window->statusText(4)), "已添加类别：生活开支");
     ASSERT_EQ(box->count(), 2);
     const std::string ini = nativePath("pz.ini");
     EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("总"), "1"),
@@ -60,8 +62,66 @@ TEST_F(SettingsPageTest, SettingsPageAddsAndRemovesCategories) {
     EXPECT_NE(u8(messages.back().text).find("工资收入"), std::string::npos);
 }
 
-// Names the lists could never offer, and names already there, are refused with a message that
-// says which rule they break; the file, the box and the list stay as they were.
+// A plain name is added to the mode chosen beside the box, stored with the mode's word so that
+// every program reading the file puts it there; Enter adds as the button does and the box
+// empties. The query page's filter follows the list, its fixed items first.
+TEST_F(SettingsPageTest, APlainNameIsAddedToTheChosenModeByEnter) {
+    start();
+    clickToolbar(ToolbarSlot::Settings);
+    auto* box = find<QComboBox>("组合框4");
+    box->setFocus();
+    typeText(box, QStringLiteral("餐饮"));
+    QTest::keyClick(box, Qt::Key_Return);  // 开支 is chosen at first
+    settle();
+    EXPECT_TRUE(box->currentText().isEmpty());
+    QTest::mouseClick(find<QRadioButton>("单选框_收入"), Qt::LeftButton);
+    box->setFocus();
+    typeText(box, QStringLiteral("工资"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    settle();
+    box->setFocus();
+    typeText(box, QStringLiteral("人情开支"));  // its own word decides, whatever is chosen
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(messages.empty());
+    const std::string ini = nativePath("pz.ini");
+    auto stored = [&](const char* k) {
+        return ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("类"), k);
+    };
+    EXPECT_EQ(stored("1"), sample::gbk("餐饮开支"));
+    EXPECT_EQ(stored("2"), sample::gbk("工资收入"));
+    EXPECT_EQ(stored("3"), sample::gbk("人情开支"));
+
+    auto* filter = find<QComboBox>("组合框3");
+    std::vector<std::string> items;
+    for (int i = 0; i < filter->count(); ++i) items.push_back(u8(filter->itemText(i)));
+    EXPECT_EQ(items, (std::vector<std::string>{"全部数据", "其它开支", "家庭添置", "生活开支",
+                                               "餐饮开支", "工资收入", "人情开支"}));
+    // A chosen filter stays chosen while the list changes around it; a removed one gives way to
+    // 全部数据.
+    clickToolbar(ToolbarSlot::Query);
+    filter->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(session->filterList().selectedText(), sample::gbk("工资收入"));
+    clickToolbar(ToolbarSlot::Settings);
+    box->setEditText(QStringLiteral("餐饮开支"));
+    answers = {true};
+    clickButton("按钮2");
+    EXPECT_EQ(filter->count(), 6);
+    EXPECT_EQ(u8(filter->currentText()), "工资收入");
+    box->setEditText(QStringLiteral("工资收入"));
+    answers = {true};
+    clickButton("按钮2");
+    EXPECT_EQ(filter->count(), 5);
+    EXPECT_EQ(u8(filter->currentText()), "全部数据");
+
+    // The day page offers the plain names in their modes.
+    clickToolbar(ToolbarSlot::Expense);
+    EXPECT_EQ(u8(find<QComboBox>("组合框2")->currentText()), "人情开支");
+}
+
+// Names already there, empty names and names with control characters are refused with a message
+// that says why; the typed name stays for mending, and the file, the box and the list stay.
 TEST_F(SettingsPageTest, RefusedNamesSayWhyAndChangeNothing) {
     start();
     clickToolbar(ToolbarSlot::Settings);
@@ -74,27 +134,33 @@ TEST_F(SettingsPageTest, RefusedNamesSayWhyAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"零花钱", "收入类中必需有“收入”二字，开支类中必需有“开支”二字!"},
-        {"", "收入类中必需有“收入”二字，开支类中必需有“开支”二字!"},
-        {"工资收入", "已有这个类别!"},
+        {"", "请先写上类别的名称，例如“餐饮”。"},
+        {"  ", "请先写上类别的名称，例如“餐饮”。"},
+        {"工资收入", "已有类别“工资收入”，没有再添加。"},
+        {" 工资收入 ", "已有类别“工资收入”，没有再添加。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
         box->setEditText(QString());
+        box->setFocus();
         typeText(box, QString::fromUtf8(c.name));
-        clickButton("按钮1");
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(u8(messages[0].text), c.message);
         EXPECT_FALSE(messages[0].yesNo);
+        EXPECT_EQ(u8(box->currentText()), c.name);
         EXPECT_EQ(fileBytes(path("pz.ini")), before);
         EXPECT_EQ(box->count(), 1);
         EXPECT_EQ(find<QListView>("列表框_类别")->model()->rowCount(), 1);
     }
-    // The refusal quotes the rules label word for word.
-    const QString rules = labelText("标签12");
-    EXPECT_TRUE(rules.contains(QStringLiteral("收入类中必需有“收入”二字")));
-    EXPECT_TRUE(rules.contains(QStringLiteral("开支类中必需有“开支”二字")));
+    // 零花钱 in income mode is 零花钱收入: no name is refused for lacking the word.
+    QTest::mouseClick(find<QRadioButton>("单选框_收入"), Qt::LeftButton);
+    box->setEditText(QStringLiteral("零花钱"));
+    clickButton("按钮1");
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(u8(box->itemText(1)), "零花钱收入");
 }
 
 // The list beside the box shows every category; one chosen there is removed by 删除 or by the
@@ -144,13 +210,15 @@ TEST_F(SettingsPageTest, CategoryListShowsAndRemovesCategories) {
               static_cast<int32_t>(week.size()) - 2);
 }
 
-// At a first start there are no categories: the day page's category box says where to add them,
-// and starting writes no settings file. The hint goes once a category of the mode exists.
+// Without categories the day page's category box says so in a few words, with a tooltip saying
+// where to add them, and starting writes no settings file. The hint goes once a category of the
+// mode exists.
 TEST_F(SettingsPageTest, FirstStartPointsToTheSettingsPageAndWritesNoSettings) {
     start();
     auto* category = find<QComboBox>("组合框2");
     EXPECT_EQ(category->count(), 0);
-    EXPECT_EQ(u8(category->placeholderText()), "请先在设置页添加类别");
+    EXPECT_EQ(u8(category->placeholderText()), "无类别");
+    EXPECT_EQ(u8(category->toolTip()), "类别可在设置页添加");
     EXPECT_EQ(category->currentIndex(), -1);
     EXPECT_FALSE(QFileInfo::exists(path("pz.ini")));
     clickToolbar(ToolbarSlot::Expense);

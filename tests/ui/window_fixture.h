@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ class WindowTest : public ::testing::Test {
             hooks.folder.remember = [this](const std::string& folder) {
                 remembered.push_back(folder);
                 return store::Status::Ok;
+            };
+        }
+        if (startMemory) {
+            hooks.start.recall = [this] { return *startMemory; };
+            hooks.start.remember = [this](const ledger::StartMemory& m) {
+                startMemory = m;
+                rememberedStarts.push_back(m);
             };
         }
         session = std::make_unique<ledger::Session>(runDirectory(), files);
@@ -210,6 +218,13 @@ class WindowTest : public ::testing::Test {
     // What the session reaches its files through; a test may put a layer of its own here before
     // start().
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    // What the last run left (start_memory.h): by default a user who last recorded income and
+    // answered the starter offer, so the window opens as the defined one does. A test of a first
+    // start sets StartMemory{}; nullopt gives the window no memory at all. What the window keeps
+    // for the next start goes to `rememberedStarts` (and becomes the memory).
+    std::optional<ledger::StartMemory> startMemory =
+        ledger::StartMemory{ledger::LedgerMode::Income, true};
+    std::vector<ledger::StartMemory> rememberedStarts;
     // Whether start() waits for today's backup; a test that holds the backup says no.
     bool waitForBackupAtStart = true;
     // From how many records the window reads the ledger on a thread of its own at the start.
