@@ -9,8 +9,8 @@
 #include <string>
 
 #include "ledger/place/ledger_folder.h"
-#include "ledger/session/session.h"
 #include "ledger/place/start_memory.h"
+#include "ledger/session/session.h"
 #include "store/status.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
