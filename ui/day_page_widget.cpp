@@ -129,6 +129,12 @@ void DayPageWidget::buildControls() {
     dayTotal_->setProperty("shallowSunken", true);
     dayTotal_->setAccessibleName(QStringLiteral("本天合计"));
 
+    budgetLine_ = makeLabel(this, "标签_预算", QString(), {6, 106, 828, 22});
+    budgetLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    budgetLine_->setProperty("overBudget", true);
+    budgetLine_->setAccessibleName(QStringLiteral("预算提醒"));
+    budgetLine_->hide();
+
     dayModel_ = new DayListModel(dayPage_.dayList(), this);
     dayView_ = makeList(this, "超级列表框_收支", dayModel_, DayListModel::kWidths,
                         ledger::kDayColumnCount, 18);
@@ -177,6 +183,7 @@ void DayPageWidget::bindLedger() {
             [this](bool ctrlTab) { onItemKey(ctrlTab ? EntryKey::Tab : EntryKey::Enter); });
     amountInput_->installEventFilter(this);
     noteInput_->installEventFilter(this);
+    dayView_->installEventFilter(this);
 
     connect(dayView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // Only the user's own choice reaches the ledger: while the ledger changes the rows, the
@@ -191,7 +198,37 @@ void DayPageWidget::bindLedger() {
     connect(dayBox_, &LunarDateBox::dateChanged, this, [this] { dayPage_.onDayDateChanged(); });
 }
 
-void DayPageWidget::fitListToPage() { dayView_->setGeometry(0, 110, 840, 386); }
+// The list's place on the page, with and without the over-budget line above it.
+namespace {
+constexpr QRect kListPlace{0, 110, 840, 386};
+constexpr int kBudgetLineHeight = 22;
+}  // namespace
+
+void DayPageWidget::fitListToPage() {
+    dayView_->setGeometry(
+        budgetLine_->isHidden() ? kListPlace : kListPlace.adjusted(0, kBudgetLineHeight, 0, 0));
+}
+
+void DayPageWidget::showStandingBudget(const QString& standing) {
+    if (standing == budgetLine_->text() && standing.isEmpty() == budgetLine_->isHidden()) return;
+    budgetLine_->setText(standing);
+    budgetLine_->setAccessibleDescription(standing);
+    budgetLine_->setToolTip(standing);
+    budgetLine_->setVisible(!standing.isEmpty());
+    // Only a list already given its full place follows the line; startup sizes it once.
+    if (dayView_->height() >= kListPlace.height() - kBudgetLineHeight) fitListToPage();
+}
+
+QRect DayPageWidget::selectedRowRect() const {
+    const int r = dayPage_.dayList().selected();
+    if (r < 0 || !dayView_->isVisible()) return {};
+    QRect row = dayView_->visualRect(dayModel_->index(r, 0));
+    if (!row.isValid()) return {};
+    row.setLeft(0);
+    row.setRight(dayView_->viewport()->width() - 1);
+    if (!dayView_->viewport()->rect().intersects(row)) return {};
+    return QRect(dayView_->viewport()->mapToGlobal(row.topLeft()), row.size());
+}
 
 QDate DayPageWidget::dayDate() const { return dayBox_->date(); }
 bool DayPageWidget::setDayDate(const QDate& d) { return dayBox_->setDate(d); }
@@ -292,6 +329,15 @@ void DayPageWidget::onNoteKey(EntryKey key) {
 // Enter (with any modifier) and Ctrl+Tab reach the key handlers; a plain Tab is the window's.
 // The handlers do not take the key: the input handles it as usual afterwards.
 bool DayPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched == dayView_) {
+        // Delete on the list deletes the chosen row after the same question as the button.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            requestDelete();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

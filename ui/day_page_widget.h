@@ -67,6 +67,12 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // accessible description say `notice`. An empty notice takes a shown one away, so each
     // notice is seen until the page's texts change next.
     void showBudgetNotice(const QString& notice);
+    // The months over budget as they stand (`standing`, "本月 餐饮开支 已超出预算 120.00元"): a
+    // line under the day total, the list moved down to make room; empty takes the line away.
+    void showStandingBudget(const QString& standing);
+    // The selected row of the day list in screen coordinates, empty when none is selected or it
+    // is not on the screen: what a question about the row must not cover.
+    QRect selectedRowRect() const;
 
   signals:
     // The DayPage's progress or net income text may have changed; the window's status bar
@@ -99,11 +105,11 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // change signals are not taken for the user's.
     bool syncing_ = false;
 
-    LunarDateBox* dayBox_ = nullptr;       // 农历日期框1
-    QPushButton* previousDay_ = nullptr;   // 按钮_前
-    QPushButton* today_ = nullptr;         // 按钮_今
-    QPushButton* nextDay_ = nullptr;       // 按钮_后
-    QComboBox* itemInput_ = nullptr;       // 组合框1
+    LunarDateBox* dayBox_ = nullptr;      // 农历日期框1
+    QPushButton* previousDay_ = nullptr;  // 按钮_前
+    QPushButton* today_ = nullptr;        // 按钮_今
+    QPushButton* nextDay_ = nullptr;      // 按钮_后
+    QComboBox* itemInput_ = nullptr;      // 组合框1
     ItemCompletion* itemCompletion_ = nullptr;
     QComboBox* categoryInput_ = nullptr;   // 组合框2
     AmountEdit* amountInput_ = nullptr;    // 编辑框1
@@ -111,6 +117,7 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     QLabel* itemCaption_ = nullptr;        // 标签2
     QLabel* amountCaption_ = nullptr;      // 标签4
     QLabel* dayTotal_ = nullptr;           // 标签3
+    QLabel* budgetLine_ = nullptr;         // 标签_预算
     QPushButton* addButton_ = nullptr;     // 按钮_添
     QPushButton* deleteButton_ = nullptr;  // 按钮_删
     QTableView* dayView_ = nullptr;        // 超级列表框_收支

@@ -10,6 +10,7 @@
 
 #include "ledger/place/ledger_folder.h"
 #include "store/status.h"
+#include "ui/backup_actions.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
 
@@ -44,9 +45,8 @@ struct WindowHooks {
     // The file dialogs and the preview of 导出... and 导入账单....
     ExchangeHooks exchange;
     FolderHooks folder;
-    // The README the settings page's link opens. Default: the one beside the program, else the
-    // one the package installs (share/doc/tamvelo beside the program's bin folder).
-    QString homePage;
+    // 立即备份's second folder: how it is chosen and kept.
+    BackupHooks backup;
 };
 
 }  // namespace ui
