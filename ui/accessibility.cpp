@@ -1,6 +1,7 @@
 #include "ui/accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -61,6 +62,10 @@ void nameInnerControls(QWidget* root) {
         QString text = b->text();
         text.remove(QLatin1Char('&'));
         if (text.isEmpty()) text = b->toolTip();
+        // A table's corner button selects every cell.
+        if (text.isEmpty() && qobject_cast<QAbstractItemView*>(b->parentWidget())) {
+            text = QStringLiteral("全选");
+        }
         b->setAccessibleName(text.simplified());
     }
 }

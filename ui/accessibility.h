@@ -13,7 +13,8 @@ namespace ui {
 void installAccessibleNames();
 
 // Under `root`: each editable drop-down's text field without a name gets its box's name, and
-// each button without a name gets its text (the & of a mnemonic left out). Call once the
+// each button without a name gets its text (the & of a mnemonic left out; a table's corner button
+// 全选). Call once the
 // controls are built and named.
 void nameInnerControls(QWidget* root);
 

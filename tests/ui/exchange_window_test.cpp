@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,17 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     start({});
     chosenFile = writeFile("bill.csv", kBill);
     review = [](ui::ImportPreviewDialog& preview) {
+        // Each control of the preview has a name a screen reader says, its buttons included.
+        for (QWidget* w : preview.findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
+                EXPECT_FALSE(w->accessibleName().isEmpty())
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(preview.findChild<QPushButton*>(QStringLiteral("按钮_确认导入"))
+                      ->accessibleName()
+                      .toStdString(),
+                  "导入勾选的记录");
         preview.setRowTicked(1, false);
         EXPECT_FALSE(preview.setRowCategory(0, QStringLiteral("工资收入")));  // not an expense's
         EXPECT_TRUE(preview.setRowCategory(0, QStringLiteral("家庭添置开支")));
@@ -205,6 +217,7 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     EXPECT_EQ(entries[1].category, sample::gbk("工资收入"));  // the income mode's first
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("已导入 2 条"));
+    EXPECT_EQ(window->statusText(4), QStringLiteral("已导入 2 条"));  // the refresh after keeps it
 
     // The same bill again: what was added is a duplicate; only the row left out before is new.
     review = nullptr;
