@@ -53,7 +53,7 @@ add_custom_command(
 install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 add_custom_target(packaging_files ALL DEPENDS ${icon_pngs} ${man_gz})
 
-# The README with the pictures it shows, where the settings page's link looks for it.
+# The README with the pictures it shows.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB doc_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${doc_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -56,9 +56,12 @@ bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter, 
     place_.clear();
     spanEnds_.clear();
     const Passes passes(filter);
-    // Each entry's day and walk number in one 8-byte key, the day above: sorting the keys sorts
-    // by day and keeps the walk order within a day, with no stable sort's buffer.
+    // Each entry's day and walk number in one 8-byte key, the day above, and its minute of the
+    // day beside it: sorting by day, then minute, then walk number keeps the walk order between
+    // entries of one minute, with no stable sort's buffer.
     std::vector<uint64_t> keys;
+    std::vector<uint16_t> minutes;
+    uint16_t lastMinute = 0;
     // Each entry's row size as a span holds it, at most: its texts' bytes half again (a GBK
     // character of two bytes is three in UTF-8), the date, kind, amount, quotes and the span's
     // own note of where it lies.
@@ -68,8 +71,11 @@ bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter, 
     const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& e) {
         if (!passes(e)) return true;
         const int32_t day = orderDay(e.date);
-        sorted = sorted && day >= lastDay;
+        const auto minute = static_cast<uint16_t>(ledger::minuteOfDay(e.time));
+        sorted = sorted && (day > lastDay || (day == lastDay && minute >= lastMinute));
         lastDay = day;
+        lastMinute = minute;
+        minutes.push_back(minute);
         keys.push_back(static_cast<uint64_t>(static_cast<uint32_t>(day) ^ 0x80000000u) << 32 |
                        static_cast<uint32_t>(keys.size()));
         serials_.push_back(e.serial);
@@ -84,7 +90,12 @@ bool ExportOrder::plan(ledger::EntrySource& source, const ExportFilter& filter, 
         return false;
     }
     if (!sorted) {
-        std::sort(keys.begin(), keys.end());
+        std::sort(keys.begin(), keys.end(), [&minutes](uint64_t a, uint64_t b) {
+            if ((a >> 32) != (b >> 32)) return a < b;
+            const uint16_t ma = minutes[static_cast<uint32_t>(a)];
+            const uint16_t mb = minutes[static_cast<uint32_t>(b)];
+            return ma != mb ? ma < mb : a < b;
+        });
         place_.resize(keys.size());
         for (size_t p = 0; p < keys.size(); ++p) {
             place_[static_cast<uint32_t>(keys[p])] = static_cast<uint32_t>(p);

@@ -1,11 +1,12 @@
 #pragma once
 
-// The order an export writes its entries in, without holding the entries: date order, the
-// source's order kept within a day. Definition: an entry's walk number is its place among the
-// entries that pass the filter, in the source's own walk order; its place is its number in date
-// order.
+// The order an export writes its entries in, without holding the entries: date order, time order
+// within a day, the source's order kept between entries of the same minute. Definition: an entry's
+// walk number is its place among the entries that pass the filter, in the source's own walk order;
+// its place is its number in date order.
 //
-// A first walk keeps 12 bytes an entry (its serial and an 8-byte key of its day and walk number),
+// A first walk keeps 14 bytes an entry (its serial, an 8-byte key of its day and walk number, and
+// its minute of the day),
 // then 8 (its serial, and its place when the walk was not in date order already); each later walk
 // hands out the entries of a span of places, one span per walk, so what is held at once is one
 // span's rows, whatever the ledger's size. A source that comes in date order (the index in memory,

@@ -25,6 +25,9 @@ namespace exchange {
 
 namespace {
 
+// The spreadsheet's paper size number for A4.
+constexpr uint8_t kPaperA4 = 9;
+
 constexpr const char* kHeaders[] = {"日期", "时间", "收支", "项目", "金额", "类别", "备注"};
 constexpr int kColumns = 7;
 // The columns that carry a text of the entry's own, which the CSV writes as guarded text cells
@@ -342,6 +345,12 @@ bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOr
         worksheet_set_column(sheet, c, c, std::min(widths[c], 120) + 2, nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
+    // Printed, the sheet goes on A4 across, its columns fitted to one page's width (as many pages
+    // down as it takes) and the header row repeated on each.
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, kPaperA4);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(sheet, 0, c, kHeaders[c], headerFormat);
 

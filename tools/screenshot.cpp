@@ -3,10 +3,9 @@
 // statistics.png, statistics_months.png and statistics_budgets.png (the sample month), of the
 // day box's drop-down calendar, calendar.png, of the item box's completion list in expense mode,
 // item_box.png, of a search, search.png, of the recycle bin's window, recycle-bin.png, and of the
-// window of 恢复备份..., restore.png; the year view of the statistics page, statistics_year.png,
-// and the first page of the by-month view of the year printed to PDF, as poppler's pdftoppm draws
-// it at 60 dpi, report.png.
-// Usage: screenshot <output directory>.
+// window of 恢复备份..., restore.png; the guide (F1), help.png; the year view of the statistics
+// page, statistics_year.png, and the first page of the by-month view of the year printed to PDF, as
+// poppler's pdftoppm draws it at 60 dpi, report.png. Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,6 +28,7 @@
 #include "ledger/session/session.h"
 #include "tests/ui/completion_list.h"
 #include "tests/ui/sample_ledger.h"
+#include "ui/help_window.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
@@ -217,5 +217,14 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", restoreShown ? "wrote" : "FAILED",
                 qPrintable(out.filePath("restore.png")));
     ok = restoreShown && ok;
+    if (restore) restore->close();
+
+    // 帮助 (F1): the guide's window at its beginning.
+    w.showHelp();
+    settle();
+    const bool helpShown = w.helpWindow() != nullptr &&
+                           w.helpWindow()->grab().save(out.filePath(QStringLiteral("help.png")));
+    std::printf("%s %s\n", helpShown ? "wrote" : "FAILED", qPrintable(out.filePath("help.png")));
+    ok = helpShown && ok;
     return ok ? 0 : 1;
 }

@@ -34,6 +34,7 @@ constexpr int kAmountChars = 20;
 constexpr int kListTop = 110;
 constexpr int kListRightMargin = 3;
 constexpr int kListBottomMargin = 24;
+constexpr int kBudgetLineHeight = 22;
 
 // The item input's preset items.
 const char* const kItemPresets[] = {"买菜",     "买米",   "买油",     "买零食",
@@ -146,6 +147,12 @@ void DayPageWidget::buildControls() {
     dayTotal_->setFont(pixelFont(QString(), 12));
     dayTotal_->setAccessibleName(QStringLiteral("本天合计"));
 
+    budgetLine_ = makeLabel(this, "标签_预算", QString(), {6, 106, 828, 22});
+    budgetLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    budgetLine_->setProperty("overBudget", true);
+    budgetLine_->setAccessibleName(QStringLiteral("预算提醒"));
+    budgetLine_->hide();
+
     dayModel_ = new DayListModel(dayPage_.dayList(), this);
     dayView_ = makeList(this, "超级列表框_收支", dayModel_, DayListModel::kWidths,
                         ledger::kDayColumnCount, 18);
@@ -195,6 +202,7 @@ void DayPageWidget::bindLedger() {
     amountInput_->installEventFilter(this);
     categoryInput_->installEventFilter(this);
     noteInput_->installEventFilter(this);
+    dayView_->installEventFilter(this);
 
     connect(dayView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // Only the user's own choice reaches the ledger: while the ledger changes the rows, the
@@ -222,9 +230,15 @@ void DayPageWidget::setTopStrip(QWidget* strip) {
 
 void DayPageWidget::placeList() {
     int top = kListTop;
+    if (!budgetLine_->isHidden()) {
+        // The over-budget line under the day total pushes what is below it down.
+        budgetLine_->setGeometry(6, kListTop - 4, width() - kListRightMargin - 12,
+                                 kBudgetLineHeight);
+        top += kBudgetLineHeight;
+    }
     if (topStrip_ && !topStrip_->isHidden()) {
         const int h = std::max(32, topStrip_->sizeHint().height());
-        topStrip_->setGeometry(0, kListTop, width() - kListRightMargin, h);
+        topStrip_->setGeometry(0, top, width() - kListRightMargin, h);
         top += h + 2;
     }
     if (listFitted_) {
@@ -239,6 +253,26 @@ void DayPageWidget::placeList() {
 void DayPageWidget::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeList();
+}
+
+void DayPageWidget::showStandingBudget(const QString& standing) {
+    if (standing == budgetLine_->text() && standing.isEmpty() == budgetLine_->isHidden()) return;
+    budgetLine_->setText(standing);
+    budgetLine_->setAccessibleDescription(standing);
+    budgetLine_->setToolTip(standing);
+    budgetLine_->setVisible(!standing.isEmpty());
+    placeList();
+}
+
+QRect DayPageWidget::selectedRowRect() const {
+    const int r = dayPage_.dayList().selected();
+    if (r < 0 || !dayView_->isVisible()) return {};
+    QRect row = dayView_->visualRect(dayModel_->index(r, 0));
+    if (!row.isValid()) return {};
+    row.setLeft(0);
+    row.setRight(dayView_->viewport()->width() - 1);
+    if (!dayView_->viewport()->rect().intersects(row)) return {};
+    return QRect(dayView_->viewport()->mapToGlobal(row.topLeft()), row.size());
 }
 
 QDate DayPageWidget::dayDate() const { return dayBox_->date(); }
@@ -350,6 +384,15 @@ void DayPageWidget::onNoteKey(EntryKey key) {
 // Enter (with any modifier) and Ctrl+Tab reach the key handlers; a plain Tab is the window's.
 // The handlers do not take the key: the input handles it as usual afterwards.
 bool DayPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched == dayView_) {
+        // Delete on the list deletes the chosen row after the same question as the button.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            requestDelete();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
     if (watched == topStrip_ && (e->type() == QEvent::Hide || e->type() == QEvent::Show)) {
         placeList();
     }

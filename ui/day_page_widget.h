@@ -73,6 +73,12 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // accessible description say `notice`. An empty notice takes a shown one away, so each
     // notice is seen until the page's texts change next.
     void showBudgetNotice(const QString& notice);
+    // The months over budget as they stand (`standing`, "本月 餐饮开支 已超出预算 120.00元"): a
+    // line under the day total, the list moved down to make room; empty takes the line away.
+    void showStandingBudget(const QString& standing);
+    // The selected row of the day list in screen coordinates, empty when none is selected or it
+    // is not on the screen: what a question about the row must not cover.
+    QRect selectedRowRect() const;
 
   signals:
     // The DayPage's progress or net income text may have changed; the window's status bar
@@ -119,6 +125,7 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     QLabel* itemCaption_ = nullptr;       // 标签2
     QLabel* amountCaption_ = nullptr;     // 标签4
     QLabel* dayTotal_ = nullptr;          // 标签3
+    QLabel* budgetLine_ = nullptr;        // 标签_预算
     QLabel* modeBadge_ = nullptr;         // 标签_模式
     QWidget* topStrip_ = nullptr;
     bool listFitted_ = false;

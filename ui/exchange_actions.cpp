@@ -1,5 +1,6 @@
 #include "ui/exchange_actions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,10 +21,14 @@ QString u(const std::string& utf8) { return QString::fromStdString(utf8); }
 void exportEntries(QWidget* parent, ledger::Session& session, const exchange::ExportFilter& filter,
                    const ExchangeHooks& hooks, const Tell& tell) {
     QString path;
+    const QString suggested =
+        filter.from && filter.to
+            ? QDir(exportFolder()).filePath(exportFileName(*filter.from, *filter.to))
+            : QDir(exportFolder()).filePath(QStringLiteral("账目.xlsx"));
     if (hooks.chooseExportFile) {
-        path = hooks.chooseExportFile(parent);
+        path = hooks.chooseExportFile(parent, suggested);
     } else {
-        ExportFileDialog dialog(parent, QStringLiteral("账目.csv"));
+        ExportFileDialog dialog(parent, suggested);
         if (dialog.exec() == QDialog::Accepted) path = dialog.chosenPath();
     }
     if (path.isEmpty()) return;

@@ -19,8 +19,9 @@ class ImportPreviewDialog;
 
 // What the two actions do outside the window; tests replace these.
 struct ExchangeHooks {
-    // The file to export to, with its extension; empty when cancelled. Default: ExportFileDialog.
-    std::function<QString(QWidget* parent)> chooseExportFile;
+    // The file to export to, with its extension, offered `suggested` (a path in the documents
+    // folder named after the range); empty when cancelled. Default: ExportFileDialog.
+    std::function<QString(QWidget* parent, const QString& suggested)> chooseExportFile;
     // The file to import; empty when cancelled. Default: an open-file dialog.
     std::function<QString(QWidget* parent)> chooseImportFile;
     // Shows the preview; true when the user confirms. Default: the dialog's exec().

@@ -12,6 +12,7 @@
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
+#include "ui/accessibility.h"
 
 namespace ui {
 
@@ -117,6 +118,9 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    confirm->setAccessibleName(QStringLiteral("导入勾选的记录"));
+    cancel->setAccessibleName(QStringLiteral("取消导入"));
+    nameInnerControls(this);
 }
 
 int ImportPreviewDialog::rowCount() const { return table_->rowCount(); }

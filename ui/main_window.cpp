@@ -26,10 +26,12 @@
 #include "ledger/session/session.h"
 #include "ledger/settings/settings_file.h"
 #include "tamvelo_version.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
+#include "ui/help_window.h"
 #include "ui/query_page_widget.h"
 #include "ui/recurring_actions.h"
 #include "ui/recycle_bin_window.h"
@@ -75,15 +77,6 @@ QString shownPath(const std::string& path) {
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
-// The README the link opens: beside the program (a copy run from its folder), else where the
-// package puts it.
-QString programReadme() {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString beside = bin.absoluteFilePath(QStringLiteral("README.md"));
-    if (QFileInfo::exists(beside)) return beside;
-    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/doc/tamvelo/README.md")));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* parent)
@@ -94,6 +87,7 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
       hooks_(std::move(hooks)) {
     fillInHooks();
     startChoices_ = std::make_unique<StartChoices>(hooks_.start);
+    installAccessibleNames();
     buildFrame();
     session_.attachWindow(*this);
     buildToolbar();
@@ -102,7 +96,9 @@ MainWindow::MainWindow(ledger::Session& session, WindowHooks hooks, QWidget* par
     bindRecurring();
     buildStatusBar();
     buildShortcuts();
+    bindBackups();
     onWindowCreated();
+    nameInnerControls(this);
 }
 
 MainWindow::~MainWindow() {
@@ -110,6 +106,13 @@ MainWindow::~MainWindow() {
     // Its word back to the window can then no longer come, nor the entries' read's.
     session_.cancelBackup();
     session_.waitForLoad();
+    // A day on which this run changed entries ends with its backup made again, so the day's
+    // last state is kept, not only its first.
+    session_.stopListening(&changeMark_);
+    if (changeMark_.changed() && session_.ledgerOpen() &&
+        session_.readOnlyRepair().copyFailure == store::Status::Ok) {
+        backUpNow(false);
+    }
     // The controls and their models go first, while the ledger's lists they observe still exist.
     QList<QPointer<QObject>> kids;
     for (QObject* c : children()) kids.append(c);
@@ -135,7 +138,7 @@ void MainWindow::fillInHooks() {
                 session_.files(), ledger::userConfigFolder(ledger::processEnvironment()), folder);
         };
     }
-    if (hooks_.homePage.isEmpty()) hooks_.homePage = programReadme();
+    fillInBackupHooks(hooks_.backup, this, session_.files());
     if (!hooks_.quit) {
         hooks_.quit = [this] {
             close();
@@ -265,8 +268,8 @@ void MainWindow::buildQueryPage() {
 }
 
 void MainWindow::buildSettingsPage() {
-    settingsPage_ = new SettingsPageWidget(session_.categories(), session_.categoryBoxList(),
-                                           hooks_, hooks_.homePage, pages_);
+    settingsPage_ =
+        new SettingsPageWidget(session_.categories(), session_.categoryBoxList(), hooks_, pages_);
     connect(settingsPage_, &SettingsPageWidget::changeFolderRequested, this,
             &MainWindow::changeFolderClicked);
     showLedgerFolder();
@@ -275,6 +278,7 @@ void MainWindow::buildSettingsPage() {
             &MainWindow::openRecycleBin);
     connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
             &MainWindow::restoreClicked);
+    connect(settingsPage_, &SettingsPageWidget::helpRequested, this, &MainWindow::showHelp);
     connect(settingsPage_, &SettingsPageWidget::progressTextRequested, this,
             [this](const QString& text) { setStatusText(kProgressPart, text); });
     connect(settingsPage_, &SettingsPageWidget::categoryListChanged, this,
@@ -317,14 +321,22 @@ void MainWindow::buildShortcuts() {
     // Ctrl+F on any page opens the search window.
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
             [this] { searchWindow()->showAndFocus(); });
+    // F1 on any page opens the guide.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &MainWindow::showHelp);
 }
 
 void MainWindow::bindUndo() {
     // An undone or redone entry is shown as an entry found elsewhere is: on the day page, from
     // whichever page the keys were pressed on, its mode's button pressed.
     auto show = [this](const ledger::Entry& e) { openEntry(e); };
-    auto undo = [this, show] { session_.undo(*this, show); };
-    auto redo = [this, show] { session_.redo(*this, show); };
+    // The status bar says what was undone or redone ("已撤销删除：买菜 12.50元"), after the
+    // day page has shown the entry.
+    auto told = [this](const std::string& what) {
+        session_.dayPage().tellInTurn(ledger::undo_texts::kDone + what);
+    };
+    auto undo = [this, show, told] { session_.undo(*this, show, told); };
+    auto redo = [this, show, told] { session_.redo(*this, show, told); };
     auto* keys = new UndoKeys(this);
     connect(keys, &UndoKeys::undoRequested, this, undo);
     connect(keys, &UndoKeys::redoRequested, this, redo);
@@ -356,6 +368,7 @@ void MainWindow::openRecycleBin() {
     if (!bin) {
         bin = new RecycleBinWindow(session_, hooks_, this);
         bin->setAttribute(Qt::WA_DeleteOnClose);
+        nameInnerControls(bin);
         connect(bin, &RecycleBinWindow::entriesRestored, this,
                 [this] { session_.dayPage().refreshDayView(); });
     } else {
@@ -378,7 +391,11 @@ void MainWindow::exportClicked() {
 void MainWindow::importClicked() {
     importBill(
         this, session_, hooks_.exchange,
-        [this](const QString& text, bool error) { tellOutcome(text, error); },
+        [this](const QString& text, bool error) {
+            // A done import ("已导入 N 条") is said in the status bar as well.
+            if (!error) setStatusText(kProgressPart, text);
+            tellOutcome(text, error);
+        },
         [this] { session_.dayPage().refreshDayView(); });
 }
 
@@ -470,6 +487,7 @@ void MainWindow::restoreClicked() {
     auto* dialog = new RestoreDialog(session_, hooks_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    nameInnerControls(dialog);
     connect(dialog, &RestoreDialog::restored, this, [this] {
         session_.reloadCategoryLists();
         session_.refreshDayInTurn();
@@ -752,6 +770,7 @@ SearchWindow* MainWindow::searchWindow() {
         searchWindow_ = new SearchWindow(session_, this);
         searchWindow_->setWindowFlag(Qt::Dialog);
         connect(searchWindow_, &SearchWindow::printOutcome, this, &MainWindow::tellOutcome);
+        nameInnerControls(searchWindow_);
         connect(searchWindow_, &SearchWindow::entryChosen, this, [this](const ledger::Entry& e) {
             openEntry(e);
             activateWindow();
@@ -762,22 +781,24 @@ SearchWindow* MainWindow::searchWindow() {
 
 void MainWindow::showDayPageStatus() {
     const ledger::DayPage& day = session_.dayPage();
-    // Each over-budget notice is shown once: the texts' next change takes it away.
+    // Each over-budget notice is shown once: the texts' next change takes it away. The months
+    // over budget stay said under the day total as long as they are over.
     dayPage_->showBudgetNotice(fromGbk(session_.budgetWatch().takeNotice()));
+    dayPage_->showStandingBudget(fromGbk(session_.budgetWatch().standingNotice()));
     // The mode is read out with the window, not only seen on the pressed button.
     setAccessibleDescription(day.ledgerMode() == ledger::LedgerMode::Income
                                  ? kIncomeModeDescription
                                  : kExpenseModeDescription);
     statusBar_->setPartText(kNetIncomePart, fromGbk(day.netIncomeText()));
-    if (windowTextInPart4_ || day.progressText() != shownProgress_) {
-        shownProgress_ = day.progressText();
-        windowTextInPart4_ = false;
-        statusBar_->setPartText(kProgressPart, fromGbk(shownProgress_));
+    // Each text the day page sets is shown once, after whatever the window wrote there itself;
+    // a refresh sets none, so what the last action did stays said.
+    if (day.progressCount() != shownProgress_) {
+        shownProgress_ = day.progressCount();
+        statusBar_->setPartText(kProgressPart, fromGbk(day.progressText()));
     }
 }
 
 void MainWindow::setStatusText(int index, const QString& text) {
-    if (index == kProgressPart) windowTextInPart4_ = true;
     statusBar_->setPartText(index, text);
 }
 
@@ -796,7 +817,11 @@ ledger::DateTime MainWindow::endDate() const { return endOfDay(queryPage_->endDa
 std::string MainWindow::filterText() const { return session_.filterList().selectedText(); }
 
 bool MainWindow::askYesNo(const std::string& text, const std::string& title) {
-    return hooks_.messageBox({fromGbk(text), fromGbk(title), ledger::MessageIcon::Question, true});
+    // A question asked on the day page is about its chosen row, which it leaves in sight.
+    QRect row;
+    if (pages_->currentIndex() == kDayPage) row = dayPage_->selectedRowRect();
+    return hooks_.messageBox(
+        {fromGbk(text), fromGbk(title), ledger::MessageIcon::Question, true, row});
 }
 
 void MainWindow::showMessage(const std::string& text, ledger::MessageIcon icon,
@@ -835,6 +860,79 @@ void MainWindow::mouseMoveEvent(QMouseEvent* e) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
     dragging_ = false;
     QWidget::mouseReleaseEvent(e);
+}
+
+// ---- help ----
+
+void MainWindow::showHelp() {
+    if (!helpWindow_) {
+        helpWindow_ = new HelpWindow(hooks_.messageBox, this);
+        nameInnerControls(helpWindow_);
+    }
+    helpWindow_->showGuide();
+}
+
+// ---- backups ----
+
+void MainWindow::bindBackups() {
+    session_.listen(&changeMark_);
+    secondBackupFolder_ = hooks_.backup.loadSecondFolder();
+    settingsPage_->showSecondBackupFolder(shownPath(secondBackupFolder_));
+    connect(settingsPage_, &SettingsPageWidget::backUpNowRequested, this,
+            [this] { backUpNow(true); });
+    connect(settingsPage_, &SettingsPageWidget::secondBackupFolderRequested, this,
+            &MainWindow::chooseSecondBackupFolder);
+}
+
+void MainWindow::backUpNow(bool tell) {
+    const QDate today = hooks_.clock().date();
+    const ledger::Session::BackupNowOutcome outcome =
+        session_.backUpNow({today.year(), today.month(), today.day()}, secondBackupFolder_);
+    if (!tell) return;
+    bool error = false;
+    const QString text =
+        backupNowText(outcome, session_.backupFolder(), secondBackupFolder_, error);
+    setStatusText(kProgressPart,
+                  outcome.first == store::Status::Ok
+                      ? QStringLiteral("已备份到 %1").arg(shownPath(session_.backupFolder()))
+                      : QStringLiteral("备份失败"));
+    hooks_.messageBox({text, kPromptTitle,
+                       error ? ledger::MessageIcon::Warning : ledger::MessageIcon::Information,
+                       false});
+}
+
+void MainWindow::chooseSecondBackupFolder() {
+    if (!secondBackupFolder_.empty()) {
+        const bool clear = hooks_.messageBox(
+            {QStringLiteral(
+                 "现在的第二备份位置：\n%1\n\n是否不再往那里备份？选“否”可以另选一个位置。")
+                 .arg(shownPath(secondBackupFolder_)),
+             kPromptTitle, ledger::MessageIcon::Question, true});
+        if (clear) {
+            secondBackupFolder_.clear();
+            hooks_.backup.saveSecondFolder({});
+            settingsPage_->showSecondBackupFolder({});
+            return;
+        }
+    }
+    const QString chosen = hooks_.backup.chooseFolder(shownPath(secondBackupFolder_));
+    if (chosen.isEmpty()) return;
+    const std::string folder = QFile::encodeName(QDir(chosen).absolutePath()).toStdString();
+    if (ledger::sameFolder(folder, session_.backupFolder())) {
+        tellOutcome(
+            QStringLiteral("这就是账本旁边的备份文件夹，请另选一个地方（U 盘或同步文件夹）。"),
+            true);
+        return;
+    }
+    secondBackupFolder_ = folder;
+    settingsPage_->showSecondBackupFolder(shownPath(folder));
+    const store::Status kept = hooks_.backup.saveSecondFolder(folder);
+    if (kept != store::Status::Ok) {
+        tellOutcome(
+            QStringLiteral("第二备份位置这次会用，但无法记住它（%1），下次启动需要重新选择。")
+                .arg(fromGbk(store::errorText(kept))),
+            true);
+    }
 }
 
 }  // namespace ui

@@ -26,6 +26,7 @@ class Session;
 namespace ui {
 
 class DayPageWidget;
+class HelpWindow;
 class QueryPageWidget;
 class RecurringActions;
 class SearchWindow;
@@ -83,6 +84,13 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void openEntry(const ledger::Entry& e);
     // The search window (Ctrl+F), made on first use; hidden until shown.
     SearchWindow* searchWindow();
+
+    // 帮助 (F1, the settings page's link): the guide's window, made on first use.
+    void showHelp();
+    HelpWindow* helpWindow() const { return helpWindow_; }
+    // 立即备份 (`tell`: says where the copies went in a message) and the close's backup: today's
+    // backup made again, and a copy in the second backup folder when one is chosen.
+    void backUpNow(bool tell);
 
     // Sets status bar part `index`; outside 0 to 6 nothing changes.
     void setStatusText(int index, const QString& text);
@@ -144,6 +152,9 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     void buildStatisticsPage();
     void showStatisticsPage();
     void buildStatusBar();
+    // 立即备份 and 第二备份位置... on the settings page, and the mark of changed entries.
+    void bindBackups();
+    void chooseSecondBackupFolder();
     // Ctrl+F, the window's key that no button carries.
     void buildShortcuts();
     void onWindowCreated();
@@ -163,11 +174,8 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     ledger::Session& session_;
     WindowHooks hooks_;
 
-    // The day page's progress text as last put into status part 4.
-    std::string shownProgress_;
-    // Set when the window wrote part 4 itself (ready, query, settings); the day page's next
-    // progress text then shows even when it is the one shown before.
-    bool windowTextInPart4_ = false;
+    // The day page's progress count as last put into status part 4.
+    uint64_t shownProgress_ = 0;
     bool dragging_ = false;
     QPoint dragOffset_;
 
@@ -185,6 +193,10 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     std::unique_ptr<StartChoices> startChoices_;
     // Set once startup gave the pages their full size; from then on they follow the window's.
     bool pagesFitted_ = false;
+    HelpWindow* helpWindow_ = nullptr;
+    // The second backup folder, as kept for the next start; empty for none.
+    std::string secondBackupFolder_;
+    ChangeMark changeMark_;
 };
 
 }  // namespace ui

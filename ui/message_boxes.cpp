@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -67,7 +70,30 @@ bool showMessageBox(QWidget* parent, const MessageBoxRequest& r) {
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
     }
+    if (!r.avoid.isEmpty()) {
+        box.adjustSize();
+        const QScreen* screen = QGuiApplication::screenAt(r.avoid.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        box.move(placeBeside(box.frameSize(), r.avoid, area));
+    }
     return box.exec() == QMessageBox::Yes;
+}
+
+QPoint placeBeside(const QSize& size, const QRect& avoid, const QRect& screen) {
+    if (avoid.isEmpty()) return {};
+    const int gap = 8;
+    int x = avoid.center().x() - size.width() / 2;
+    int y = avoid.bottom() + 1 + gap;
+    if (!screen.isEmpty() && y + size.height() > screen.bottom() + 1) {
+        y = avoid.top() - gap - size.height();
+    }
+    if (!screen.isEmpty()) {
+        x = std::clamp(x, screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - size.width()));
+        y = std::max(y, screen.top());
+    }
+    return {x, y};
 }
 
 void fatalStop(const std::string& gbkMessage) {

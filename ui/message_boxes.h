@@ -2,8 +2,10 @@
 
 // The window's message boxes, and the store's fatal stop.
 
+#include <QRect>
 #include <QString>
 #include <string>
+#include <utility>
 
 #include "ledger/days/window_port.h"
 #include "ui/gbk_text.h"
@@ -17,11 +19,23 @@ inline const QString kPromptTitle = fromGbk(ledger::kPromptTitle);
 
 // A message box the window is about to show, in UTF-8.
 struct MessageBoxRequest {
+    MessageBoxRequest(QString text = {}, QString title = {},
+                      ledger::MessageIcon icon = ledger::MessageIcon::None, bool yesNo = false,
+                      QRect avoid = {})
+        : text(std::move(text)), title(std::move(title)), icon(icon), yesNo(yesNo), avoid(avoid) {}
     QString text;
     QString title;
     ledger::MessageIcon icon = ledger::MessageIcon::None;
     bool yesNo = false;
+    // What the box must not cover, in screen coordinates (the row a question is about); empty
+    // for a box centred over its window.
+    QRect avoid;
 };
+
+// Where a box of `size` goes so that it covers nothing of `avoid` and stays on `screen`: just
+// below `avoid` when it fits there, else just above it, centred on `avoid` across and kept on
+// the screen. With an empty `avoid`, the point is null (the toolkit centres the box).
+QPoint placeBeside(const QSize& size, const QRect& avoid, const QRect& screen);
 
 // Shows `request` as a modal box over `parent`, with Chinese button texts: 是 and 否 for a
 // question, 否 its default (Enter and Escape answer it), 确定 otherwise. Returns true when the

@@ -7,7 +7,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 
 #include "ledger/days/window_port.h"
 #include "ledger/entries/ledger_open.h"
@@ -34,12 +33,8 @@ const QString kInfo = kInfo;
 }  // namespace
 
 SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::TextList& box,
-                                       const WindowHooks& hooks, QString homePage, QWidget* parent)
-    : QWidget(parent),
-      categories_(categories),
-      boxList_(box),
-      hooks_(hooks),
-      homePage_(std::move(homePage)) {
+                                       const WindowHooks& hooks, QWidget* parent)
+    : QWidget(parent), categories_(categories), boxList_(box), hooks_(hooks) {
     setUpPage(this, "设");
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("分组框1"));
@@ -110,6 +105,21 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
         QStringLiteral("每月、每周或每年重复的收支：房租、工资、物业费等"));
     connect(recurringButton, &QPushButton::clicked, this, &SettingsPageWidget::recurringRequested);
 
+    // Backups: now, and a second place for them (a USB stick, a synced folder).
+    auto* backUpNow =
+        makeButton(group, "按钮_立即备份", QStringLiteral("立即备份"), {349, 328, 88, 24});
+    backUpNow->setAccessibleDescription(QStringLiteral("把账本和设置复制到备份文件夹"));
+    connect(backUpNow, &QPushButton::clicked, this, &SettingsPageWidget::backUpNowRequested);
+    auto* second = makeButton(group, "按钮_第二备份位置", QStringLiteral("第二备份位置..."),
+                              {445, 328, 112, 24});
+    second->setAccessibleDescription(
+        QStringLiteral("另选一个文件夹（U 盘或同步文件夹），每次备份也复制一份到那里"));
+    connect(second, &QPushButton::clicked, this, &SettingsPageWidget::secondBackupFolderRequested);
+    secondBackupLabel_ = makeLabel(group, "标签_第二备份位置", QString(), {349, 356, 420, 24});
+    secondBackupLabel_->setAccessibleName(QStringLiteral("第二备份位置"));
+    secondBackupLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    showSecondBackupFolder(QString());
+
     auto* link = new QLabel(group);
     link->setObjectName(QStringLiteral("超级链接框1"));
     link->setGeometry(149, 384, 408, 56);
@@ -121,10 +131,9 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     link->setFocusPolicy(Qt::StrongFocus);
     link->setAccessibleName(QStringLiteral("本程序主页"));
-    link->setAccessibleDescription(QStringLiteral("打开程序旁边的说明文件"));
-    connect(link, &QLabel::linkActivated, this,
-            [this] { hooks_.openUrl(QUrl::fromLocalFile(homePage_)); });
-    makeLabel(group, "标签13", QStringLiteral("在这里可以找到程序的最新版本"), {269, 440, 184, 24});
+    link->setAccessibleDescription(QStringLiteral("打开程序的使用说明（F1）"));
+    connect(link, &QLabel::linkActivated, this, &SettingsPageWidget::helpRequested);
+    makeLabel(group, "标签13", QStringLiteral("点这里打开使用说明（F1）"), {269, 440, 184, 24});
 
     new ChoiceBinding(categoryBox_, boxList_, this);
     // Whoever changed the list, the query filter follows it.
@@ -150,6 +159,12 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
             [this](const QModelIndex& index) {
                 if (index.isValid()) categoryBox_->setEditText(index.data().toString());
             });
+}
+
+void SettingsPageWidget::showSecondBackupFolder(const QString& folder) {
+    secondBackupLabel_->setText(folder.isEmpty() ? QStringLiteral("第二备份位置：未设置")
+                                                 : QStringLiteral("第二备份位置：%1").arg(folder));
+    secondBackupLabel_->setAccessibleDescription(secondBackupLabel_->text());
 }
 
 void SettingsPageWidget::showLedgerFolder(const QString& folder, const QString& how, bool canChange,

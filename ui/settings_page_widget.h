@@ -1,8 +1,8 @@
 #pragma once
 
 // The settings page ("设"): the category box with its add and remove buttons, the rules for
-// category names, where the ledger lives with the button that moves it, and the link to the
-// program's home page.
+// category names, where the ledger lives with the button that moves it, the backups (now, and a
+// second place), and the link to the guide.
 
 #include <QString>
 #include <QWidget>
@@ -24,10 +24,10 @@ class SettingsPageWidget : public QWidget {
     Q_OBJECT
   public:
     // Builds the page's controls in their first state: the category box shows `box`, add and
-    // remove change `categories` and its settings file, questions and messages go through
-    // `hooks`, and the link opens `homePage`. `categories`, `box` and `hooks` outlive the page.
+    // remove change `categories` and its settings file, and questions and messages go through
+    // `hooks`. `categories`, `box` and `hooks` outlive the page.
     SettingsPageWidget(ledger::Categories& categories, ledger::TextList& box,
-                       const WindowHooks& hooks, QString homePage, QWidget* parent);
+                       const WindowHooks& hooks, QWidget* parent);
 
     // Shows where the ledger lives (`folder`, how it came to be there in `how`); 更改位置... is
     // enabled when `canChange`, else `why` says in its description why not.
@@ -47,8 +47,18 @@ class SettingsPageWidget : public QWidget {
     void changeFolderRequested();
     // The category list changed (an add or a remove here, an undo, a restore, the starter set).
     void categoryListChanged();
+    // 立即备份: the user asks for today's backup now.
+    void backUpNowRequested();
+    // 第二备份位置...: the user asks to choose (or clear) a second folder for the backups.
+    void secondBackupFolderRequested();
+    // The link 本程序主页: the user asks for the guide.
+    void helpRequested();
     // A text for status bar part 4: why a category could not be written.
     void progressTextRequested(const QString& text);
+
+  public:
+    // Shows the second backup folder (empty: none chosen).
+    void showSecondBackupFolder(const QString& folder);
 
   protected:
     // The Delete key in the category list removes the category under the cursor.
@@ -71,12 +81,12 @@ class SettingsPageWidget : public QWidget {
     ledger::Categories& categories_;
     ledger::TextList& boxList_;
     const WindowHooks& hooks_;
-    QString homePage_;
     QComboBox* categoryBox_ = nullptr;       // 组合框4
     QListView* categoryList_ = nullptr;      // 列表框_类别, over the box's items
     QRadioButton* expenseChoice_ = nullptr;  // 单选框_开支, beside 单选框_收入
     QLabel* folderLabel_ = nullptr;          // 标签_账本位置
     QPushButton* folderButton_ = nullptr;    // 按钮_更改位置
+    QLabel* secondBackupLabel_ = nullptr;    // 标签_第二备份位置
 };
 
 }  // namespace ui

@@ -3,6 +3,23 @@
 #include <QLabel>
 
 namespace ui {
+namespace {
+
+// Each part is named by what it holds; its text is its description, kept current.
+QString partName(int index) {
+    switch (index) {
+        case 2:
+            return QStringLiteral("当前任务标题");
+        case 4:
+            return QStringLiteral("当前任务");
+        case 6:
+            return QStringLiteral("本天净收入");
+        default:
+            return QStringLiteral("分隔");
+    }
+}
+
+}  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     int x = 0;
@@ -14,7 +31,7 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
         bool sunken = i == 1 || i == 3 || i == 5;
         label->setFrameStyle(sunken ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
         label->setProperty("sunken", sunken);
-        label->setAccessibleName(QStringLiteral("状态栏第%1栏").arg(i));
+        label->setAccessibleName(partName(i));
         x += kWidths[i];
         parts_[i] = label;
     }

@@ -12,6 +12,7 @@
 #include "ledger/place/start_memory.h"
 #include "ledger/session/session.h"
 #include "store/status.h"
+#include "ui/backup_actions.h"
 #include "ui/exchange_actions.h"
 #include "ui/message_boxes.h"
 
@@ -56,12 +57,11 @@ struct WindowHooks {
     ExchangeHooks exchange;
     FolderHooks folder;
     StartHooks start;
-    // The README the settings page's link opens. Default: the one beside the program, else the
-    // one the package installs (share/doc/tamvelo beside the program's bin folder).
-    QString homePage;
     // From how many records a start reads the ledger's entries on a thread of its own while the
     // window shows (Session::loadAside).
     int32_t loadAsideFromRecords = ledger::Session::kLoadAsideFromRecords;
+    // 立即备份's second folder: how it is chosen and kept.
+    BackupHooks backup;
 };
 
 }  // namespace ui

@@ -66,6 +66,17 @@ class DayList {
         rows_.push_back(std::move(row));
         if (observer_) observer_->rowsInserted(r, r);
     }
+    // Inserts `row` before row r (at the end for r == rowCount()); a selection at or below r moves
+    // down with its row.
+    void insert(int r, DayRow row) {
+        if (r < 0 || r > rowCount()) r = rowCount();
+        if (observer_) observer_->aboutToInsertRows(r, r);
+        rows_.insert(rows_.begin() + r, std::move(row));
+        const bool moved = selected_ >= r;
+        if (moved) ++selected_;
+        if (observer_) observer_->rowsInserted(r, r);
+        if (moved && observer_) observer_->selectionChanged(selected_);
+    }
     // Sets one text of row r; an index outside the list changes nothing.
     void setText(int r, int column, std::string text) {
         if (r < 0 || r >= rowCount() || column < 0 || column >= kDayColumnCount) return;

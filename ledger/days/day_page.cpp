@@ -1,5 +1,6 @@
 #include "ledger/days/day_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ledger/days/day_stepping.h"
@@ -45,6 +46,15 @@ DayRow entryRow(int64_t number, Entry entry) {
     return row;
 }
 
+// The day's rows go in time order, the store's order kept between entries of the same minute; an
+// entry whose time text names no time goes after the rest.
+bool earlierInDay(const Entry& a, const Entry& b) {
+    return minuteOfDay(a.time) < minuteOfDay(b.time);
+}
+
+// "买菜 38.00元": how a question or the status bar names an entry.
+std::string entryWords(const Entry& e) { return e.item + " " + amountText(e.amount); }
+
 }  // namespace
 
 DayPage::DayPage(store::RecordStore& store, WindowPort& window, WorkQueue& queue,
@@ -62,8 +72,24 @@ void DayPage::notifyInputs() {
 }
 
 void DayPage::setProgressText(const std::string& t) {
+    failureShown_ = false;
     progressText_ = t;
+    ++progressCount_;
     notifyTexts();
+}
+
+void DayPage::noteProgress(const std::string& t) {
+    failureShown_ = false;
+    progressText_ = t;
+    ++progressCount_;
+}
+
+void DayPage::tellInTurn(const std::string& text) {
+    queue_.run(Work::InOrder, [this, text] { setProgressText(text); });
+}
+
+void DayPage::renumberFrom(int r) {
+    for (; r < dayList_.rowCount(); ++r) dayList_.setText(r, kColumnNumber, integerText(r + 1));
 }
 
 void DayPage::showWriteFailure(const std::string& action) {
@@ -74,6 +100,7 @@ void DayPage::showWriteFailure(const std::string& action) {
 
 void DayPage::showWriteFailure(const std::string& action, store::Status why) {
     setProgressText(writeFailureStatus(action, why));
+    failureShown_ = true;
 }
 
 void DayPage::clearInputs() {
@@ -108,7 +135,8 @@ void DayPage::refreshDayView() {
 void DayPage::refreshNow() {
     // A pending change belongs to a row of the view being replaced.
     pending_ = {};
-    setProgressText(texts::kProgressRefresh);
+    // A failed write is said until the view is next rebuilt; what an action did stays said.
+    if (failureShown_) noteProgress({});
 
     const Date day = chosenDay(window_.dayDate());
     const bool incomeMode = isIncome(mode_);
@@ -146,6 +174,12 @@ void DayPage::refreshNow() {
     if (!ok) {
         rows.clear();
         totals = {};
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const DayRow& a, const DayRow& b) {
+        return earlierInDay(a.entry, b.entry);
+    });
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r].texts[kColumnNumber] = integerText(static_cast<int64_t>(r) + 1);
     }
 
     // A row still shown after the rebuild stays selected (an entry just opened by showEntry
@@ -196,7 +230,6 @@ void DayPage::addOrSave() {
 }
 
 void DayPage::addNow(const AddRequest& in) {
-    setProgressText(texts::kProgressAdd);
     if (in.item.empty() || in.amount.empty()) return;
     // The amount input keeps such texts out; a text set by other means must not store infinity.
     if (!parseAmount(in.amount)) {
@@ -233,7 +266,12 @@ void DayPage::addNow(const AddRequest& in) {
             showWriteFailure(texts::kActionAdd, added);
             window_.showMessage(texts::kAddFailed, MessageIcon::Information, texts::kInfoTitle);
         } else {
-            dayList_.append(entryRow(dayList_.rowCount() + 1, std::move(entry)));
+            noteProgress(texts::kDoneAdd + entryWords(entry));
+            // In its place in time: after every row of the same minute or earlier.
+            int r = dayList_.rowCount();
+            while (r > 0 && earlierInDay(entry, dayList_.entry(r - 1))) --r;
+            dayList_.insert(r, entryRow(r + 1, std::move(entry)));
+            renumberFrom(r + 1);
         }
     }
     // What the user typed after asking (while the add waited for a walk) is kept.
@@ -266,6 +304,7 @@ void DayPage::saveNow(const AddRequest& in) {
         window_.showMessage(texts::kSaveFailed, MessageIcon::Information, texts::kInfoTitle);
         return;
     }
+    noteProgress(texts::kDoneSave + entryWords(changed));
     // The row left the view meanwhile: the next refresh shows the entry where it is now.
     if (r < 0) return;
     dayList_.setText(r, kColumnItem, changed.item);
@@ -288,7 +327,11 @@ void DayPage::beginModify() {
 void DayPage::deleteEntry() {
     // The row is taken before the question: the answer is about the row the user saw.
     const int32_t serial = selectedSerial();
-    if (!window_.askYesNo(texts::kDeleteQuestion, kPromptTitle)) return;
+    const int r = dayList_.selected();
+    if (r < 0) return;
+    const std::string question =
+        texts::kDeleteQuestionStart + entryWords(dayList_.entry(r)) + texts::kDeleteQuestionEnd;
+    if (!window_.askYesNo(question, kPromptTitle)) return;
     queue_.run(Work::Edit, [this, serial] {
         pending_ = {};
         clearInputs();
@@ -299,7 +342,6 @@ void DayPage::deleteEntry() {
 
 void DayPage::locateNow(ScanAction action, int32_t serial) {
     scanAction_ = action;
-    setProgressText(texts::kProgressScan);
     const int r = serial > 0 ? dayList_.findSerial(serial) : -1;
     if (r >= 0) {
         if (action == ScanAction::Modify) {
@@ -332,6 +374,8 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
             const BinFailure f = writer_.remove(removed, deletedAtText(window_.now()), withoutCopy);
             if (f.status == store::Status::Ok) {
                 dayList_.removeRow(r);
+                renumberFrom(r);
+                noteProgress(texts::kDoneDelete + entryWords(removed));
             } else if (!f.inBin) {
                 showWriteFailure(texts::kActionDelete, f.status);
             }

@@ -101,9 +101,15 @@ class DayPage {
     const std::string& dayTotalText() const { return dayTotalText_; }
     // "本天净收入：" and income minus expense.
     const std::string& netIncomeText() const { return netIncomeText_; }
-    // The status bar's progress text: what the last action started ("  添加记录..."), or the
-    // mode's word after a mode switch. The net income text goes beside it.
+    // The status bar's text of what the last action did ("已添加 买菜 38.00元", "已删除 ..."),
+    // why its write failed (until the next refresh), or the mode's word after a mode switch; a
+    // refresh leaves the others. The net
+    // income text goes beside it. The count grows with every text set, the same text again
+    // included, so the window shows each one once, after whatever it wrote there itself.
     const std::string& progressText() const { return progressText_; }
+    uint64_t progressCount() const { return progressCount_; }
+    // Sets the progress text in its turn, after the work queued before (an undo's showEntry).
+    void tellInTurn(const std::string& text);
     // The captions of the item and amount inputs (标签2, 标签4) after a mode switch; empty
     // until the first switch, so the window keeps its own start captions.
     const std::string& itemCaption() const { return itemCaption_; }
@@ -124,8 +130,8 @@ class DayPage {
 
     // ---- day view ----
     // Rebuilds the day list, the totals, both texts and the category choices from the store and
-    // the settings file for the chosen day and mode, showing the refresh's progress text. Drops
-    // a pending change. A closed store or a failed walk shows an empty day.
+    // the settings file for the chosen day and mode, the rows in time order and numbered from 1.
+    // Drops a pending change. A closed store or a failed walk shows an empty day.
     void refreshDayView();
     // Sets the current mode's sum from the amounts the rows carry and updates both texts.
     void recomputeDayTotals();
@@ -140,7 +146,8 @@ class DayPage {
     // A double-click on a day row: locates the selected row's record and copies the row into the
     // inputs, so that the next addOrSave saves. Nothing happens without a selected row.
     void beginModify();
-    // The delete button: after a Yes, deletes the selected row's record and removes the row.
+    // The delete button: after a Yes to a question that names the entry ("删除 买菜 38.00元？"),
+    // deletes the selected row's record, removes the row and numbers the rows below again.
     // Both find the record by the serial the row's entry carries, then recompute the totals; a
     // row whose record is gone changes nothing.
     void deleteEntry();
@@ -184,6 +191,11 @@ class DayPage {
     void stepTo(const Date& d);
     void clearInputs();
     void setProgressText(const std::string& t);
+    // Sets the text without telling: the action's recomputeDayTotals tells once, so what its
+    // write raised (an over-budget notice) is shown at that one telling.
+    void noteProgress(const std::string& t);
+    // Row numbers from row `r` down, after a row came or went.
+    void renumberFrom(int r);
     // Names in the progress text (status bar part 4) why the store refused the action's write,
     // until the next action sets its own text.
     void showWriteFailure(const std::string& action);
@@ -211,6 +223,8 @@ class DayPage {
     std::string dayTotalText_;
     std::string netIncomeText_;
     std::string progressText_;
+    uint64_t progressCount_ = 0;
+    bool failureShown_ = false;
     std::string itemCaption_;
     std::string amountCaption_;
 };

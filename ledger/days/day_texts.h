@@ -5,11 +5,10 @@
 
 namespace ledger::texts {
 
-inline constexpr char kProgressRefresh[] =  // "  正在初始化数据库..."
-    "  \xd5\xfd\xd4\xda\xb3\xf5\xca\xbc\xbb\xaf\xca\xfd\xbe\xdd\xbf\xe2...";
-inline constexpr char kProgressAdd[] = "  \xcc\xed\xbc\xd3\xbc\xc7\xc2\xbc...";  // "  添加记录..."
-inline constexpr char kProgressScan[] =  // "  修改数据库记录..."
-    "  \xd0\xde\xb8\xc4\xca\xfd\xbe\xdd\xbf\xe2\xbc\xc7\xc2\xbc...";
+// What the status bar says an action did, each followed by the entry ("买菜 38.00元").
+inline constexpr char kDoneAdd[] = "\xd2\xd1\xcc\xed\xbc\xd3 ";     // "已添加 "
+inline constexpr char kDoneSave[] = "\xd2\xd1\xd0\xde\xb8\xc4 ";    // "已修改 "
+inline constexpr char kDoneDelete[] = "\xd2\xd1\xc9\xbe\xb3\xfd ";  // "已删除 "
 
 inline constexpr char kDayIncomeLabel[] =
     "\xb1\xbe\xcc\xec\xd7\xdc\xca\xd5\xc8\xeb\xa3\xba";  // 本天总收入：
@@ -18,9 +17,9 @@ inline constexpr char kDayExpenseLabel[] =
 inline constexpr char kNetIncomeLabel[] =
     "\xb1\xbe\xcc\xec\xbe\xbb\xca\xd5\xc8\xeb\xa3\xba";  // 本天净收入：
 
-inline constexpr char kDeleteQuestion[] =  // 您确定要删除此项记录吗？
-    "\xc4\xfa\xc8\xb7\xb6\xa8\xd2\xaa\xc9\xbe\xb3\xfd\xb4\xcb\xcf\xee\xbc\xc7\xc2\xbc\xc2\xf0\xa3"
-    "\xbf";
+// The delete question names the entry between these: "删除 买菜 38.00元？".
+inline constexpr char kDeleteQuestionStart[] = "\xc9\xbe\xb3\xfd ";        // "删除 "
+inline constexpr char kDeleteQuestionEnd[] = "\xa3\xbf";                   // "？"
 inline constexpr char kAddFailed[] = "\xcc\xed\xbc\xd3\xca\xa7\xb0\xdc!";  // 添加失败!
 // 金额超出范围!
 inline constexpr char kAmountOutOfRange[] = "\xbd\xf0\xb6\xee\xb3\xac\xb3\xf6\xb7\xb6\xce\xa7!";

@@ -252,6 +252,15 @@ std::string formatNumber(double x, int decimals) {
 
 std::string amountText(double x) { return formatNumber(x, 2) + std::string(kYuan); }
 
+int minuteOfDay(std::string_view time) {
+    auto digit = [&](size_t i) { return i < time.size() && time[i] >= '0' && time[i] <= '9'; };
+    if (!digit(0) || !digit(1) || !digit(4) || !digit(5)) return kNoMinute;
+    const int hour = (time[0] - '0') * 10 + (time[1] - '0');
+    const int minute = (time[4] - '0') * 10 + (time[5] - '0');
+    if (hour > 23 || minute > 59) return kNoMinute;
+    return hour * 60 + minute;
+}
+
 std::string hourMinuteText(int32_t hour, int32_t minute) {
     return twoDigits(hour) + std::string(kHour) + twoDigits(minute) + std::string(kMinute);
 }

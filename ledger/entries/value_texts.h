@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ledger {
 
@@ -81,6 +82,10 @@ std::string formatNumber(double x, int decimals);
 std::string amountText(double x);
 // The 8-byte stored time text: two-digit hour, "时", two-digit minute, "分".
 std::string hourMinuteText(int32_t hour, int32_t minute);
+// The minute of the day a time text names ("08时05分": 485), by which entries of one day are put
+// in time order; a text that names no time (empty, edited by hand) gives kNoMinute, after them all.
+inline constexpr int kNoMinute = 24 * 60;
+int minuteOfDay(std::string_view timeText);
 std::string dateText(int32_t year, int32_t month, int32_t day);
 std::string entryDateTimeText(int32_t year, int32_t month, int32_t day, const std::string& time);
 // Reads back what entryDateTimeText built, exactly for four-digit years and 8-byte times.

@@ -368,24 +368,31 @@ bool UndoHistory::takeOutAsOne(Step& step, bool undo, const std::string& deleted
     return true;
 }
 
-void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show) {
-    queue.run(WorkQueue::Work::Edit, [this, undo, &window, show = std::move(show)] {
+void UndoHistory::request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show,
+                          Done done) {
+    queue.run(WorkQueue::Work::Edit, [this, undo, &window, show = std::move(show),
+                                      done = std::move(done)] {
         auto ask = [&window](const std::string& q) { return window.askYesNo(q, kPromptTitle); };
         const std::string at = deletedAtText(window.now());
+        // Named before it runs: once done, the step has moved to the other list.
+        const std::string what = undo ? undoText() : redoText();
         const Outcome o = undo ? undoNow(at, ask) : redoNow(at, ask);
         if (!o.message.empty()) {
             window.showMessage(o.message, MessageIcon::Information, kPromptTitle);
         }
         if (o.showsEntry && show) show(o.entry);
+        if (o.done && done) done(what);
     });
 }
 
-void UndoHistory::requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
-    request(true, queue, window, show);
+void UndoHistory::requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show,
+                              const Done& done) {
+    request(true, queue, window, show, done);
 }
 
-void UndoHistory::requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show) {
-    request(false, queue, window, show);
+void UndoHistory::requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show,
+                              const Done& done) {
+    request(false, queue, window, show, done);
 }
 
 }  // namespace ledger

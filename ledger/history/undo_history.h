@@ -32,6 +32,8 @@ class WorkQueue;
 namespace undo_texts {
 inline constexpr char kUndo[] = "\xb3\xb7\xcf\xfa";  // 撤销
 inline constexpr char kRedo[] = "\xd6\xd8\xd7\xf6";  // 重做
+// Put before what an undo or redo did, for the status bar: "已" + "撤销删除：买菜 12.50元".
+inline constexpr char kDone[] = "\xd2\xd1";  // 已
 // 该记录已被其他窗口修改，无法撤销
 inline constexpr char kUndoRefused[] =
     "\xb8\xc3\xbc\xc7\xc2\xbc\xd2\xd1\xb1\xbb\xc6\xe4\xcb\xfb\xb4\xb0\xbf\xda\xd0\xde\xb8\xc4\xa3"
@@ -94,8 +96,13 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     using ShowEntry = std::function<void(const Entry&)>;
     // The window's Ctrl+Z and Ctrl+Y: run through `queue`, ask and tell through `window`, and
     // afterwards hand the entry the step touched (none for a category step) to `show`.
-    void requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
-    void requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show);
+    // Once a step is undone or redone, `done` (if given) hears what it was, as undoText() or
+    // redoText() named it before ("撤销删除：买菜 12.50元", GBK), after `show`.
+    using Done = std::function<void(const std::string& what)>;
+    void requestUndo(WorkQueue& queue, WindowPort& window, const ShowEntry& show,
+                     const Done& done = {});
+    void requestRedo(WorkQueue& queue, WindowPort& window, const ShowEntry& show,
+                     const Done& done = {});
 
     // ---- EntryChangeListener, CategoryChangeListener ----
     void entryAdded(const Entry& added) override;
@@ -130,7 +137,7 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     Outcome apply(std::vector<Step>& from, std::vector<Step>& to, bool undo,
                   const std::string& deletedAt,
                   const std::function<bool(const std::string&)>& askWithoutCopy);
-    void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show);
+    void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show, Done done);
 
     static bool movesEntriesOneWay(const Step& step, bool putsBack, bool undo);
     // Puts the entries of a step of many back as one batch; false when the step is not such.

@@ -12,6 +12,7 @@ constexpr char kThisMonth[] = "\xb1\xbe\xd4\xc2";                            // 
 constexpr char kOverBudget[] = "\xd2\xd1\xb3\xac\xb3\xf6\xd4\xa4\xcb\xe3 ";  // 已超出预算
 constexpr char kTotalExpense[] = "\xd7\xdc\xbf\xaa\xd6\xa7";                 // 总开支
 constexpr char kJoin[] = "\xa3\xac";                                         // ，
+constexpr char kStandingJoin[] = "\xa3\xbb";                                 // ；
 
 bool sameMonth(const Date& a, const Date& b) { return a.year == b.year && a.month == b.month; }
 
@@ -24,15 +25,51 @@ BudgetWatch::BudgetWatch(EntrySource& source, store::FileAccess& files, std::str
       settingsPath_(std::move(settingsPath)),
       today_(std::move(today)) {}
 
-void BudgetWatch::entryAdded(const Entry& added) { look(nullptr, &added); }
+void BudgetWatch::entryAdded(const Entry& added) {
+    standingStale_ = true;
+    look(nullptr, &added);
+}
 
-void BudgetWatch::entryChanged(const Entry& before, const Entry& after) { look(&before, &after); }
+void BudgetWatch::entryChanged(const Entry& before, const Entry& after) {
+    standingStale_ = true;
+    look(&before, &after);
+}
+
+void BudgetWatch::entryDeleted(const Entry&) { standingStale_ = true; }
 
 void BudgetWatch::batchBegun(const std::string&) { ++batches_; }
 
-void BudgetWatch::batchEnded() { --batches_; }
+void BudgetWatch::batchEnded() {
+    --batches_;
+    standingStale_ = true;
+}
 
 std::string BudgetWatch::takeNotice() { return std::exchange(notice_, std::string()); }
+
+std::string BudgetWatch::standingNotice() {
+    const Date today = today_();
+    if (!standingStale_ && sameMonth(today, standingMonth_)) return standing_;
+    standingStale_ = false;
+    standingMonth_ = today;
+    standing_.clear();
+    const std::vector<Budget> budgets = readBudgets(files_, settingsPath_);
+    if (budgets.empty()) return {};
+    std::vector<BudgetLine> lines;
+    if (!budgetLines(source_, budgets, today, lines)) return {};
+    std::string categories, total;
+    for (const BudgetLine& line : lines) {
+        if (!line.over()) continue;
+        const bool isTotal = line.key == kTotalBudgetKey;
+        std::string text = std::string(kThisMonth) + " " + (isTotal ? kTotalExpense : line.key) +
+                           " " + kOverBudget + amountText(fenYuan(-line.leftFen()));
+        std::string& to = isTotal ? total : categories;
+        to += (to.empty() ? "" : kStandingJoin) + text;
+    }
+    // The categories' lines go before the total's, as in the notice of a crossing.
+    if (!total.empty()) categories += (categories.empty() ? "" : kStandingJoin) + total;
+    standing_ = categories;
+    return standing_;
+}
 
 void BudgetWatch::look(const Entry* removed, const Entry* added) {
     notice_.clear();

@@ -32,8 +32,20 @@ class BudgetWatch final : public EntryChangeListener {
     // "本月总开支已超出预算 ..."; both joined by "，" when one change crossed both); empty when
     // none. Taking it empties it, so each crossing is told once.
     std::string takeNotice();
+    // Every budget this month is over as it stands now, one walk of this month: "本月 餐饮开支
+    // 已超出预算 120.00元", the total's "本月 总开支 已超出预算 ...", joined by "；" (GBK); empty
+    // when none is over, or the walk broke off. Unlike takeNotice it holds as long as the month
+    // is over. Worked out again only after this session changed entries or budgets, or the month
+    // turned; until then the last answer is kept, so a day step reads no file for it.
+    std::string standingNotice();
+    // A budget was set or removed in the settings file.
+    void budgetsChanged() { standingStale_ = true; }
+    void entryDeleted(const Entry& removed) override;
     // The settings file read from now on (the ledger moved to another folder).
-    void setSettingsPath(std::string settingsPath) { settingsPath_ = std::move(settingsPath); }
+    void setSettingsPath(std::string settingsPath) {
+        settingsPath_ = std::move(settingsPath);
+        standingStale_ = true;
+    }
 
   private:
     // Looks at one change: `removed` left the ledger and `added` came in (either may be null).
@@ -45,6 +57,9 @@ class BudgetWatch final : public EntryChangeListener {
     std::function<Date()> today_;
     std::string notice_;
     int batches_ = 0;
+    bool standingStale_ = true;
+    Date standingMonth_;
+    std::string standing_;
 };
 
 }  // namespace ledger

@@ -229,7 +229,7 @@ void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
                               const Date& today, std::vector<Date>* datedAfterToday,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, bool replaceToday) {
     if (datedAfterToday) datedAfterToday->clear();
     auto stopped = [stop] { return stop != nullptr && stop->load(); };
     if (!store.isOpen()) return store::Status::NotOpen;
@@ -240,7 +240,8 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     store::PathInfo info;
     s = files.stat(database, info);
     if (s != store::Status::Ok) return s;
-    if (info.kind == store::PathKind::File) return store::Status::Ok;  // made at an earlier start
+    const bool hadToday = info.kind == store::PathKind::File;
+    if (hadToday && !replaceToday) return store::Status::Ok;  // made at an earlier start
 
     // The settings copy goes first: the database copy is what marks the day's backup as made.
     std::string settings;
@@ -254,7 +255,8 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     }
     // Without its database copy the settings copy is no backup: it goes with a failed one.
     auto failed = [&](store::Status why) {
-        if (settingsCopied) files.removeFile(settingsCopy);
+        // Made again over an earlier one, the newer settings copy stays with that database copy.
+        if (settingsCopied && !hadToday) files.removeFile(settingsCopy);
         return why;
     };
     // The database goes piece by piece, so that a ledger of hundreds of MB is never held in

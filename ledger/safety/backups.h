@@ -83,10 +83,12 @@ std::vector<Date> keptBackupDates(std::vector<Date> dates, const Date& today);
 // when a write got in (kBackupCopyAttempts times); the last attempt holds the whole file for the
 // copy. `stop`, when given and set (from another thread), ends the backup between two pieces or
 // before its copy is named: it then returns Unknown and leaves no file of its own, as any failure.
+// With `replaceToday` (立即备份, a close after a day of changes) today's backup is made again over
+// the one there: the old copy stays whole until the new one has replaced it.
 store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& store,
                               const std::string& folder, const std::string& settingsPath,
                               const Date& today, std::vector<Date>* datedAfterToday = nullptr,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr, bool replaceToday = false);
 inline constexpr int kBackupCopyAttempts = 3;
 
 // Removes the temporary files an interrupted write left in `folder`: no other file of it. With

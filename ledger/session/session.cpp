@@ -154,6 +154,25 @@ void Session::backUpTodayInBackground(
     });
 }
 
+Session::BackupNowOutcome Session::backUpNow(const Date& today, const std::string& secondFolder) {
+    waitForBackup();
+    BackupNowOutcome out;
+    out.first = makeDailyBackup(*files_, store_, backupFolder_, settingsPath_, today, nullptr,
+                                nullptr, true);
+    if (!secondFolder.empty()) {
+        // A stick taken out leaves no folder; none is made in its place (a bare mount point).
+        store::PathInfo info;
+        if (files_->stat(secondFolder, info) != store::Status::Ok ||
+            info.kind != store::PathKind::Folder) {
+            out.second = store::Status::NotFound;
+            return out;
+        }
+        out.second = makeDailyBackup(*files_, store_, secondFolder, settingsPath_, today, nullptr,
+                                     nullptr, true);
+    }
+    return out;
+}
+
 void Session::waitForBackup() {
     if (backup_.joinable()) backup_.join();
 }
@@ -329,12 +348,14 @@ void Session::restoreFromBin(std::vector<BinEntry> chosen, const std::string& st
                });
 }
 
-void Session::undo(WindowPort& window, const UndoHistory::ShowEntry& show) {
-    history_.requestUndo(queue_, window, show);
+void Session::undo(WindowPort& window, const UndoHistory::ShowEntry& show,
+                   const UndoHistory::Done& done) {
+    history_.requestUndo(queue_, window, show, done);
 }
 
-void Session::redo(WindowPort& window, const UndoHistory::ShowEntry& show) {
-    history_.requestRedo(queue_, window, show);
+void Session::redo(WindowPort& window, const UndoHistory::ShowEntry& show,
+                   const UndoHistory::Done& done) {
+    history_.requestRedo(queue_, window, show, done);
 }
 
 RestoreOutcome Session::restoreBackupNow(const BackupInfo& backup, const DateTime& now) {

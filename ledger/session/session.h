@@ -94,6 +94,15 @@ class Session {
     // at a time: a second call waits for the first.
     void backUpTodayInBackground(const Date& today,
                                  std::function<void(store::Status, const std::vector<Date>&)> done);
+    // 立即备份, and the backup at a close after entries changed: today's backup made again now in
+    // backupFolder() (over one made earlier today), then the same into `secondFolder` when one is
+    // given (a USB stick, a synced folder). The second is tried whatever became of the first,
+    // and its failure never undoes the first. Waits for a backup running in the background.
+    struct BackupNowOutcome {
+        store::Status first = store::Status::Ok;
+        store::Status second = store::Status::Ok;
+    };
+    BackupNowOutcome backUpNow(const Date& today, const std::string& secondFolder);
     // Waits until a backup begun in the background has ended (its `done` called).
     void waitForBackup();
     // Ends a backup begun in the background between two of its pieces, leaving no copy of its
@@ -183,8 +192,10 @@ class Session {
                         std::function<void(store::Status)> done);
     // Undoes or redoes the newest step in its turn, asking and telling through `window`, then
     // hands the entry it touched to `show` (UndoHistory::requestUndo).
-    void undo(WindowPort& window, const UndoHistory::ShowEntry& show);
-    void redo(WindowPort& window, const UndoHistory::ShowEntry& show);
+    void undo(WindowPort& window, const UndoHistory::ShowEntry& show,
+              const UndoHistory::Done& done = {});
+    void redo(WindowPort& window, const UndoHistory::ShowEntry& show,
+              const UndoHistory::Done& done = {});
     // Replaces the ledger and the settings file with `backup` in its turn (backup_restore.h),
     // then opens the restored ledger; `now` names the copies of what it replaced. Skipped when
     // `stillWanted` (if given) says no by the time the turn comes.
@@ -200,7 +211,9 @@ class Session {
     std::vector<Budget> budgets() { return readBudgets(*files_, settingsPath_); }
     bool setBudget(const std::string& key, std::optional<double> amount,
                    store::Status* why = nullptr) {
-        return writeBudget(*files_, settingsPath_, key, amount, why);
+        const bool written = writeBudget(*files_, settingsPath_, key, amount, why);
+        if (written && budgetWatch_) budgetWatch_->budgetsChanged();
+        return written;
     }
     // ---- recurring entries (recurring_book.h) ----
     // The rules in the settings file, read as far as they go.

@@ -56,15 +56,16 @@ std::string exportCsv(LedgerFolder& folder, const exchange::ExportFilter& filter
 }
 
 // An amount takes as many decimals as it needs to read back the same (5000.125, not 5000.13).
-TEST(CsvExport, WritesTheSevenColumnsInDateOrder) {
+// Within a day the rows go in time order (breakfast was written after lunch).
+TEST(CsvExport, WritesTheSevenColumnsInDateAndTimeOrder) {
     LedgerFolder folder(sampleEntries(), {}, {kRemoved});
     EXPECT_EQ(exportCsv(folder),
               "\xEF\xBB\xBF"
               "日期,时间,收支,项目,金额,类别,备注\r\n"
               "2026-11-02,08:05,开支,公交,2.00,交通开支,\r\n"
               "2026-12-01,,收入,工资,5000.125,工资收入,\r\n"
-              "2026-12-03,12:30,开支,\"午饭,和同事\",32.00,生活开支,\"他说\"\"好吃\"\"\"\r\n"
-              "2026-12-03,08:05,开支,早饭,6.50,生活开支,\"两行\n备注\"\r\n");
+              "2026-12-03,08:05,开支,早饭,6.50,生活开支,\"两行\n备注\"\r\n"
+              "2026-12-03,12:30,开支,\"午饭,和同事\",32.00,生活开支,\"他说\"\"好吃\"\"\"\r\n");
 }
 
 TEST(CsvExport, GbkEncodingHasNoMarkAndTheStoredBytes) {
@@ -81,15 +82,15 @@ TEST(CsvExport, RangeAndCategoryChooseTheEntries) {
         std::vector<std::string> items;
     };
     const std::vector<Case> cases = {
-        {"from", {ledger::Date{2026, 12, 1}, std::nullopt, ""}, {"工资", "午饭,和同事", "早饭"}},
+        {"from", {ledger::Date{2026, 12, 1}, std::nullopt, ""}, {"工资", "早饭", "午饭,和同事"}},
         {"to, inclusive", {std::nullopt, ledger::Date{2026, 12, 1}, ""}, {"公交", "工资"}},
         {"one day",
          {ledger::Date{2026, 12, 3}, ledger::Date{2026, 12, 3}, ""},
-         {"午饭,和同事", "早饭"}},
-        {"category", {std::nullopt, std::nullopt, gbk("生活开支")}, {"午饭,和同事", "早饭"}},
+         {"早饭", "午饭,和同事"}},
+        {"category", {std::nullopt, std::nullopt, gbk("生活开支")}, {"早饭", "午饭,和同事"}},
         {"all categories",
          {std::nullopt, std::nullopt, gbk("全部数据")},
-         {"公交", "工资", "午饭,和同事", "早饭"}},
+         {"公交", "工资", "早饭", "午饭,和同事"}},
         {"nothing", {ledger::Date{2027, 1, 1}, std::nullopt, ""}, {}},
     };
     for (const Case& c : cases) {
@@ -297,6 +298,14 @@ TEST(XlsxExport, AmountsAreNumbersDatesAreDatesAndTheHeaderIsFrozen) {
     // Column D holds 午饭,和同事: five wide characters and a comma, 11 columns, plus a margin.
     EXPECT_NE(sheet.find("<col min=\"4\" max=\"4\" width=\"13.7109375\""), std::string::npos)
         << sheet.substr(0, 800);
+    // Printed: A4 across, the columns fitted to one page's width, the header on every page.
+    EXPECT_NE(sheet.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos);
+    EXPECT_NE(sheet.find("<pageSetup paperSize=\"9\" fitToHeight=\"0\" orientation=\"landscape\""),
+              std::string::npos)
+        << sheet.substr(sheet.find("<pageSetup"), 200);
+    const std::string book = unzipped(folder.file("out.xlsx"), "xl/workbook.xml");
+    EXPECT_NE(book.find("_xlnm.Print_Titles\" localSheetId=\"0\">Sheet1!$1:$1"), std::string::npos)
+        << book;
 }
 
 // An amount the ledger holds with more than two decimals is written with as many as it takes to

@@ -32,7 +32,8 @@ TEST_F(DayPageTest, EmptyDayShowsZeroTotalsInBothModes) {
     EXPECT_EQ(page->dayTotalText(), incomeTotal("0.00"));
     EXPECT_EQ(page->netIncomeText(), net("0.00"));
     EXPECT_EQ(page->netIncomeText(), net("0.00"));
-    EXPECT_EQ(page->progressText(), texts::kProgressRefresh);
+    // A refresh says nothing of its own: the status bar keeps what the last action did.
+    EXPECT_EQ(page->progressText(), "");
     page->switchMode(LedgerMode::Expense);
     EXPECT_EQ(page->dayTotalText(), expenseTotal("0.00"));
 }
@@ -249,7 +250,7 @@ TEST_F(DayPageTest, AddWritesTheRecordAndTheRow) {
               (std::array<std::string, 6>{"1", kDateTime0805, kBuyFood, yuan("12.50"), "", ""}));
     EXPECT_EQ(page->dayList().entry(0).serial, 49);
     EXPECT_EQ(page->dayTotalText(), expenseTotal("12.50"));
-    EXPECT_EQ(page->progressText(), texts::kProgressAdd);
+    EXPECT_EQ(page->progressText(), std::string(texts::kDoneAdd) + kBuyFood + " " + yuan("12.50"));
     EXPECT_EQ(page->entryInputs().item, "");
     EXPECT_EQ(page->entryInputs().amount, "");
     EXPECT_EQ(window.focusCount, 1);
@@ -291,7 +292,7 @@ TEST_F(DayPageTest, AddWithoutItemOrAmountDoesNothing) {
         add(item, amount, "note");
         EXPECT_EQ(store.recordCount(), 0);
         EXPECT_EQ(page->entryInputs().note, "note");
-        EXPECT_EQ(page->progressText(), texts::kProgressAdd);
+        EXPECT_EQ(page->progressText(), "");
     }
     EXPECT_EQ(window.focusCount, 0);
 }
@@ -326,7 +327,6 @@ TEST_F(DayPageTest, DoubleClickThenAddSavesIntoThatRecord) {
     doubleClick(0);
     EXPECT_TRUE(page->pendingModify());
     EXPECT_EQ(page->scanAction(), ScanAction::Modify);
-    EXPECT_EQ(page->progressText(), texts::kProgressScan);
     EXPECT_EQ(page->entryInputs().item, kBuyFood);
     EXPECT_EQ(page->entryInputs().amount, "12.5");
     EXPECT_EQ(page->entryInputs().note, "n");
@@ -516,14 +516,14 @@ TEST_F(DayPageTest, NoSelectedRowChangesNothing) {
 
 // ---- deleting ----
 
-TEST_F(DayPageTest, DeleteKeepsRowNumbersAndTheNextAddNumbersOn) {
+TEST_F(DayPageTest, DeleteNumbersTheRowsAgainAndTheNextAddNumbersOn) {
     for (const char* item : {"a", "b", "c"}) storeEntry(true, kDay, item, 1);
     page->refreshDayView();
     page->entryInputs().item = "typed";
     deleteRow(1);
     EXPECT_EQ(window.questions, 1);
     EXPECT_EQ(page->scanAction(), ScanAction::Delete);
-    EXPECT_EQ(column(kColumnNumber), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(column(kColumnNumber), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(column(kColumnItem), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(page->entryInputs().item, "");
     EXPECT_EQ(page->dayTotalText(), incomeTotal("2.00"));
@@ -531,7 +531,7 @@ TEST_F(DayPageTest, DeleteKeepsRowNumbersAndTheNextAddNumbersOn) {
     EXPECT_EQ(stored(1).item, "a");
     EXPECT_EQ(stored(2).item, "c");
     add("d", "1");
-    EXPECT_EQ(column(kColumnNumber), (std::vector<std::string>{"1", "3", "3"}));
+    EXPECT_EQ(column(kColumnNumber), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(DayPageTest, DeleteAnsweredNoChangesNothing) {
@@ -680,7 +680,8 @@ TEST_F(DayPageTest, ARefreshFromInsideAMessageBoxWaitsForTheAdd) {
     files->setPlan({});
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(focusAtReset, 1);  // the refresh ran once the add had finished
-    EXPECT_EQ(page->progressText(), texts::kProgressRefresh);
+    // The refresh asked for inside the box ran after the add, and took its failure text away.
+    EXPECT_EQ(page->progressText(), "");
 }
 
 // ---- what the page tells of its changes ----

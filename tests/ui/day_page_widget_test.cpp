@@ -234,7 +234,7 @@ TEST_F(DayPageTest, AnAddWithAnEmptyInputMarksItAndKeepsTheFocusThere) {
             clickButton("按钮_添");
         }
         EXPECT_EQ(storedCount(), 0);
-        EXPECT_EQ(u8(window->statusText(4)), "  添加记录...");
+        EXPECT_EQ(window->statusText(4).indexOf(QStringLiteral("已添加")), -1);
         EXPECT_EQ(item->property("missing").toBool(), c.itemMarked);
         EXPECT_EQ(amount->property("missing").toBool(), c.amountMarked);
         EXPECT_EQ(u8(item->toolTip()), c.itemMarked ? "请输入项目" : "");
@@ -328,7 +328,7 @@ TEST_F(DayPageTest, DeleteWithoutAChosenRowHintsAndAsksNothing) {
     answers = {false};
     clickButton("按钮_删");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(u8(messages[0].text), "您确定要删除此项记录吗？");
+    EXPECT_EQ(u8(messages[0].text), "删除 路上捡钱 10.00元？");
 }
 
 TEST_F(DayPageTest, DoubleClickCopiesTheRowAndAddSavesIntoItsRecord) {
@@ -367,7 +367,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndRemovesOnlyAfterYes) {
     answers = {false};
     clickButton("按钮_删");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(u8(messages[0].text), "您确定要删除此项记录吗？");
+    EXPECT_EQ(u8(messages[0].text), "删除 打牌赢钱 50.00元？");
     EXPECT_EQ(u8(messages[0].title), "Tamvelo1.0版 提示您...");
     EXPECT_EQ(messages[0].icon, ledger::MessageIcon::Question);
     EXPECT_EQ(storedCount(), 9);
@@ -378,7 +378,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndRemovesOnlyAfterYes) {
     EXPECT_EQ(storedCount(), 8);
     ASSERT_EQ(dayModel()->rowCount(), 2);
     EXPECT_EQ(u8(dayCell(0, 0)), "1");
-    EXPECT_EQ(u8(dayCell(1, 0)), "3");  // row numbers stay
+    EXPECT_EQ(u8(dayCell(1, 0)), "2");  // numbered again, with no gap
     EXPECT_EQ(u8(dayCell(1, 2)), "工资");
     EXPECT_EQ(u8(labelText("标签3")), "本天总收入：310.00元");
     EXPECT_EQ(storedEntry(5).item, sample::gbk("买菜"));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -21,6 +23,7 @@
 #include "tests/ui/qt_app.h"
 #include "tests/ui/sample_ledger.h"
 #include "testsupport/forwarding_file_access.h"
+#include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
 #include "ui/import_progress.h"
 #include "ui/lunar_date_box.h"
@@ -60,7 +63,10 @@ class ExchangeWindowTest : public ::testing::Test {
             return true;
         };
         hooks.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 5)); };
-        hooks.exchange.chooseExportFile = [this](QWidget*) { return chosenFile; };
+        hooks.exchange.chooseExportFile = [this](QWidget*, const QString& suggested) {
+            suggestedFile = suggested;
+            return chosenFile;
+        };
         hooks.exchange.chooseImportFile = [this](QWidget*) { return chosenFile; };
         hooks.exchange.confirmImport = [this](ui::ImportPreviewDialog& preview) {
             previewRows = preview.rowCount();
@@ -109,6 +115,7 @@ class ExchangeWindowTest : public ::testing::Test {
     std::unique_ptr<MainWindow> window;
     std::vector<MessageBoxRequest> messages;
     QString chosenFile;
+    QString suggestedFile;
     std::function<bool(ui::ImportPreviewDialog&)> review;
     int previewRows = -1;
 };
@@ -132,6 +139,37 @@ TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
                                       "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐\r\n"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("已导出 1 条到 out.csv"));
+    // Offered in the documents folder, named after the range, as a workbook.
+    EXPECT_EQ(
+        suggestedFile,
+        QDir(ui::exportFolder()).filePath(QStringLiteral("账目-2024-03-01至2024-03-03.xlsx")));
+}
+
+// The name an export is offered under says its range: a month, a day, or its first and last day.
+TEST(ExportFileName, NamesTheRange) {
+    const struct {
+        ledger::Date from, to;
+        const char* name;
+    } cases[] = {
+        {{2026, 12, 1}, {2026, 12, 31}, "账目-2026-12.xlsx"},
+        {{2024, 2, 1}, {2024, 2, 29}, "账目-2024-02.xlsx"},
+        {{2026, 12, 1}, {2026, 12, 15}, "账目-2026-12-01至2026-12-15.xlsx"},
+        {{2026, 12, 5}, {2026, 12, 5}, "账目-2026-12-05.xlsx"},
+        {{2026, 11, 1}, {2026, 12, 31}, "账目-2026-11-01至2026-12-31.xlsx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::exportFileName(c.from, c.to).toStdString(), c.name);
+}
+
+// The dialog offers the workbook first and starts where it was told, with the name filled in.
+TEST(ExportFileDialog, OffersTheWorkbookFirstInTheSuggestedFolder) {
+    qtApp();
+    const QString folder = QDir::tempPath();
+    ui::ExportFileDialog dialog(nullptr,
+                                QDir(folder).filePath(QStringLiteral("账目-2026-12.xlsx")));
+    EXPECT_TRUE(dialog.nameFilters().front().contains(QStringLiteral("xlsx")));
+    EXPECT_TRUE(dialog.selectedNameFilter().contains(QStringLiteral("xlsx")));
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder).canonicalPath());
+    EXPECT_TRUE(dialog.selectedFiles().value(0).endsWith(QStringLiteral("账目-2026-12.xlsx")));
 }
 
 TEST_F(ExchangeWindowTest, ACancelledFileDialogExportsNothing) {
@@ -153,6 +191,17 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     start({});
     chosenFile = writeFile("bill.csv", kBill);
     review = [](ui::ImportPreviewDialog& preview) {
+        // Each control of the preview has a name a screen reader says, its buttons included.
+        for (QWidget* w : preview.findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
+                EXPECT_FALSE(w->accessibleName().isEmpty())
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(preview.findChild<QPushButton*>(QStringLiteral("按钮_确认导入"))
+                      ->accessibleName()
+                      .toStdString(),
+                  "导入勾选的记录");
         preview.setRowTicked(1, false);
         EXPECT_FALSE(preview.setRowCategory(0, QStringLiteral("工资收入")));  // not an expense's
         EXPECT_TRUE(preview.setRowCategory(0, QStringLiteral("家庭添置开支")));
@@ -168,6 +217,7 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     EXPECT_EQ(entries[1].category, sample::gbk("工资收入"));  // the income mode's first
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("已导入 2 条"));
+    EXPECT_EQ(window->statusText(4), QStringLiteral("已导入 2 条"));  // the refresh after keeps it
 
     // The same bill again: what was added is a duplicate; only the row left out before is new.
     review = nullptr;

@@ -178,7 +178,8 @@ TEST_F(ItemBoxTest, ANewItemIsAddedLikeAnyOtherAndOfferedFromThenOn) {
 
     // Deleted, it is no longer offered.
     item()->setEditText(QString());
-    const int row = dayModel()->rowCount() - 1;
+    int row = dayModel()->rowCount() - 1;
+    while (row > 0 && u8(dayCell(row, 2)) != "买水果") --row;  // in its place in time
     ASSERT_EQ(u8(dayCell(row, 2)), "买水果");
     selectDayRow(row);
     answers = {true};

@@ -29,6 +29,7 @@
 #include "tests/ui/window_fixture.h"
 #include "testsupport/fault_file_access.h"
 #include "ui/gbk_text.h"
+#include "ui/help_window.h"
 #include "ui/list_models.h"
 #include "ui/lunar_date_box.h"
 #include "ui/status_bar.h"
@@ -57,8 +58,8 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->currentIndex(), 0);
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->count(), 4);
 
-    // The day box's queued notification refreshed once more after the ready text.
-    EXPECT_EQ(u8(window->statusText(4)), "  正在初始化数据库...");
+    // The day box's queued refresh leaves the ready text: a refresh says nothing of its own.
+    EXPECT_EQ(u8(window->statusText(4)), "  一切准备就绪...");
     EXPECT_EQ(u8(window->statusText(2)), "  当前任务");
     EXPECT_EQ(u8(window->statusText(6)), "本天净收入：0.00元");
     EXPECT_EQ(u8(labelText("标签3")), "本天总收入：0.00元");
@@ -123,7 +124,7 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         {"单选框_开支", {64, 89, 56, 20}, "开支"},
         {"单选框_收入", {124, 89, 56, 20}, "收入"},
         {"超级链接框1", {149, 384, 408, 56}, nullptr},
-        {"标签13", {269, 440, 184, 24}, "在这里可以找到程序的最新版本"},
+        {"标签13", {269, 440, 184, 24}, "点这里打开使用说明（F1）"},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
@@ -492,16 +493,15 @@ TEST_F(WindowTest, AFailedCategoryWriteNamesWhyInTheStatusBar) {
     EXPECT_EQ(window->statusText(4).indexOf(QStringLiteral("失败")), -1);
 }
 
-TEST_F(WindowTest, TheLinkOpensTheReadmeBesideTheProgramAndQuitEnds) {
+TEST_F(WindowTest, TheLinkOpensTheGuideAndQuitEnds) {
     start();
     auto* link = find<QLabel>("超级链接框1");
     EXPECT_NE(link->text().indexOf(QStringLiteral("本程序主页")), -1);
     emit link->linkActivated(QStringLiteral("readme"));
-    ASSERT_EQ(opened.size(), 1u);
-    // Not the ledger's folder: the README beside the program, else the package's copy.
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(
-                             QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                             QStringLiteral("/../share/doc/tamvelo/README.md"))));
+    // The guide inside the program, not a file beside it.
+    EXPECT_TRUE(opened.empty());
+    ASSERT_NE(window->helpWindow(), nullptr);
+    EXPECT_TRUE(window->helpWindow()->isVisible());
     clickToolbar(ToolbarSlot::Quit);
     EXPECT_EQ(quits, 1);
 }

@@ -57,12 +57,21 @@ TEST(WindowMessageBox, AsksInChineseAndNoKeepsTheEntry) {
     OneEntryWindow w;
     QStringList buttons;
     QString text;
+    QRect boxPlace;
     w.deleteAnswering([&](QMessageBox* box) {
         text = box->text();
+        boxPlace = box->frameGeometry();
         for (QAbstractButton* b : box->buttons()) buttons << b->text();
         box->button(QMessageBox::No)->click();
     });
-    EXPECT_EQ(u8(text), "您确定要删除此项记录吗？");
+    EXPECT_EQ(u8(text), "删除 工资 10.00元？");
+    // The question leaves the row it is about in sight.
+    auto* list = w.window.findChild<QTableView*>(QStringLiteral("超级列表框_收支"));
+    QRect row = list->visualRect(list->model()->index(0, 0));
+    row.setWidth(list->viewport()->width());
+    row.moveTopLeft(list->viewport()->mapToGlobal(row.topLeft()));
+    ASSERT_FALSE(boxPlace.isEmpty());
+    EXPECT_FALSE(boxPlace.intersects(row)) << boxPlace.y() << " " << row.y();
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
     EXPECT_TRUE(w.entryKept());
@@ -96,3 +105,25 @@ TEST(FatalStopDeathTest, ShowsTheBoxAndEndsWithMinusOne) {
 
 }  // namespace
 }  // namespace ui
+
+// A question's box goes below the row it is about, above it where the screen ends, never over
+// it and never off the screen.
+TEST(WindowMessageBox, PlaceBesideLeavesTheRowInSight) {
+    const QRect screen(0, 0, 1000, 800);
+    const QSize box(300, 120);
+    const struct {
+        QRect row;
+        QPoint expected;
+    } cases[] = {
+        {QRect(100, 200, 800, 18), QPoint(349, 226)},  // room below
+        {QRect(100, 700, 800, 18), QPoint(349, 572)},  // near the bottom: above
+        {QRect(-400, 200, 300, 18), QPoint(0, 226)},   // off the left: kept on the screen
+    };
+    for (const auto& c : cases) {
+        const QPoint at = ui::placeBeside(box, c.row, screen);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_FALSE(QRect(at, box).intersects(c.row));
+        EXPECT_TRUE(screen.contains(QRect(at, box)));
+    }
+    EXPECT_TRUE(ui::placeBeside(box, QRect(), screen).isNull());
+}

@@ -315,9 +315,9 @@ TEST_F(HeldBackupWindow, TheWindowTakesAnAddWhileTheBackupIsHeld) {
     EXPECT_EQ(todaysBackupFiles().size(), 2);
 }
 
-// A close while the copy is held ends the backup: the add made meanwhile is on disk, and the
-// folder holds no part of today's backup (neither the copy's temporary file nor the settings
-// copy alone), so the next start makes it whole.
+// A close while the copy is held ends that backup: the add made meanwhile is on disk, and the
+// close, after a day with changes, makes today's backup whole of the ledger with the add (no
+// temporary file or lone settings copy of the ended one is left).
 TEST_F(HeldBackupWindow, ACloseWhileTheBackupIsHeldLosesNothingAndLeavesNoPartOfIt) {
     startHeld();
     addByKeys(QStringLiteral("奖金"), QStringLiteral("800"));
@@ -333,9 +333,10 @@ TEST_F(HeldBackupWindow, ACloseWhileTheBackupIsHeldLosesNothingAndLeavesNoPartOf
     EXPECT_EQ(fileBytes(path("Database.edb")), ledger);
     EXPECT_EQ(storedCount(), 3);
     EXPECT_EQ(storedEntry(3).item, "\xbd\xb1\xbd\xf0");  // 奖金 in GBK
-    EXPECT_TRUE(todaysBackupFiles().isEmpty()) << u8(todaysBackupFiles().join(' '));
+    EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), ledger);
+    EXPECT_EQ(todaysBackupFiles().size(), 2) << u8(todaysBackupFiles().join(' '));
 
-    // The next start of the day makes the backup whole.
+    // The next start of the day finds it made.
     files = store::posixFileAccess();
     waitForBackupAtStart = true;
     start();

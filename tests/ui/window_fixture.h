@@ -102,6 +102,13 @@ class WindowTest : public ::testing::Test {
                 rememberedStarts.push_back(m);
             };
         }
+        // The second backup folder is kept here, never in the user's own configuration.
+        hooks.backup.chooseFolder = [this](const QString&) { return chosenBackupFolder; };
+        hooks.backup.loadSecondFolder = [this] { return secondBackupFolder; };
+        hooks.backup.saveSecondFolder = [this](const std::string& folder) {
+            secondBackupFolder = folder;
+            return store::Status::Ok;
+        };
         session = std::make_unique<ledger::Session>(runDirectory(), files);
         window = std::make_unique<MainWindow>(*session, hooks);
         window->show();
@@ -215,6 +222,9 @@ class WindowTest : public ::testing::Test {
     FolderHooks folderHooks;
     QString chosenFolder;
     std::vector<std::string> remembered;
+    // 第二备份位置...: the folder the dialog answers, and the one kept for the next start.
+    QString chosenBackupFolder;
+    std::string secondBackupFolder;
     // What the session reaches its files through; a test may put a layer of its own here before
     // start().
     std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
