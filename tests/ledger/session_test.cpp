@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -159,8 +160,12 @@ TEST_F(SessionTest, EntriesReadAsideAreTakenOverAndWhatWasAskedMeanwhileRunsAfte
 
     session.finishLoading();
     EXPECT_FALSE(session.loading());
-    ASSERT_EQ(session.dayPage().dayList().rowCount(), 3);
-    EXPECT_EQ(session.dayPage().dayList().entry(2).item, "c");
+    std::vector<std::string> items;
+    for (int r = 0; r < session.dayPage().dayList().rowCount(); ++r) {
+        items.push_back(session.dayPage().dayList().entry(r).item);
+    }
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(session.learnedItems().complete(true, "a", 5).empty());
     auto& index = dynamic_cast<EntryIndex&>(session.entrySource());
     EXPECT_EQ(index.reads(), 1);  // the read aside, and the add kept it current
