@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ledger/entries/entry.h"
+#include "ledger/entries/fen.h"
 #include "ledger/index/entry_source.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/insight/statistics.h"
@@ -77,13 +79,32 @@ TenYears& ledgerOf(int entries) {
     return *slot;
 }
 
+// The sums are checked against an exact sum of every amount's fen, as the lists show them:
+// `exact` is 1 when the statistics' totals and every month's equal it to the fen.
 void BM_StatisticsOfTenYears(benchmark::State& state) {
     TenYears& l = ledgerOf(static_cast<int>(state.range(0)));
+    int64_t incomeFen = 0, expenseFen = 0;
+    std::map<int32_t, int64_t> monthExpenseFen;
+    l.source().forEachEntry({}, [&](const ledger::EntryRef& e) {
+        const int64_t fen = ledger::toFen(e.amount);
+        (e.income ? incomeFen : expenseFen) += fen;
+        if (!e.income) monthExpenseFen[e.date.year * 100 + e.date.month] += fen;
+        return true;
+    });
+    bool exact = true;
     for (auto _ : state) {
         const ledger::Statistics s = ledger::computeStatistics(l.source(), {});
         if (!s.complete || s.byMonth.size() != 120) state.SkipWithError("incomplete statistics");
+        exact = std::llround(s.income * 100) == incomeFen &&
+                std::llround(s.expense * 100) == expenseFen;
+        for (const ledger::MonthTotal& m : s.byMonth) {
+            exact =
+                exact && std::llround(m.expense * 100) == monthExpenseFen[m.year * 100 + m.month];
+        }
         benchmark::DoNotOptimize(s.expense);
     }
+    if (!exact) state.SkipWithError("the sums differ from the exact sum of the fen");
+    state.counters["exact"] = exact ? 1 : 0;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StatisticsOfTenYears)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
