@@ -21,6 +21,9 @@ class LunarDateBox;
 
 // The one face of the window's texts: labels, inputs, lists and buttons differ in size only.
 inline const QString kSkinFamily = QStringLiteral("Noto Sans Mono CJK SC");
+// Its proportional cut, for the query report: the report's labels are set off by spaces, which
+// the monospaced cut draws half a character wide and so pushes 当天总开支： out of its column.
+inline const QString kSkinTextFamily = QStringLiteral("Noto Sans CJK SC");
 // A font `pixels` high: `family`, or the skin's face when `family` is empty.
 QFont pixelFont(const QString& family, int pixels);
 // The skin's face `pixels` high; the lists' texts and the report.

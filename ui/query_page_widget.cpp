@@ -52,7 +52,7 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     reportView_ = makeList(this, "超级列表框_查", reportModel, ReportListModel::kWidths,
                            ledger::kReportColumnCount, 20);
     reportView_->setGeometry(1, 42, 782, 286);
-    reportView_->setFont(songti(14));  // the skin's face
+    reportView_->setFont(pixelFont(kSkinTextFamily, 14));
     reportView_->horizontalHeader()->setFont(font());
     reportView_->setIconSize(QSize(16, 15));
     reportView_->setProperty("reportList", true);

@@ -100,7 +100,7 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     folderButton_->setAccessibleName(QStringLiteral("更改账本位置"));
     connect(folderButton_, &QPushButton::clicked, this, &SettingsPageWidget::changeFolderRequested);
     auto* recurringButton =
-        makeButton(group, "按钮_重复记账", QStringLiteral("重复记账..."), {349, 336, 100, 24});
+        makeButton(group, "按钮_重复记账", QStringLiteral("重复记账..."), {461, 296, 100, 24});
     recurringButton->setAccessibleDescription(
         QStringLiteral("每月、每周或每年重复的收支：房租、工资、物业费等"));
     connect(recurringButton, &QPushButton::clicked, this, &SettingsPageWidget::recurringRequested);

@@ -275,11 +275,16 @@ TEST_F(EverydayUseTest, AmountsAsWrittenAreStoredAsMeantAndRefundsLowerTheSpendi
 // to read and long cells whole in their tooltips; a message box's own title short enough to show.
 TEST_F(EverydayUseTest, TextsReadWhole) {
     start();
+    QWidget* report = find<QTableView>("超级列表框_查");
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w) ||
             qobject_cast<QTableView*>(w)) {
-            EXPECT_EQ(w->font().family(), kSkinFamily) << u8(w->objectName());
+            // The report list (and what it holds) has the face's proportional cut, whose spaces
+            // are narrower.
+            const bool inReport = report == w || report->isAncestorOf(w);
+            const QString family = inReport ? kSkinTextFamily : kSkinFamily;
+            EXPECT_EQ(w->font().family(), family) << u8(w->objectName());
         }
     }
     for (ToolbarSlot mode : {ToolbarSlot::Income, ToolbarSlot::Expense}) {

@@ -62,6 +62,17 @@ TEST_F(QueryPageTest, QueryReportsTheRangeInTheList) {
     EXPECT_EQ(u8(m->index(last, 1).data().toString()), "无收支天数");
     EXPECT_EQ(u8(m->index(last - 2, 2).data().toString()), "5天");
     for (int r = 0; r <= last; ++r) EXPECT_TRUE(m->index(r, 7).data().toString().isEmpty());
+    // Every cell's text fits its column in the list's face: the totals' labels (当天总开支：, with
+    // the spaces that set them off) are read whole, not cut to 当天总开….
+    QTableView* view = find<QTableView>("超级列表框_查");
+    const QFontMetrics metrics(view->font());
+    for (int r = 0; r <= last; ++r) {
+        for (int c = 1; c < 7; ++c) {
+            const QString text = m->index(r, c).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text) + 6, view->columnWidth(c))
+                << r << " " << c << " " << u8(text);
+        }
+    }
 
     find<LunarDateBox>("农历日期框3")->setDate({2024, 2, 29});
     clickButton("按钮3");
