@@ -5,7 +5,8 @@
 // item_box.png, of a search, search.png, of the recycle bin's window, recycle-bin.png, and of the
 // window of 恢复备份..., restore.png; the guide (F1), help.png; the year view of the statistics
 // page, statistics_year.png, and the first page of the by-month view of the year printed to PDF, as
-// poppler's pdftoppm draws it at 60 dpi, report.png. Usage: screenshot <output directory>.
+// poppler's pdftoppm draws it at 60 dpi, report.png; and the first start, first-start.png.
+// Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -83,6 +84,22 @@ int main(int argc, char** argv) {
     ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
     ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("总预算"), 2500);
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
+    bool firstShown = false;
+    {
+        // A first start in a folder of its own, as a new user sees it: expense mode and the
+        // offer of the usual categories.
+        base.mkpath(QStringLiteral("新账本"));
+        ui::WindowHooks fresh;
+        fresh.messageBox = [](const ui::MessageBoxRequest&) { return true; };
+        fresh.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 0)); };
+        fresh.start.recall = [] { return ledger::StartMemory{}; };
+        fresh.start.remember = [](const ledger::StartMemory&) {};
+        ledger::Session newcomer(
+            QFile::encodeName(base.filePath(QStringLiteral("新账本"))).toStdString());
+        ui::MainWindow first(newcomer, fresh);
+        first.show();
+        firstShown = save(first, out.filePath(QStringLiteral("first-start.png")));
+    }
     {
         // The first start writes the empty database; the sample goes in as one import would.
         ui::WindowHooks quiet;
@@ -226,5 +243,5 @@ int main(int argc, char** argv) {
                            w.helpWindow()->grab().save(out.filePath(QStringLiteral("help.png")));
     std::printf("%s %s\n", helpShown ? "wrote" : "FAILED", qPrintable(out.filePath("help.png")));
     ok = helpShown && ok;
-    return ok ? 0 : 1;
+    return ok && firstShown ? 0 : 1;
 }
