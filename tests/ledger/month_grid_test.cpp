@@ -5,34 +5,13 @@
 
 #include "ledger/insight/statistics.h"
 #include "tests/ledger/entry_list_source.h"
+#include "tests/ledger/statistics_fixture.h"
 
 namespace ledger {
 namespace {
 
-using testing::EntryListSource;
-
-// GBK texts of the fixture.
-const std::string kWages = "\xb9\xa4\xd7\xca\xca\xd5\xc8\xeb";      // 工资收入
-const std::string kLiving = "\xc9\xfa\xbb\xee\xbf\xaa\xd6\xa7";     // 生活开支
-const std::string kHousehold = "\xbc\xd2\xcd\xa5\xcc\xed\xd6\xc3";  // 家庭添置
-const std::string kFares = "\xbd\xbb\xcd\xa8\xbf\xaa\xd6\xa7";      // 交通开支
-const std::string kIncome = "\xca\xd5\xc8\xeb";                     // 收入
-const std::string kExpense = "\xbf\xaa\xd6\xa7";                    // 开支
-const std::string kTotal = "\xba\xcf\xbc\xc6";                      // 合计
-const std::string kNet = "\xbe\xbb\xca\xd5\xc8\xeb";                // 净收入
-const std::string kUnsorted(kUncategorized);
-
-Entry entry(bool income, Date d, float amount, const std::string& category, int32_t serial) {
-    return {income,
-            d,
-            "08\xca\xb1"
-            "00\xb7\xd6",
-            "x",
-            amount,
-            category,
-            "",
-            serial};
-}
+// The fixture's texts and entries, and the list source they are walked from.
+using namespace ledger::testing;
 
 // November to February across the new year, December without an entry; two fares of 1.015,
 // each shown as 1.01, whose floats add up to 2.03 when summed as floats; an entry on either

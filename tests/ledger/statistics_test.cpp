@@ -7,31 +7,14 @@
 #include <vector>
 
 #include "tests/ledger/entry_list_source.h"
+#include "tests/ledger/statistics_fixture.h"
 
 namespace ledger {
 namespace {
 
-using testing::EntryListSource;
-
-// GBK texts of the fixture.
-const std::string kWages = "\xb9\xa4\xd7\xca\xca\xd5\xc8\xeb";      // 工资收入
-const std::string kLiving = "\xc9\xfa\xbb\xee\xbf\xaa\xd6\xa7";     // 生活开支
-const std::string kHousehold = "\xbc\xd2\xcd\xa5\xcc\xed\xd6\xc3";  // 家庭添置
-const std::string kIncome = "\xca\xd5\xc8\xeb";                     // 收入
-const std::string kExpense = "\xbf\xaa\xd6\xa7";                    // 开支
-const std::string kUnsorted(kUncategorized);
-
-Entry entry(bool income, Date d, float amount, const std::string& category, int32_t serial) {
-    return {income,
-            d,
-            "08\xca\xb1"
-            "00\xb7\xd6",
-            "x",
-            amount,
-            category,
-            "",
-            serial};
-}
+using testing::entry;
+// The fixture's texts and entries, and the list source they are walked from.
+using namespace ledger::testing;
 
 // Two months of a household, with an entry on either side of the range, one without a
 // category in each mode and one whose amount was stored as infinity.

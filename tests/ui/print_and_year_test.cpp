@@ -56,12 +56,7 @@ void answerNext(const std::function<void(Dialog*)>& answer, int* seen) {
 class PrintAndYear : public WindowTest {
   protected:
     void SetUp() override {
-        seed(sample::week());
-        store::RecordStore s;
-        ASSERT_TRUE(s.open(nativePath("Database.edb")));
-        ASSERT_TRUE(
-            sample::append(s, {false, 2024, 2, 20, "09时00分", "修车", 400, "", "其它开支"}));
-        s.close();
+        seedWeekAndFebruary();
         start();
     }
     QWidget* page(const char* name) { return find<QWidget>(name); }

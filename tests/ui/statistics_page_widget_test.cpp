@@ -34,13 +34,7 @@ std::vector<std::vector<std::string>> cells(QAbstractItemModel* m) {
 class StatisticsPage : public StatisticsPageTest {
   protected:
     void SetUp() override {
-        seed(sample::week());
-        // An entry of February, which 本月 leaves out and 今年 takes in.
-        store::RecordStore s;
-        ASSERT_TRUE(s.open(nativePath("Database.edb")));
-        ASSERT_TRUE(
-            sample::append(s, {false, 2024, 2, 20, "09时00分", "修车", 400, "", "其它开支"}));
-        s.close();
+        seedWeekAndFebruary();
         start();
         clickToolbar(ToolbarSlot::Statistics);
     }

@@ -139,6 +139,16 @@ class WindowTest : public ::testing::Test {
         s.close();
     }
 
+    // The sample week and an entry of February, which 本月 leaves out and 今年 takes in.
+    void seedWeekAndFebruary() {
+        seed(sample::week());
+        store::RecordStore s;
+        ASSERT_TRUE(s.open(nativePath("Database.edb")));
+        ASSERT_TRUE(
+            sample::append(s, {false, 2024, 2, 20, "09时00分", "修车", 400, "", "其它开支"}));
+        s.close();
+    }
+
     template <class T>
     T* find(const char* name) const {
         T* w = window->findChild<T*>(QString::fromUtf8(name));
