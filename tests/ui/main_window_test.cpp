@@ -279,7 +279,16 @@ TEST_F(WindowTest, ALedgerReadWhileTheWindowShowsFillsTheDayAndTheBackupFollows)
     seed(sample::week());
     loadAsideFromRecords = 0;
     waitForBackupAtStart = false;
+    // Made, the window is up while the entries are still being read: nothing of the day yet,
+    // and the status says so.
+    bool readingWhenMade = false;
+    whenCreated = [&] {
+        readingWhenMade = session->loading();
+        EXPECT_EQ(dayModel()->rowCount(), 0);
+        EXPECT_EQ(u8(window->statusText(4)), "  正在读取账本...");
+    };
     start();
+    EXPECT_TRUE(readingWhenMade);
     for (int i = 0; i < 500 && session->loading(); ++i) QTest::qWait(10);
     ASSERT_FALSE(session->loading());
     EXPECT_EQ(dayModel()->rowCount(), 3);  // the income entries of 2024-03-05

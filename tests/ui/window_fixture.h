@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,7 @@ class WindowTest : public ::testing::Test {
         };
         session = std::make_unique<ledger::Session>(runDirectory(), files);
         window = std::make_unique<MainWindow>(*session, hooks);
+        if (whenCreated) whenCreated();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -249,6 +251,8 @@ class WindowTest : public ::testing::Test {
     bool waitForBackupAtStart = true;
     // From how many records the window reads the ledger on a thread of its own at the start.
     int32_t loadAsideFromRecords = ledger::Session::kLoadAsideFromRecords;
+    // Run by start() once the window is made, before it is shown or any event is handled.
+    std::function<void()> whenCreated;
     // The window goes first, as the program's own: the session outlives it.
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
