@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_peak.h"
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
 #include "exchange/import_flow.h"
@@ -105,21 +106,17 @@ void exportInChild(benchmark::State& state, const char* name) {
         std::fclose(f);
     }
     for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
+        const std::optional<double> peak = peakMegabytesInChild([&] {
             store::RecordStore s;
-            if (!s.open(ledgerPath)) _exit(2);
+            if (!s.open(ledgerPath)) return false;
             const auto result = exchange::exportToFile(s, {}, out, exchange::CsvEncoding::Utf8);
-            _exit(result.ok && result.count == n ? 0 : 1);
-        }
-        int status = 0;
-        struct rusage usage {};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+            return result.ok && result.count == n;
+        });
+        if (!peak) {
             state.SkipWithError("export failed");
             break;
         }
-        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
+        peakMb = *peak;
     }
     state.counters["peak_MB"] = peakMb;
     state.counters["start_MB"] = static_cast<double>(startKb) / 1024.0;

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "bench/bench_folder.h"
+#include "bench/child_peak.h"
 #include "bench/unflushed_access.h"
 #include "ledger/days/day_stepping.h"
 #include "ledger/entries/entry.h"
@@ -120,22 +121,18 @@ void BM_SearchEveryEntryPeak(benchmark::State& state) {
     const std::string path = ledgerOf(n);
     double peakMb = 0;
     for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
+        const std::optional<double> peak = peakMegabytesInChild([&] {
             store::RecordStore s;
-            if (!s.open(path)) _exit(2);
+            if (!s.open(path)) return false;
             ledger::StoreEntrySource source(s);
             const ledger::SearchResult r = ledger::searchEntries(source, {});
-            _exit(r.complete && r.hits.size() == static_cast<size_t>(n) ? 0 : 1);
-        }
-        int status = 0;
-        struct rusage usage {};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+            return r.complete && r.hits.size() == static_cast<size_t>(n);
+        });
+        if (!peak) {
             state.SkipWithError("search failed");
             break;
         }
-        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
+        peakMb = *peak;
     }
     state.counters["peak_MB"] = peakMb;
 }
