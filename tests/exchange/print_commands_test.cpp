@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/exchange/command_programs.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "tests/private_mount.h"
 
@@ -27,22 +28,17 @@ struct ProgramRun {
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// The program with `args`, with no display at all and `scratch` as its home.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch) {
-#ifndef TAMVELO_PROGRAM
-    (void)args;
-    (void)scratch;
-    return {};
-#else
+// `program` with `args`, with no display at all and `scratch` as its home.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& scratch) {
     std::string command =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_DATA_HOME HOME=" +
-        quoted(scratch) + " " + quoted(TAMVELO_PROGRAM);
+        quoted(scratch) + " " + quoted(program);
     for (const std::string& a : args) command += " " + quoted(a);
     command += " >" + quoted(scratch + "/stdout") + " 2>" + quoted(scratch + "/stderr");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(scratch + "/stdout"),
             fileBytes(scratch + "/stderr")};
-#endif
 }
 
 // What a command prints to its standard output.
@@ -104,10 +100,28 @@ class ReportCommand : public testing::Test {
         return std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") == 0;
     }
     ProgramRun run(const std::vector<std::string>& args) {
-        return runProgram(args, scratch_.path());
+#ifdef TAMVELO_PROGRAM
+        return runProgram(TAMVELO_PROGRAM, args, scratch_.path());
+#else
+        (void)args;
+        return {};
+#endif
     }
     exchange::PrivateTempDir scratch_;
 };
+
+// The month grid, printed by each program that runs the commands.
+class MonthGridCommand : public testing::TestWithParam<exchangetest::CommandProgram> {
+  protected:
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(GetParam().path, args, scratch_.path());
+    }
+    exchange::PrivateTempDir scratch_;
+};
+
+INSTANTIATE_TEST_SUITE_P(EachProgram, MonthGridCommand,
+                         testing::ValuesIn(exchangetest::commandPrograms()),
+                         exchangetest::commandProgramName);
 
 // The year's report: the title with the range and the ledger's folder on the first page, the
 // table's header on every page, each page numbered out of the count pdfinfo gives, and the
@@ -225,7 +239,7 @@ TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
 
 // The month grid across the new year, December empty, each fare of 1.015 counted as the 1.01 the
 // lists show; the header names the months, the totals and the net income come last.
-TEST_F(ReportCommand, SummaryByYearMonthPrintsTheMonthGrid) {
+TEST_P(MonthGridCommand, SummaryByYearMonthPrintsTheMonthGrid) {
     std::vector<ledger::Entry> more = {exchangetest::entry("车费", 1.015f),
                                        exchangetest::entry("车费", 1.015f),
                                        exchangetest::entry("红包", 200.5f, 1, true)};
