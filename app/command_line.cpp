@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 
 #include "app/cli/command_line.h"
@@ -30,8 +29,7 @@ int runCommand(int argc, char** argv) {
         QCoreApplication::setApplicationName(QStringLiteral("tamvelo"));
         QCoreApplication::setApplicationVersion(QString::fromLatin1(tamvelo::kVersion));
         return runReport(request.store, request.days, request.category,
-                         QFile::decodeName(QByteArray::fromStdString(request.pdfPath)),
-                         request.folder);
+                         QString::fromStdString(request.pdfPath), request.folder);
     };
     return cli::runCommand(cli::utf8Arguments(argc, argv), program);
 }

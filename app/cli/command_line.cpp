@@ -446,11 +446,12 @@ int runCommand(const std::vector<std::string>& args, const Program& program) {
     const std::vector<Option> options = optionsOf(program);
     ParsedOptions p;
     std::string error;
-    if (!parseOptions(options, std::vector<std::string>(args.begin() + 1, args.end()), p, error)) {
-        return usage(error);
-    }
+    const std::vector<std::string> given(args.empty() ? args.end() : args.begin() + 1, args.end());
+    if (!parseOptions(options, given, p, error)) return usage(error);
     if (p.isSet("help") || p.isSet("help-all")) {
-        writeOut(helpText(args.front(), descriptionOf(program), options));
+        const std::string name =
+            args.empty() ? (program.window ? "tamvelo" : "tamvelo-cli") : args.front();
+        writeOut(helpText(name, descriptionOf(program), options));
         flushOut();
         return 0;
     }
