@@ -1,12 +1,16 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,34 +25,8 @@ using exchangetest::entry;
 using exchangetest::fileBytes;
 using exchangetest::fixturePath;
 using exchangetest::LedgerFolder;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs `program` with `args` (each quoted for the shell), without a display, with `scratch` as
-// its home so that no ledger of the user's is reached. With a `platform`, the window may start
-// there, and is stopped after `seconds`.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& scratch, const std::string& platform = "",
-                      int seconds = 0) {
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
-        "HOME='" +
-        scratch + "' QT_QPA_PLATFORM=" + platform + " ";
-    if (seconds > 0) command += "timeout " + std::to_string(seconds) + " ";
-    command += "'" + program + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + scratch + "/stdout' 2>'" + scratch + "/stderr'";
-    const int status = std::system(command.c_str());
-    ProgramRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = fileBytes(scratch + "/stdout");
-    r.err = fileBytes(scratch + "/stderr");
-    return r;
-}
+using exchangetest::ProgramRun;
+using exchangetest::runProgram;
 
 // Each test runs on each program that runs the commands.
 class CommandLine : public testing::TestWithParam<CommandProgram> {
@@ -243,6 +221,9 @@ TEST_P(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
     EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
 }
 
+// Linux only: a child's address space is bounded with setrlimit, which Windows does not have.
+#ifndef _WIN32
+
 // How a run in a bounded address space ended.
 struct BoundedRun {
     bool exited = false;  // on its own, not killed (an abort after a failed allocation is a kill)
@@ -332,6 +313,7 @@ TEST_P(CommandLine, AFileOfTheSizeLimitIsReadInBoundedMemory) {
         EXPECT_TRUE(fileBytes(folder.ledgerPath()) == before) << "the ledger changed";
     }
 }
+#endif
 
 TEST_P(CommandLine, HelpAndVersionNeedNoDisplay) {
     const ProgramRun help = run({"--help"});
@@ -354,7 +336,7 @@ class WindowCommandLine : public testing::Test {
     ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch,
                           const std::string& platform = "", int seconds = 0) {
 #ifdef TAMVELO_PROGRAM
-        return ::runProgram(TAMVELO_PROGRAM, args, scratch, platform, seconds);
+        return exchangetest::runProgram(TAMVELO_PROGRAM, args, scratch, platform, seconds);
 #else
         (void)args, (void)scratch, (void)platform, (void)seconds;
         return {};
@@ -469,15 +451,20 @@ namespace {
 // A folder, a bill and an export file named in Chinese (with a space), a Chinese search and
 // category: each passes to the files and back to the output as the user wrote it.
 TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
+    // The test's own file calls name the files by their UTF-8 on either system, as the program
+    // does.
+    const auto at = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
     exchange::PrivateTempDir root;
     const std::string folder = root.path() + "/家里的 账本";
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(std::filesystem::create_directory(at(folder)));
     const std::string bill = root.path() + "/十二月账单（自己导出）.csv";
-    exchangetest::putFile(bill, fileBytes(fixturePath("own.csv")));
+    std::filesystem::copy_file(fixturePath("own.csv"), at(bill));
     ProgramRun r = run({"--data", folder, "--import", bill});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "导入 3 条，跳过重复 0 条，不计收支 0 条\n");
-    EXPECT_FALSE(fileBytes(folder + "/Database.edb").empty());
+    EXPECT_TRUE(std::filesystem::exists(at(folder + "/Database.edb")));
 
     r = run({"--data=" + folder, "--search=饭"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -494,10 +481,12 @@ TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
     r = run({"--data", folder, "--export", out, "--category", "生活开支", "--encoding", "gbk"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
-    EXPECT_EQ(fileBytes(out), exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
-                                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,\r\n"
-                                                "2026-12-01,12:30,开支,\"午饭,和同事\",32.00,"
-                                                "生活开支,\"他说\"\"好吃\"\"\"\r\n"));
+    std::ifstream written(at(out), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
+                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,\r\n"
+                                "2026-12-01,12:30,开支,\"午饭,和同事\",32.00,"
+                                "生活开支,\"他说\"\"好吃\"\"\"\r\n"));
 
     // A missing Chinese folder is named as written.
     r = run({"--data", root.path() + "/没有的文件夹/", "--search", "饭"});

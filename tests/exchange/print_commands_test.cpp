@@ -19,27 +19,10 @@ namespace {
 
 using exchangetest::fileBytes;
 using exchangetest::LedgerFolder;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using exchangetest::ProgramRun;
+using exchangetest::runProgram;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-// `program` with `args`, with no display at all and `scratch` as its home.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& scratch) {
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_DATA_HOME HOME=" +
-        quoted(scratch) + " " + quoted(program);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " >" + quoted(scratch + "/stdout") + " 2>" + quoted(scratch + "/stderr");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(scratch + "/stdout"),
-            fileBytes(scratch + "/stderr")};
-}
 
 // What a command prints to its standard output.
 std::string output(const std::string& command, const std::string& scratch) {
