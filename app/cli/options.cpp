@@ -55,38 +55,43 @@ bool isSpace(char32_t c) {
            c == 0x205f || c == 0x3000;
 }
 
-// The description's lines in a column `room` characters wide: a line ends at its last space once
-// it is full, after `room` characters when it has no space, or at a line feed. A space that would
-// start a line is dropped, and the first character of each line after the first is taken as it
-// is, without counting: so the help has always been laid out.
+// The description's lines in a column `room` characters wide, as the help has always laid them
+// out. A line runs until it is longer than `room` and holds a space (it ends at its last space),
+// or reaches `room` without one (it ends there), or meets a line feed. The next line drops one
+// space at its start and takes its first character without counting it; a single character left
+// at the very end after a break is not shown.
 std::vector<std::u32string> wrapLines(const std::u32string& text, size_t room) {
     std::vector<std::u32string> lines;
     const size_t length = text.size();
     size_t start = 0;
-    size_t counted = 0;
-    std::optional<size_t> space;
-    for (size_t i = 0; i < length; ++i) {
-        ++counted;
-        if (isSpace(text[i])) space = i;
-        size_t end = 0;
-        size_t next = 0;
-        if (counted > room && space) {
-            end = *space;
-            next = *space + 1;
-        } else if ((counted >= room && !space) || i + 1 == length) {
-            end = next = i + 1;
-        } else if (text[i] == U'\n') {
-            end = i;
-            next = i + 1;
-        } else {
-            continue;
+    while (start < length) {
+        size_t i = lines.empty() ? start : start + 1;
+        size_t counted = 0;
+        std::optional<size_t> space;
+        size_t end = length;
+        size_t next = length;
+        for (; i < length; ++i) {
+            ++counted;
+            if (isSpace(text[i])) space = i;
+            if (counted > room && space) {
+                end = *space;
+                next = *space + 1;
+                break;
+            }
+            if ((counted >= room && !space) || i + 1 == length) {
+                end = next = i + 1;
+                break;
+            }
+            if (text[i] == U'\n') {
+                end = i;
+                next = i + 1;
+                break;
+            }
         }
+        if (i >= length) break;
         lines.push_back(text.substr(start, end - start));
-        counted = 0;
-        space.reset();
         start = next;
         if (start < length && isSpace(text[start])) ++start;
-        i = start;
     }
     return lines;
 }
