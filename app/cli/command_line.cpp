@@ -153,10 +153,12 @@ struct Paths {
 };
 
 // The command's file access: the system's, the one every program file goes through.
-store::FileAccess& files() {
+const std::shared_ptr<store::FileAccess>& fileAccess() {
     static const std::shared_ptr<store::FileAccess> access = store::posixFileAccess();
-    return *access;
+    return access;
 }
+
+store::FileAccess& files() { return *fileAccess(); }
 
 store::PathKind kindOf(const std::string& path) {
     store::PathInfo info;
@@ -246,7 +248,7 @@ int runExport(const ParsedOptions& p, const Paths& paths) {
 int runImport(const ParsedOptions& p, const Paths& paths) {
     const std::string file = p.value("import");
     const bool dryRun = p.isSet("dry-run");
-    const std::shared_ptr<store::FileAccess> access = store::posixFileAccess();
+    const std::shared_ptr<store::FileAccess>& access = fileAccess();
     exchange::PreparedImport prepared;
     std::string error;
     if (!exchange::readBill(*access, file, file, prepared.parsed, error)) return fail(error);
@@ -414,6 +416,52 @@ bool startsWith(const std::string& text, const char* start) {
     return text.compare(0, std::char_traits<char>::length(start), start) == 0;
 }
 
+// Checks that the command line asks for one command with only the options it takes; returns 0,
+// or the exit code of a wrong command line after saying what is wrong.
+int checkCombination(const ParsedOptions& p) {
+    // An option whose value was left out takes the next option as its value (`--search --data
+    // DIR` would search for "--data"); an empty file or folder would mean the working folder.
+    for (const std::string name : {"export", "from", "to", "category", "encoding", "import",
+                                   "search", "by", "data", "report"}) {
+        if (!p.isSet(name)) continue;
+        const std::string value = p.value(name);
+        const bool mustName =
+            name == "data" || name == "export" || name == "import" || name == "report";
+        if (startsWith(value, "--") || (mustName && value.empty())) {
+            return usage("--" + name + " 缺少它的值");
+        }
+    }
+    if (!p.positional().empty()) {
+        std::string extra;
+        for (const std::string& a : p.positional()) extra += (extra.empty() ? "" : " ") + a;
+        return usage("多余的参数：" + extra);
+    }
+    const bool exporting = p.isSet("export");
+    const bool importing = p.isSet("import");
+    const bool summing = p.isSet("summary");
+    const bool searching = p.isSet("search");
+    const bool reporting = p.isSet("report");
+    const int commands =
+        int{exporting} + int{importing} + int{summing} + int{searching} + int{reporting};
+    if (commands != 1) {
+        return usage(commands > 1 ? "--export、--import、--summary、--search 和 --report "
+                                    "不能同时使用"
+                                  : "需要 --export FILE、--import FILE、--summary、"
+                                    "--search TEXT 或 --report FILE");
+    }
+    for (const std::string name : {"category", "encoding", "dry-run"}) {
+        if (summing && p.isSet(name)) return usage("--" + name + " 不用于 --summary");
+    }
+    for (const std::string name : {"from", "to", "category", "encoding"}) {
+        if ((importing || searching) && p.isSet(name))
+            return usage("--" + name + " 只用于 --export");
+    }
+    if (reporting && p.isSet("encoding")) return usage("--encoding 不用于 --report");
+    if (!summing && p.isSet("by")) return usage("--by 只用于 --summary");
+    if (!importing && p.isSet("dry-run")) return usage("--dry-run 只用于 --import");
+    return 0;
+}
+
 }  // namespace
 
 bool wantsCommand(const std::vector<std::string>& args) {
@@ -465,47 +513,7 @@ int runCommand(const std::vector<std::string>& args, const Program& program) {
             "tamvelo-cli 不打印报表：PDF 报表由窗口程序 tamvelo 打印"
             "（tamvelo --report FILE.pdf）");
     }
-    // An option whose value was left out takes the next option as its value (`--search --data
-    // DIR` would search for "--data"); an empty file or folder would mean the working folder.
-    for (const std::string name : {"export", "from", "to", "category", "encoding", "import",
-                                   "search", "by", "data", "report"}) {
-        if (!p.isSet(name)) continue;
-        const std::string value = p.value(name);
-        const bool mustName =
-            name == "data" || name == "export" || name == "import" || name == "report";
-        if (startsWith(value, "--") || (mustName && value.empty())) {
-            return usage("--" + name + " 缺少它的值");
-        }
-    }
-    if (!p.positional().empty()) {
-        std::string extra;
-        for (const std::string& a : p.positional()) extra += (extra.empty() ? "" : " ") + a;
-        return usage("多余的参数：" + extra);
-    }
-    const bool exporting = p.isSet("export");
-    const bool importing = p.isSet("import");
-    const bool summing = p.isSet("summary");
-    const bool searching = p.isSet("search");
-    const bool reporting = p.isSet("report");
-    const int commands =
-        int{exporting} + int{importing} + int{summing} + int{searching} + int{reporting};
-    if (commands != 1) {
-        return usage(commands > 1 ? "--export、--import、--summary、--search 和 --report "
-                                    "不能同时使用"
-                                  : "需要 --export FILE、--import FILE、--summary、"
-                                    "--search TEXT 或 --report FILE");
-    }
-    for (const std::string name : {"category", "encoding", "dry-run"}) {
-        if (summing && p.isSet(name)) return usage("--" + name + " 不用于 --summary");
-    }
-    for (const std::string name : {"from", "to", "category", "encoding"}) {
-        if ((importing || searching) && p.isSet(name))
-            return usage("--" + name + " 只用于 --export");
-    }
-    if (reporting && p.isSet("encoding")) return usage("--encoding 不用于 --report");
-    if (!summing && p.isSet("by")) return usage("--by 只用于 --summary");
-    if (!importing && p.isSet("dry-run")) return usage("--dry-run 只用于 --import");
-
+    if (const int wrong = checkCombination(p)) return wrong;
     std::optional<std::string> data;
     if (p.isSet("data")) data = p.value("data");
     const ledger::LedgerPlace place =
@@ -523,10 +531,10 @@ int runCommand(const std::vector<std::string>& args, const Program& program) {
     const fs::path folder = fs::absolute(pathOf(place.choice.folder), noCwd).lexically_normal();
     if (noCwd) return fail("找不到文件夹：" + shown);
     const Paths paths{utf8Of(folder / ledger::kLedgerFileName)};
-    if (summing) return runSummary(p, paths);
-    if (reporting) return runReport(p, paths, place.choice.folder, program);
-    if (searching) return runSearch(p, paths);
-    return exporting ? runExport(p, paths) : runImport(p, paths);
+    if (p.isSet("summary")) return runSummary(p, paths);
+    if (p.isSet("report")) return runReport(p, paths, place.choice.folder, program);
+    if (p.isSet("search")) return runSearch(p, paths);
+    return p.isSet("export") ? runExport(p, paths) : runImport(p, paths);
 }
 
 }  // namespace cli
