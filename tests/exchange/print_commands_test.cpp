@@ -2,7 +2,6 @@
 // with poppler's pdftotext and pdfinfo; and `--summary --by year-month`, the month grid as text.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +12,9 @@
 
 #include "tests/exchange/command_programs.h"
 #include "tests/exchange/exchange_test_support.h"
+#ifndef _WIN32
 #include "tests/private_mount.h"
+#endif
 
 namespace {
 
@@ -189,7 +190,9 @@ TEST_F(ReportCommand, WrongDatesAndAMissingLedgerWriteNothing) {
 }
 
 // A folder that cannot be written and a disk that fills up: exit 1 with the reason, the file
-// already there as it was and no temporary file left beside it.
+// already there as it was and no temporary file left beside it. (Linux only: the folder and the
+// disk are mounts in a private mount namespace.)
+#ifndef _WIN32
 TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
     LedgerFolder folder(aYear());
     for (const test_mount::Kind kind : {test_mount::Kind::ReadOnly, test_mount::Kind::SmallDisk}) {
@@ -219,6 +222,7 @@ TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
         }
     }
 }
+#endif
 
 // The month grid across the new year, December empty, each fare of 1.015 counted as the 1.01 the
 // lists show; the header names the months, the totals and the net income come last.
