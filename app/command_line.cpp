@@ -194,6 +194,7 @@ int runImport(const QCommandLineParser& p, const Paths& paths) {
         std::vector<ledger::Entry> entries;
         entries.reserve(plan.toAdd.size());
         for (const auto& planned : plan.toAdd) entries.push_back(planned.entry);
+        if (!exchange::addPlannedCategories(session, plan.newCategories, error)) return fail(error);
         if (!exchange::commitImport(session, entries, error)) return fail(error);
     }
     QString line = QStringLiteral("导入 %1 条，跳过重复 %2 条，不计收支 %3 条")
