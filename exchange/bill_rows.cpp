@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include "exchange/text_encoding.h"
 #include "ledger/entries/ledger_schema.h"
@@ -167,25 +168,42 @@ void settleBill(std::vector<BillLine>& lines, ParsedFile& parsed) {
     // What each purchase has had refunded by the refund rows of the file.
     std::vector<float> refundedByRows(lines.size(), 0);
     std::vector<bool> netted(lines.size(), false);
-    const auto sameOrder = [](const BillLine& a, const BillLine& b) {
-        return (!a.merchantOrder.empty() && a.merchantOrder == b.merchantOrder) ||
-               (!a.orderNumber.empty() && a.orderNumber == b.orderNumber);
-    };
     const auto dayKey = [](const ledger::Date& d) {
         return (d.year * 100 + d.month) * 100 + d.day;
     };
+    // The purchases by order number, so that a bill of many refunds costs no more than one walk
+    // for each: an order number is looked up, never searched for.
+    std::unordered_map<std::string, std::vector<size_t>> byOrder;
+    size_t refunds = 0, purchases = 0;
+    for (size_t p = 0; p < lines.size(); ++p) {
+        const BillLine& buy = lines[p];
+        if (buy.refund || buy.refundOnCard) ++refunds;
+        if (buy.income || buy.leftOut) continue;
+        ++purchases;
+        if (!buy.merchantOrder.empty()) byOrder["m" + buy.merchantOrder].push_back(p);
+        if (!buy.orderNumber.empty()) byOrder["o" + buy.orderNumber].push_back(p);
+    }
+    // A refund without a matching order number is looked for by counterparty among all the
+    // purchases, as long as that stays a small cost.
+    const bool searchByName = refunds * purchases <= 20'000'000;
     for (size_t r = 0; r < lines.size(); ++r) {
         BillLine& refund = lines[r];
         if (refund.leftOut || !(refund.refund || refund.refundOnCard)) continue;
         // By order number first; else the latest purchase from the same counterparty that has
         // the refund's amount left, on or before its day.
         int found = -1;
-        for (size_t p = 0; p < lines.size() && found < 0; ++p) {
-            const BillLine& buy = lines[p];
-            if (p == r || buy.income || buy.leftOut || buy.source != refund.source) continue;
-            if (sameOrder(buy, refund)) found = static_cast<int>(p);
+        for (const std::string& key : {"m" + refund.merchantOrder, "o" + refund.orderNumber}) {
+            if (found >= 0 || key.size() == 1) continue;
+            auto it = byOrder.find(key);
+            if (it == byOrder.end()) continue;
+            for (size_t p : it->second) {
+                if (p != r && lines[p].source == refund.source) {
+                    found = static_cast<int>(p);
+                    break;
+                }
+            }
         }
-        if (found < 0) {
+        if (found < 0 && searchByName) {
             const std::string& who =
                 refund.counterparty.empty() ? refund.goods : refund.counterparty;
             int bestDay = -1;

@@ -33,7 +33,7 @@ struct TableRow {
     std::vector<std::string_view> stems;
 };
 
-const std::vector<TableRow>& builtInTable() {
+const std::vector<TableRow>& builtInTableUtf8() {
     static const std::vector<TableRow> kTable = {
         {false, {"手续费", "服务费", "年费"}, {"手续费"}},
         {false,
@@ -62,6 +62,27 @@ const std::vector<TableRow>& builtInTable() {
     return kTable;
 }
 
+// The table with its words in GBK, as the rows' and categories' texts are: made once.
+struct GbkTableRow {
+    bool income;
+    std::vector<std::string> words;
+    std::vector<std::string> stems;
+};
+
+const std::vector<GbkTableRow>& builtInTable() {
+    static const std::vector<GbkTableRow> kTable = [] {
+        std::vector<GbkTableRow> out;
+        for (const TableRow& row : builtInTableUtf8()) {
+            GbkTableRow g{row.income, {}, {}};
+            for (std::string_view w : row.words) g.words.push_back(gbk(w));
+            for (std::string_view w : row.stems) g.stems.push_back(gbk(w));
+            out.push_back(std::move(g));
+        }
+        return out;
+    }();
+    return kTable;
+}
+
 uint64_t fnv1a(std::string_view s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
         h ^= c;
@@ -86,18 +107,23 @@ std::string twinKey(int day, int64_t amountCents) {
     return std::to_string(day) + ":" + std::to_string(amountCents);
 }
 
-bool mentionsWallet(std::string_view text) {
-    for (std::string_view w : {"财付通", "支付宝", "微信支付"}) {
-        if (ledger::textFind(std::string(text), gbk(w)) > 0) return true;
+bool holdsAny(std::string_view text, const std::vector<std::string>& words) {
+    const std::string t(text);
+    for (const std::string& w : words) {
+        if (ledger::textFind(t, w) > 0) return true;
     }
     return false;
 }
 
+bool mentionsWallet(std::string_view text) {
+    static const std::vector<std::string> kWords = {gbk("财付通"), gbk("支付宝"), gbk("微信支付")};
+    return holdsAny(text, kWords);
+}
+
 bool paidByCard(const ImportRow& row) {
     if (row.source != RowSource::WeChat && row.source != RowSource::Alipay) return false;
-    const std::string& p = row.paidWith;
-    return ledger::textFind(p, gbk("银行")) > 0 || ledger::textFind(p, gbk("信用卡")) > 0 ||
-           ledger::textFind(p, gbk("储蓄卡")) > 0;
+    static const std::vector<std::string> kWords = {gbk("银行"), gbk("信用卡"), gbk("储蓄卡")};
+    return holdsAny(row.paidWith, kWords);
 }
 
 LeftOutRow leftOutOf(const ImportRow& row, LeftOutWhy why) {
@@ -129,7 +155,10 @@ std::string rowKey(const ImportRow& row) {
 
 CategoryChooser::CategoryChooser(std::vector<std::string> categories,
                                  std::vector<ledger::CategoryRule> rules)
-    : categories_(std::move(categories)), rules_(std::move(rules)) {}
+    : categories_(std::move(categories)), rules_(std::move(rules)) {
+    offered_[0] = categoriesOf(false);
+    offered_[1] = categoriesOf(true);
+}
 
 void CategoryChooser::noteUse(bool income, std::string_view item, std::string_view category,
                               int32_t serial) {
@@ -152,7 +181,7 @@ std::vector<std::string> CategoryChooser::categoriesOf(bool income) const {
 // `category` when the mode offers it, else empty.
 std::string CategoryChooser::offered(bool income, const std::string& category) const {
     if (category.empty()) return {};
-    for (const std::string& c : categoriesOf(income)) {
+    for (const std::string& c : offered_[income ? 1 : 0]) {
         if (c == category) return c;
     }
     return {};
@@ -160,17 +189,12 @@ std::string CategoryChooser::offered(bool income, const std::string& category) c
 
 std::string CategoryChooser::byTable(bool income, const std::string& text, bool) const {
     if (text.empty()) return {};
-    const std::vector<std::string> offered = categoriesOf(income);
-    for (const TableRow& row : builtInTable()) {
-        if (row.income != income) continue;
-        bool holds = false;
-        for (std::string_view w : row.words) {
-            if (ledger::textFind(text, gbk(w)) > 0) holds = true;
-        }
-        if (!holds) continue;
-        for (std::string_view stem : row.stems) {
+    const std::vector<std::string>& offered = offered_[income ? 1 : 0];
+    for (const GbkTableRow& row : builtInTable()) {
+        if (row.income != income || !holdsAny(text, row.words)) continue;
+        for (const std::string& stem : row.stems) {
             for (const std::string& c : offered) {
-                if (ledger::textFind(c, gbk(stem)) > 0) return c;
+                if (ledger::textFind(c, stem) > 0) return c;
             }
         }
     }
@@ -197,7 +221,7 @@ std::string CategoryChooser::choose(const ImportRow& row) const {
     if (std::string c = byTable(income, row.billCategory, true); !c.empty()) return c;
     if (!row.billCategory.empty()) {
         // A bill's category named like one of the ledger's ("餐饮" and "餐饮开支").
-        for (const std::string& c : categoriesOf(income)) {
+        for (const std::string& c : offered_[income ? 1 : 0]) {
             std::string stem = c;
             const std::string_view word = income ? ledger::kIncomeWord : ledger::kExpenseWord;
             if (size_t at = stem.find(word); at != std::string::npos) stem.erase(at, word.size());
@@ -211,7 +235,7 @@ std::string CategoryChooser::choose(const ImportRow& row) const {
         return c;
     }
     // (4) the mode's first
-    const std::vector<std::string> all = categoriesOf(income);
+    const std::vector<std::string>& all = offered_[income ? 1 : 0];
     return all.empty() ? std::string() : all.front();
 }
 

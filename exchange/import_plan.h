@@ -80,6 +80,7 @@ class CategoryChooser {
     std::string offered(bool income, const std::string& category) const;
     std::string byTable(bool income, const std::string& text, bool billColumn) const;
     std::vector<std::string> categories_;
+    std::vector<std::string> offered_[2];  // categoriesOf(false), categoriesOf(true)
     std::vector<ledger::CategoryRule> rules_;
     struct Use {
         int32_t serial = 0;
