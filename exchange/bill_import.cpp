@@ -354,6 +354,20 @@ std::optional<int> yearIn(std::string_view s) {
     return std::nullopt;
 }
 
+// The most of a bill's text a row keeps (UTF-8): an item's 200 GBK bytes are at most 300 bytes
+// of UTF-8, and a label before it a few dozen more.
+constexpr size_t kKeptTextBytes = 400;
+constexpr size_t kKeptOrderBytes = 64;
+
+// `s` cut at a character boundary to at most `max` bytes.
+std::string clipped(std::string s, size_t max) {
+    if (s.size() <= max) return s;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    s.resize(end);
+    return s;
+}
+
 bool containsAny(std::string_view s, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts) {
         if (contains(s, p)) return true;
@@ -611,13 +625,16 @@ class RowParser {
         b.line = row.line;
         b.source = source_;
         if (!rowTime(row, b)) return false;
-        b.goods = cell(row, kGoods);
-        b.counterparty = cell(row, kCounterparty);
-        b.remark = cell(row, kRemark);
-        b.category = cell(row, kCategory);
-        b.orderNumber = cell(row, kOrder);
-        b.merchantOrder = cell(row, kMerchantOrder);
-        b.paidWith = cell(row, kPaidWith);
+        // What a row keeps of its texts is cut to what an entry can hold (with room for a label
+        // to be taken off), so that a workbook naming one long text in every row costs no more
+        // than its entries.
+        b.goods = clipped(cell(row, kGoods), kKeptTextBytes);
+        b.counterparty = clipped(cell(row, kCounterparty), kKeptTextBytes);
+        b.remark = clipped(cell(row, kRemark), kKeptTextBytes);
+        b.category = clipped(cell(row, kCategory), kKeptTextBytes);
+        b.orderNumber = clipped(cell(row, kOrder), kKeptOrderBytes);
+        b.merchantOrder = clipped(cell(row, kMerchantOrder), kKeptOrderBytes);
+        b.paidWith = clipped(cell(row, kPaidWith), kKeptTextBytes);
         const std::string status = cell(row, kStatus);
         if (!(isWallet(source_) ? walletRow(row, status, b) : cardRow(row, b))) return false;
         if (!roomForOneMore(row.line)) return false;
@@ -672,10 +689,11 @@ class RowParser {
             b.why = LeftOutWhy::Closed;
             return true;
         }
-        const bool refundWord = contains(b.category, "退款") || b.goods.rfind("退款", 0) == 0;
-        if (b.income && (refundWord || contains(status, "退款"))) {
+        const bool refundWord = contains(b.category, "退款") || contains(b.goods, "退款");
+        if (b.income && refundWord) {
             b.refund = true;
-        } else if (!b.income) {
+        } else {
+            // A payment, or money received, that was given back in full or in part.
             if (contains(status, "全额退款") || status == "退款成功") b.refundedInFull = true;
             // "已退款(￥2.00)" / "已退款￥2.00": what of it was refunded.
             if (size_t at = status.find("退款"); at != std::string::npos && !b.refundedInFull) {

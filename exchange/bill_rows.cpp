@@ -253,7 +253,7 @@ void settleBill(std::vector<BillLine>& lines, ParsedFile& parsed) {
         } else if (netted[i]) {
             leaveOut(b, LeftOutWhy::RefundNetted);
             keep = false;
-        } else if (!b.income) {
+        } else if (!(b.refund || b.refundOnCard)) {
             const float refunded = std::max(refundedByRows[i], b.refundedByBill);
             if (b.refundedInFull || refunded + 0.005f >= b.amount) {
                 leaveOut(b, LeftOutWhy::Refunded);

@@ -233,6 +233,7 @@ struct SharedStringsPart {
     bool failed = false;
     ImportError error;
     void start(std::string_view el, const XML_Char**) {
+        if (failed) return;
         if (el == "si") current = {};
         if (el == "rPh") ++inPhonetic;
         if (el == "t" && inPhonetic == 0) inText = true;
@@ -241,6 +242,11 @@ struct SharedStringsPart {
         if (el == "t") inText = false;
         if (el == "rPh") --inPhonetic;
         if (el == "si") {
+            if (strings.size() >= kXlsxSharedStringLimit) {
+                failed = true;
+                error = {0, "工作簿中的文字太多，不是一份账单"};
+                return;
+            }
             strings.push_back(std::move(current.text));
             tooLong.push_back(current.tooLong);
             current = {};

@@ -5,8 +5,8 @@
 // inline string as written, a number as its decimal text (a date or time cell is its serial
 // number; the bill's reader knows which columns hold times). Whatever the bytes, what is held is
 // bounded: a part of the zip past kXlsxPartLimit (as declared or as it inflates), a sheet of more
-// than kXlsxColumnLimit columns, a cell past the import's cell limit, or a sheet past
-// kXlsxRowLimit rows is refused.
+// than kXlsxColumnLimit columns, a cell past the import's cell limit, a sheet past kXlsxRowLimit
+// rows or a workbook of more than kXlsxSharedStringLimit shared texts is refused.
 
 #include <cstddef>
 #include <functional>
@@ -20,6 +20,7 @@ namespace exchange {
 inline constexpr size_t kXlsxPartLimit = 32 * 1024 * 1024;
 inline constexpr int kXlsxColumnLimit = 256;
 inline constexpr int kXlsxRowLimit = 1048576;
+inline constexpr size_t kXlsxSharedStringLimit = 1048576;
 
 // Whether `bytes` begin as a zip archive does ("PK\3\4").
 bool looksLikeZip(std::string_view bytes);

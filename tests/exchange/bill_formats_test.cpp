@@ -194,6 +194,27 @@ TEST(EveryRow, IsReadEvenWhenLeftOut) {
     EXPECT_NE(error.reason.find("XLSX"), std::string::npos);
 }
 
+// Money received and given back is no income: in full it is left out, in part it comes in less
+// what went back. Only a row the bill calls a refund lowers spending.
+TEST(Refunds, MoneyReceivedAndGivenBackIsNotARefund) {
+    const std::string bill =
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2026-01-05 08:00:00,二维码收款,张三,/,收入,50.00,/,已全额退款,T1,/,/\n"
+        "2026-01-05 09:00:00,二维码收款,李四,/,收入,80.00,/,已退款(￥30.00),T2,/,/\n"
+        "2026-01-05 10:00:00,退款,王五,商品退款,收入,12.00,/,已退款,T3,/,/\n";
+    ParsedFile parsed;
+    exchange::ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(bill, parsed, error)) << error.reason;
+    ASSERT_EQ(parsed.rows.size(), 2u);
+    EXPECT_TRUE(parsed.rows[0].entry.income);
+    EXPECT_FLOAT_EQ(parsed.rows[0].entry.amount, 50);
+    EXPECT_FALSE(parsed.rows[1].entry.income);
+    EXPECT_FLOAT_EQ(parsed.rows[1].entry.amount, -12);
+    ASSERT_EQ(parsed.leftOutRows.size(), 1u);
+    EXPECT_EQ(parsed.leftOutRows[0].line, 2);
+    EXPECT_EQ(parsed.leftOutRows[0].why, LeftOutWhy::Refunded);
+}
+
 // A character GBK cannot hold is replaced by a readable one, never dropped.
 TEST(BillTexts, CharactersGbkCannotHoldAreReplaced) {
     EXPECT_EQ(utf8(exchange::toGbkCut("¥5 店\xC2\xA0名 a\xE2\x80\x93"
