@@ -79,37 +79,51 @@ TEST_P(BillFormats, RowsAreNettedAndLabelledAndTheRestIsToldWithWhy) {
     }
 }
 
+// The same WeChat Pay bill in each of its CSV versions, its lines `shift` further down.
+FormatCase weChat(const char* file, int shift) {
+    const auto at = [shift](int line) { return line + shift; };
+    return {file,
+            ImportFormat::WeChat,
+            RowSource::WeChat,
+            {{at(13), false, "滴滴快车", 26, "订单号88881234"},
+             {at(14), false, "王记水果", 35.5f, ""},
+             {at(17), false, "超市", 100, "已退款28.00"},
+             {at(19), false, "零钱提现服务费", 0.3f, "", true},
+             {at(20), true, "妈妈", 100, ""},
+             {at(22), false, "退款-京东", -32, ""},
+             {at(23), false, "李四", 500, ""}},
+            {{at(15), LeftOutWhy::Refunded},
+             {at(16), LeftOutWhy::RefundNetted},
+             {at(18), LeftOutWhy::RefundNetted},
+             {at(19), LeftOutWhy::OwnMove},
+             {at(21), LeftOutWhy::Closed}}};
+}
+
+// The same Alipay bill in the app's 2021 layout and in the current one.
+FormatCase alipay(const char* file, ImportFormat format, int shift) {
+    const auto at = [shift](int line) { return line + shift; };
+    return {file,
+            format,
+            RowSource::Alipay,
+            {{at(16), false, "美团", 35.5f, "订单号12345678"},
+             {at(17), false, "日用品", 274.58f, "已退款2725.42"},
+             {at(22), false, "提现服务费", 0.1f, ""},
+             {at(23), false, "滴滴出行", 18, ""}},
+            {{at(18), LeftOutWhy::RefundNetted},
+             {at(19), LeftOutWhy::Refunded},
+             {at(20), LeftOutWhy::RefundNetted},
+             {at(21), LeftOutWhy::Neutral}}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, BillFormats,
     testing::Values(
-        // The 2026 CSV: the column row lower, a note line, plain amounts.
-        FormatCase{"wechat_2026.csv",
-                   ImportFormat::WeChat,
-                   RowSource::WeChat,
-                   {{13, false, "滴滴快车", 26, "订单号88881234"},
-                    {14, false, "王记水果", 35.5f, ""},
-                    {17, false, "超市", 100, "已退款28.00"},
-                    {19, false, "零钱提现服务费", 0.3f, "", true},
-                    {20, true, "妈妈", 100, ""},
-                    {22, false, "退款-京东", -32, ""},
-                    {23, false, "李四", 500, ""}},
-                   {{15, LeftOutWhy::Refunded},
-                    {16, LeftOutWhy::RefundNetted},
-                    {18, LeftOutWhy::RefundNetted},
-                    {19, LeftOutWhy::OwnMove},
-                    {21, LeftOutWhy::Closed}}},
-        // The app's layout of 2021: 收/支 first, cells padded, 其他 for what is not counted.
-        FormatCase{"alipay_2021.csv",
-                   ImportFormat::AlipayApp2021,
-                   RowSource::Alipay,
-                   {{16, false, "美团", 35.5f, "订单号12345678"},
-                    {17, false, "日用品", 274.58f, "已退款2725.42"},
-                    {22, false, "提现服务费", 0.1f, ""},
-                    {23, false, "滴滴出行", 18, ""}},
-                   {{18, LeftOutWhy::RefundNetted},
-                    {19, LeftOutWhy::Refunded},
-                    {20, LeftOutWhy::RefundNetted},
-                    {21, LeftOutWhy::Neutral}}},
+        // The 2026 CSV: the column row lower, a note line, plain amounts; and the older one.
+        weChat("wechat_2026.csv", 0), weChat("wechat_2025.csv", 5),
+        // The app's layout of 2021: 收/支 first, cells padded, 其他 for what is not counted; and
+        // the current layout, 不计收支 for it.
+        alipay("alipay_2021.csv", ImportFormat::AlipayApp2021, 0),
+        alipay("alipay_current.csv", ImportFormat::AlipayCurrent, -2),
         // The older web layout: 服务费 and 成功退款 in columns of their own.
         FormatCase{"alipay_web.csv",
                    ImportFormat::AlipayOlder,
@@ -126,8 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {8, true, "公司", 8000, ""},
                     {10, false, "跨行汇款手续费", 2, "", true},
                     {11, false, "退款-网上商城", -50, ""},
-                    {12, false, "房租", 1200, ""}},
-                   {{9, LeftOutWhy::OwnMove}}},
+                    {12, false, "房租", 1200, ""},
+                    {15, false, "京东商城", 200, "已退款100.00"}},
+                   {{9, LeftOutWhy::OwnMove},
+                    {13, LeftOutWhy::Refunded},
+                    {14, LeftOutWhy::RefundNetted},
+                    {16, LeftOutWhy::RefundNetted}}},
         FormatCase{"cmb_credit.csv",
                    ImportFormat::CmbCredit,
                    RowSource::CmbCredit,
@@ -145,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {5, true, "代发工资", 5000, "某公司"},
                     {7, false, "生活费", 500, "妈妈"},
                     {8, false, "手机银行", 0.5f, "", true}},
-                   {{6, LeftOutWhy::RefundNetted}, {9, LeftOutWhy::OwnMove}}},
+                   {{6, LeftOutWhy::RefundNetted},
+                    {9, LeftOutWhy::OwnMove},
+                    {10, LeftOutWhy::Refunded},
+                    {11, LeftOutWhy::RefundNetted}}},
         FormatCase{"icbc_credit.csv",
                    ImportFormat::IcbcCredit,
                    RowSource::IcbcCredit,
