@@ -263,7 +263,20 @@ void settleBill(std::vector<BillLine>& lines, ParsedFile& parsed) {
                 refundNote = "已退款" + amountText(refunded);
             }
         }
-        const ItemText item = billItem(b.goods, b.counterparty);
+        // A card's row paid through a wallet names the wallet first ("财付通-滴滴出行"): the item
+        // is whom was paid, the wallet goes to the note.
+        std::string goods = b.goods;
+        std::string channel;
+        if (b.source != RowSource::WeChat && b.source != RowSource::Alipay) {
+            for (std::string_view prefix : {"财付通-", "支付宝-", "微信支付-"}) {
+                if (goods.size() > prefix.size() && goods.compare(0, prefix.size(), prefix) == 0) {
+                    channel = prefix.substr(0, prefix.size() - 1);
+                    goods.erase(0, prefix.size());
+                    break;
+                }
+            }
+        }
+        const ItemText item = billItem(goods, b.counterparty);
         if (keep) {
             ImportRow out;
             out.line = b.line;
@@ -277,8 +290,9 @@ void settleBill(std::vector<BillLine>& lines, ParsedFile& parsed) {
             e.item = toGbkCut(
                 refund && item.item.rfind("退款", 0) != 0 ? "退款-" + item.item : item.item,
                 ledger::kItemWidth);
-            e.note = toGbkCut(joined({b.counterparty, b.remark, item.orderNote, refundNote}),
-                              ledger::kNoteWidth);
+            e.note =
+                toGbkCut(joined({b.counterparty, b.remark, channel, item.orderNote, refundNote}),
+                         ledger::kNoteWidth);
             out.billCategory = toGbkCut(b.category, ledger::kItemWidth);
             out.counterparty = toGbkCut(b.counterparty, ledger::kItemWidth);
             out.orderNumber = b.orderNumber;

@@ -96,7 +96,7 @@ TEST(SamePaymentTwice, TheCardsRowOfAWalletPaymentIsLeftOut) {
     ride.date = {2026, 1, 5};
     LedgerFolder folder({ride}, kCategories);
     const auto card = plan(folder, parsedBill("cmb_debit.csv"));
-    EXPECT_EQ(categoryOf(card, "财付通-滴滴出行"), "(absent)");
+    EXPECT_EQ(categoryOf(card, "滴滴出行"), "(absent)");
     ASSERT_FALSE(card.leftOutRows.empty());
     EXPECT_EQ(card.leftOutRows.front().why, exchange::LeftOutWhy::CardTwin);
     EXPECT_EQ(card.leftOutRows.front().line, 7);
@@ -104,10 +104,11 @@ TEST(SamePaymentTwice, TheCardsRowOfAWalletPaymentIsLeftOut) {
 
     // No such payment in the ledger: the card's row is what there is of it.
     LedgerFolder empty({}, kCategories);
-    EXPECT_EQ(categoryOf(plan(empty, parsedBill("cmb_debit.csv")), "财付通-滴滴出行"), "交通开支");
+    EXPECT_EQ(categoryOf(plan(empty, parsedBill("cmb_debit.csv")), "滴滴出行"), "交通开支");
 
     // The card's statement first: the wallet's row paid by that card comes in as a twin.
-    auto cardRow = entry("支付宝-家乐福", 274.58f, 20);
+    auto cardRow = entry("家乐福", 274.58f, 20);
+    cardRow.note = gbk("支付宝");  // as a card's row paid through Alipay is kept
     cardRow.date = {2021, 6, 21};  // posted a day later
     LedgerFolder cardFirst({cardRow}, kCategories);
     const auto wallet = plan(cardFirst, parsedBill("alipay_2021.csv"));
