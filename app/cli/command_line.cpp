@@ -281,6 +281,7 @@ int runImport(const ParsedOptions& p, const Paths& paths) {
         std::vector<ledger::Entry> entries;
         entries.reserve(plan.toAdd.size());
         for (const auto& planned : plan.toAdd) entries.push_back(planned.entry);
+        if (!exchange::addPlannedCategories(session, plan.newCategories, error)) return fail(error);
         if (!exchange::commitImport(session, entries, error)) return fail(error);
     }
     std::string line = "导入 " + std::to_string(plan.toAdd.size()) + " 条，跳过重复 " +
