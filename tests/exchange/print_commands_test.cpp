@@ -2,7 +2,9 @@
 // with poppler's pdftotext and pdfinfo; and `--summary --by year-month`, the month grid as text.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "tests/exchange/exchange_test_support.h"
+#ifndef _WIN32
 #include "tests/private_mount.h"
+#endif
 
 namespace {
 
@@ -194,6 +198,9 @@ TEST_F(ReportCommand, WrongDatesAndAMissingLedgerWriteNothing) {
 // A folder that cannot be written and a disk that fills up: exit 1 with the reason, the file
 // already there as it was and no temporary file left beside it.
 TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: a private mount of a small or read-only disk";
+#else
     LedgerFolder folder(aYear());
     for (const test_mount::Kind kind : {test_mount::Kind::ReadOnly, test_mount::Kind::SmallDisk}) {
         exchange::PrivateTempDir out;
@@ -221,6 +228,7 @@ TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
             EXPECT_TRUE(contains(err, "磁盘空间不够")) << err;
         }
     }
+#endif
 }
 
 // The month grid across the new year, December empty, each fare of 1.015 counted as the 1.01 the

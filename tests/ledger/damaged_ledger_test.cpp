@@ -19,6 +19,7 @@
 #include "ledger/entries/ledger_open.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class DamagedLedger : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "damaged_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         path = (dir / "Database.edb").string();
         good = ledgerBytes(
