@@ -28,10 +28,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.
 # The Windows builds of the libraries Debian has only as source (scripts/win-test.sh makes them)
 # live in one prefix; pkg-config looks there and nowhere else, so it never hands out the build
 # machine's own libraries.
+# The compiler checks read this file again without the cache; what the first reading set in the
+# environment stays.
 if(TAMVELO_WIN_DEPS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${TAMVELO_WIN_DEPS})
   set(ENV{PKG_CONFIG_LIBDIR} ${TAMVELO_WIN_DEPS}/lib/pkgconfig)
-else()
+elseif(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
   set(ENV{PKG_CONFIG_LIBDIR} /nonexistent)
 endif()
 set(ENV{PKG_CONFIG_PATH} "")
