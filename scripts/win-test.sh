@@ -49,6 +49,8 @@ if [ ! -f "$deps/lib/pkgconfig/xlsxwriter.pc" ]; then
     rm -rf "$src"
 fi
 
+# The libraries, their tests and (once it needs no Qt) the console program; the window needs Qt
+# for Windows, which scripts/windows/ builds.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTAMVELO_WIN_DEPS="$deps" \
     -DTAMVELO_BUILD_UI=OFF -DTAMVELO_BUILD_BENCH=OFF >/dev/null
 nice -n 10 cmake --build "$build" -j "$jobs"
@@ -56,4 +58,12 @@ nice -n 10 cmake --build "$build" -j "$jobs"
 export TAMVELO_WIN_BUILD="$build"
 export WINEPREFIX="$build/wine-prefix"
 cd "$build"
+# One Wine server for the whole run: started and stopped with each test, it may be going away
+# just as the next test connects.
+"$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix when missing
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w >/dev/null 2>&1 || true
+"$wineserver" -p
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 ctest --output-on-failure -j "$jobs" --timeout 600

@@ -265,6 +265,9 @@ TEST_F(BadSettings, AFailedCategoryWriteSaysWhy) {
     EXPECT_EQ(addCategory(c, box, kWages), AddResult::WriteFailed);
     EXPECT_EQ(c.lastWriteError, store::Status::AccessDenied);
     EXPECT_EQ(bytes(), "[\xd7\xdc]\r\n1=0\r\n");
+    // Windows removes no read-only file: the folder's removal needs it writable again.
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(BadGbk, InvalidBytesShowAsReplacementCharacters) {

@@ -122,7 +122,7 @@ TEST_F(DamagedLedger, OneHeaderFieldChangedKeepsBothEntriesOrIsRefusedUntouched)
         {"fieldCount 9 -> 8", kFieldCountAt, 8, false},
         {"recordCount 2 -> 0", kCountAt, 0, true},
     };
-    const std::regex copyName(".*/Database-[0-9]{8}-[0-9]{6}-before-repair\\.edb");
+    const std::regex copyName(".*[/\\\\]Database-[0-9]{8}-[0-9]{6}-before-repair\\.edb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());

@@ -243,6 +243,9 @@ TEST_F(EntryIndexTest, DatesEditedByHandAreHeldAsTheyAre) {
 }
 
 TEST_F(EntryIndexTest, AFileReplacedAndReopenedIsReadAgain) {
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx)";
+    }
     storeEntry(true, window.day, "a", 1);
     refreshUntilTrusted();
     // Another file of the same size and age takes the ledger's place (a backup put back), and

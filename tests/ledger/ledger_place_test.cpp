@@ -122,6 +122,10 @@ TEST(FolderRule, ChoosesByDataOptionThenPortableThenRememberedThenUserData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        // "/data" names no absolute folder on Windows (it has no drive): the XDG rule is Linux's.
+        if (!c.facts.env.windows && !c.facts.env.xdgDataHome.empty()) continue;
+#endif
         const FolderChoice choice = chooseLedgerFolder(c.facts);
         // Compared as paths: Windows joins with its own separator, which names the same folder.
         EXPECT_EQ(fs::path(choice.folder), fs::path(c.folder));
@@ -130,8 +134,10 @@ TEST(FolderRule, ChoosesByDataOptionThenPortableThenRememberedThenUserData) {
     }
     UserEnvironment config = home;
     EXPECT_EQ(fs::path(userConfigFolder(config)), fs::path("/home/li/.config/Tamvelo"));
+#ifndef _WIN32
     config.xdgConfigHome = "/cfg";
     EXPECT_EQ(fs::path(userConfigFolder(config)), fs::path("/cfg/Tamvelo"));
+#endif
 }
 
 // ---- the rule on the disk ----
