@@ -58,12 +58,4 @@ nice -n 10 cmake --build "$build" -j "$jobs"
 export TAMVELO_WIN_BUILD="$build"
 export WINEPREFIX="$build/wine-prefix"
 cd "$build"
-# One Wine server for the whole run: started and stopped with each test, it may be going away
-# just as the next test connects.
-"$root/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix when missing
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-"$wineserver" -k >/dev/null 2>&1 || true
-"$wineserver" -w >/dev/null 2>&1 || true
-"$wineserver" -p
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 ctest --output-on-failure -j "$jobs" --timeout 600
