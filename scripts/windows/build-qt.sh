@@ -86,9 +86,15 @@ TC
 # Every library Qt could take from the system comes from its own bundled copy instead
 # (there is no Windows build of them here), and what the program never uses is off.
 # The windows platform plugin draws through GDI and DirectWrite; its Direct2D twin and the
-# FreeType font engine are never used.
+# FreeType font engine are never used. Nor are the widgets, dialogs and formats the window does
+# without (it keeps the print preview, PDF, style sheets, the file dialog and the calendar).
 off=(sql network dbus xml concurrent opengl vulkan zstd direct2d freetype
      androiddeployqt jpeg gif
+     textodfwriter textmarkdownreader textmarkdownwriter movie sessionmanager systemtrayicon
+     imageformat_ppm imageformat_xbm imageformat_xpm undocommand undostack undogroup
+     mdiarea lcdnumber dial splashscreen commandlinkbutton fontcombobox fontdialog colordialog
+     keysequenceedit wizard undoview columnview datawidgetmapper syntaxhighlighter toolbox
+     errormessage inputdialog scroller graphicseffect
      system_zlib system_png system_jpeg system_pcre2 system_harfbuzz system_freetype
      system_doubleconversion system_libb2 glib icu pkg_config)
 flags=()
