@@ -88,10 +88,11 @@ TC
 # The windows platform plugin draws through GDI and DirectWrite; its Direct2D twin and the
 # FreeType font engine are never used. Nor are the widgets, dialogs and formats the window does
 # without (it keeps the print preview, PDF, style sheets, the file dialog and the calendar).
+# XPM stays: drag and drop needs it, and Qt 6.4's widgets do not compile without drag and drop.
 off=(sql network dbus xml concurrent opengl vulkan zstd direct2d freetype
      androiddeployqt jpeg gif
      textodfwriter textmarkdownreader textmarkdownwriter movie sessionmanager systemtrayicon
-     imageformat_ppm imageformat_xbm imageformat_xpm undocommand undostack undogroup
+     imageformat_ppm imageformat_xbm undocommand undostack undogroup
      mdiarea lcdnumber dial splashscreen commandlinkbutton fontcombobox fontdialog colordialog
      keysequenceedit wizard undoview columnview datawidgetmapper syntaxhighlighter toolbox
      errormessage inputdialog scroller graphicseffect
@@ -110,6 +111,7 @@ cmake -S "$src" -B "$build" -G Ninja \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DQT_BUILD_MANUAL_TESTS=OFF -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
   -DFEATURE_png=ON -DFEATURE_printsupport=ON -DFEATURE_widgets=ON \
+  -DFEATURE_draganddrop=ON -DFEATURE_imageformat_xpm=ON \
   -DFEATURE_testlib=ON \
   "${flags[@]}"
 cmake --build "$build" --parallel "$jobs"
