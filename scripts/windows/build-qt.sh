@@ -26,7 +26,7 @@ fi
 # The compilers with POSIX threads: Qt needs std::thread and std::mutex from the C++ library.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 cmake ninja-build dpkg-dev xz-utils
-          qt6-base-dev qt6-base-dev-tools)
+          qt6-base-dev qt6-base-dev-tools libwine-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -67,6 +67,40 @@ if [ ! -f "$src/CMakeLists.txt" ]; then
   rm -rf "$src"
   dpkg-source -q -x "$dsc" "$src"
 fi
+
+# Debian's source leaves out the tablet interface's headers (their licence forbids changes);
+# the windows platform plugin still includes them. Wine's own headers of the same interface stand
+# in, with the few names Wine's other headers or the original give them.
+wintab="$src/src/3rdparty/wintab"
+if [ ! -f "$wintab/wintab.h" ]; then
+  mkdir -p "$wintab"
+  cp /usr/include/wine/wine/windows/wintab.h "$wintab/wine-wintab.h"
+  cp /usr/include/wine/wine/windows/pktdef.h "$wintab/pktdef.h"
+  cat >"$wintab/wintab.h" <<'WT'
+#pragma once
+#include <windows.h>
+#ifndef API
+#define API WINAPI
+#endif
+#ifndef WINELIB_NAME_AW
+#ifdef UNICODE
+#define WINELIB_NAME_AW(name) name##W
+#else
+#define WINELIB_NAME_AW(name) name##A
+#endif
+#define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;
+#endif
+#include "wine-wintab.h"
+WT
+fi
+
+# Qt 6.4 builds the DirectWrite font engine only along with the Direct2D plugin, yet the windows
+# platform plugin and the printing use it whenever DirectWrite is on: build it without Direct2D.
+sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
+  "$src/src/gui/CMakeLists.txt"
+sed -i 's/QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
+  "$src/src/gui/text/windows/qwindowsfontdatabasebase.cpp" \
+  "$src/src/gui/text/windows/qwindowsfontdatabase.cpp"
 
 build="$work/qt6-build"
 mkdir -p "$build"
