@@ -101,6 +101,12 @@ sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_
 sed -i 's/QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
   "$src/src/gui/text/windows/qwindowsfontdatabasebase.cpp" \
   "$src/src/gui/text/windows/qwindowsfontdatabase.cpp"
+# Its platform plugin asks about dynamic OpenGL without asking whether there is OpenGL at all.
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+  "$src/src/plugins/platforms/windows/qwindowswindow.cpp"
+# The Vista style guards its uses of the input dialog but includes its header unguarded.
+sed -i 's/^#include <qinputdialog.h>$/#if QT_CONFIG(inputdialog)\n#include <qinputdialog.h>\n#endif/' \
+  "$src/src/plugins/styles/windowsvista/qwindowsvistastyle_p_p.h"
 
 build="$work/qt6-build"
 mkdir -p "$build"
