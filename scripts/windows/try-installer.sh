@@ -62,14 +62,17 @@ inside() {
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
   # The day page opens in expense mode with the item box focused: the item and Enter, the
   # amount and Enter, Enter on the note adds the entry.
-  xdotool type --delay 120 "早餐"
+  sleep 2
+  xdotool type --delay 250 "早餐"
+  sleep 1
   xdotool key Return
-  sleep 0.5
-  xdotool type --delay 120 "12.5"
+  sleep 1
+  xdotool type --delay 250 "12.5"
+  sleep 1
   xdotool key Return
-  sleep 0.5
+  sleep 2
   xdotool key Return
-  sleep 3
+  sleep 4
   import -window root "$shot.full.png"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   convert "$shot.full.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
