@@ -87,11 +87,14 @@ if [ ! -f "$deps/lib/pkgconfig/xlsxwriter.pc" ]; then
   rm -rf "$src"
 fi
 
-# Qt's own toolchain file puts the Windows Qt in reach and hands the compilers to ours.
+# Qt's own toolchain file puts the Windows Qt in reach and hands the compilers to ours. Ours
+# points pkg-config at the Windows libraries only when it sees TAMVELO_WIN_DEPS, also in CMake's
+# trial compilations, which otherwise leave pkg-config pointing nowhere for the checks after them.
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DTAMVELO_WIN_DEPS="$deps" \
+  -DCMAKE_TRY_COMPILE_PLATFORM_VARIABLES=TAMVELO_WIN_DEPS \
   -DTAMVELO_BUILD_UI=ON -DTAMVELO_BUILD_BENCH=OFF >/dev/null
 targets=(tamvelo)
 if cmake --build "$build" --target help | grep -q 'tamvelo-cli'; then targets+=(tamvelo-cli); fi
