@@ -62,7 +62,7 @@ std::string emptyLedgerDatabase() {
     return bytes;
 }
 
-store::Status writeEmptyDatabase(store::FileAccess& files, const std::filesystem::path& path) {
+store::Status writeEmptyDatabase(store::FileAccess& files, const store::FilePath& path) {
     return store::createWholeFile(files, path, emptyLedgerDatabase());
 }
 

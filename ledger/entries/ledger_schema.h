@@ -1,8 +1,8 @@
 #pragma once
 
 // The ledger's table as every record of Database.edb holds it: nine fields, their widths and the
-// record length. Which field holds what is the entry codec's (ledger/entries/entry.h); code elsewhere
-// handles entries, never field positions.
+// record length. Which field holds what is the entry codec's (ledger/entries/entry.h); code
+// elsewhere handles entries, never field positions.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +29,6 @@ std::string emptyLedgerDatabase();
 // A first start's database: writes the empty ledger database as the new file `path`, complete
 // and flushed to the disk before it takes its name. Never replaces a file that is there
 // (AccessDenied); on any failure no file is left behind, and the status says why.
-store::Status writeEmptyDatabase(store::FileAccess& files, const std::filesystem::path& path);
+store::Status writeEmptyDatabase(store::FileAccess& files, const store::FilePath& path);
 
 }  // namespace ledger

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kStartMemoryLimit = 4096;
 
 std::filesystem::path memoryPath(const std::string& configFolder) {
-    return std::filesystem::path(configFolder) / kStartMemoryFile;
+    return store::pathFromUtf8(configFolder) / kStartMemoryFile;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool newer(const Date& a, const Date& b) {
 std::string gbk(const std::string& utf8) { return utf8ToGbk(utf8).value_or(std::string()); }
 
 std::string inFolder(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
+    return store::utf8Join(folder, name);
 }
 
 // The bytes of a ledger database that every file of its layout shares: the record length, and
