@@ -22,8 +22,11 @@ tamvelo_win_deps "$deps" "$toolchain" "$jobs"
 
 # The libraries, their tests and (once it needs no Qt) the console program; the window needs Qt
 # for Windows, which scripts/windows/ builds.
+# Light optimisation and no debug records: the cross compiler then takes half the time it takes
+# for the optimised build with them, and the tests under Wine still run at speed.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTAMVELO_WIN_DEPS="$deps" \
-    -DTAMVELO_BUILD_UI=OFF -DTAMVELO_BUILD_BENCH=OFF >/dev/null
+    -DTAMVELO_BUILD_UI=OFF -DTAMVELO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null
 nice -n 10 cmake --build "$build" -j "$jobs"
 
 export TAMVELO_WIN_BUILD="$build"

@@ -431,7 +431,7 @@ class Win32FileAccess : public FileAccess {
             target.resize(n > 0 && n < target.size() ? n : 0);
             // The final path comes as \\?\C:\...; the plain form names the same file.
             if (target.rfind(L"\\\\?\\", 0) == 0) target.erase(0, 4);
-            out.target = target.empty() ? path : fs::path(target);
+            out.target = target.empty() ? fs::path(path) : fs::path(target);
             return Status::Ok;
         }
         if (a & FILE_ATTRIBUTE_DIRECTORY) {

@@ -52,7 +52,8 @@ std::string userDataFolder(const UserEnvironment& e) {
     if (store::pathFromUtf8(e.xdgDataHome).is_absolute())
         return inFolder(e.xdgDataHome, kAppFolderName);
     if (e.home.empty()) return "";
-    return store::utf8Join(store::utf8Join(e.home, ".local/share"), kAppFolderName);
+    return store::utf8Join(store::utf8Join(store::utf8Join(e.home, ".local"), "share"),
+                           kAppFolderName);
 }
 
 std::string userConfigFolder(const UserEnvironment& e) {
