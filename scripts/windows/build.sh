@@ -6,7 +6,7 @@
 # 1. Qt's base module for Windows, built once per machine (scripts/windows/build-qt.sh);
 # 2. the zip, XML and spreadsheet libraries for Windows from Debian's source packages, built once
 #    per machine (common.sh);
-# 3. tamvelo.exe (and tamvelo-cli.exe, where the tree has it) cross-built against them;
+# 3. tamvelo.exe and the console program tamvelo-cli.exe cross-built against them;
 # 4. a folder to install: the programs, Qt's libraries, its windows platform and style plugins,
 #    its Chinese texts, the compiler's run-time libraries and the icon;
 # 5. the NSIS installer Tamvelo-<version>-win64-setup.exe (packaging/windows/tamvelo.nsi).
@@ -73,8 +73,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_BUILD_TYPE=Release -DTAMVELO_WIN_DEPS="$deps" \
   -DCMAKE_TRY_COMPILE_PLATFORM_VARIABLES=TAMVELO_WIN_DEPS \
   -DTAMVELO_BUILD_UI=ON -DTAMVELO_BUILD_BENCH=OFF >/dev/null
-targets=(tamvelo)
-if cmake --build "$build" --target help | grep -q 'tamvelo-cli'; then targets+=(tamvelo-cli); fi
+targets=(tamvelo tamvelo-cli)
 nice -n 10 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # The folder the installer installs, laid out as Qt looks for its parts beside the program.
