@@ -11,7 +11,7 @@ build="${WIN_BUILD:-build-win}"
 jobs="${JOBS:-2}"
 
 . "$root/scripts/windows/common.sh"
-tamvelo_win_need g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 googletest \
+tamvelo_need g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 googletest \
   libz-mingw-w64-dev dpkg-dev cmake make
 
 mkdir -p "$build"

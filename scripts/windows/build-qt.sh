@@ -29,7 +29,7 @@ packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64
           qt6-base-dev qt6-base-dev-tools libwine-dev)
 . "$(dirname "$0")/common.sh"
 if ! ls "$work"/src/qt6-base_*.dsc >/dev/null 2>&1; then tamvelo_win_need_sources; fi
-tamvelo_win_need "${packages[@]}"
+tamvelo_need "${packages[@]}"
 
 # The source of exactly the Qt version whose tools Debian installed on this machine.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)

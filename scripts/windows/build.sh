@@ -28,7 +28,7 @@ mingw=x86_64-w64-mingw32
 "$root/scripts/windows/build-qt.sh"
 
 . "$root/scripts/windows/common.sh"
-tamvelo_win_need nsis icoutils librsvg2-bin libz-mingw-w64-dev dpkg-dev googletest
+tamvelo_need nsis icoutils librsvg2-bin libz-mingw-w64-dev dpkg-dev googletest
 
 mkdir -p "$build"
 build=$(cd "$build" && pwd)

@@ -1,23 +1,7 @@
 # Sourced by the Windows build scripts (scripts/win-test.sh and scripts/windows/*.sh): what they
 # install from Debian, and the libraries Debian has only as source, built for Windows once.
 
-# Installs the Debian packages given that are missing; only root may, anyone else is told how.
-tamvelo_win_need() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Install them as root:  apt-get install ${missing[*]}" >&2
-    return 1
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../need-packages.sh"
 
 # apt-get source needs source entries for the suite the binary packages come from.
 tamvelo_win_need_sources() {
@@ -58,7 +42,7 @@ tamvelo_win_deps() {
   local prefix=$1 toolchain=$2 jobs=${3:-2}
   local stamp="$prefix/.tamvelo-deps-2" mingw=x86_64-w64-mingw32
   [ -f "$stamp" ] && return 0
-  tamvelo_win_need dpkg-dev cmake make libz-mingw-w64-dev g++-mingw-w64-x86-64-posix \
+  tamvelo_need dpkg-dev cmake make libz-mingw-w64-dev g++-mingw-w64-x86-64-posix \
     gcc-mingw-w64-x86-64-posix
   tamvelo_win_need_sources
   local src

@@ -17,15 +17,8 @@ shot="${2:-$root/docs/windows-window.png}"
 [ -f "$setup" ] || { echo "No installer: run scripts/windows/build.sh first" >&2; exit 1; }
 
 packages=(wine wine64 xvfb xauth xdotool xclip imagemagick fonts-noto-cjk)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "Install as root first:  apt-get install ${missing[*]}" >&2; exit 1; }
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
-    --no-install-recommends "${missing[@]}"
-fi
+. "$root/scripts/need-packages.sh"
+tamvelo_need "${packages[@]}"
 
 export WINEPREFIX="$build/wine-installer"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
