@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +30,7 @@
 #include "exchange/ledger_export.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/writer/entry_writer.h"
+#include "store/whole_file.h"
 #include "tests/ledger/entry_file.h"
 #include "testsupport/fault_file_access.h"
 
@@ -170,12 +172,25 @@ void BM_ImportBill10kParse(benchmark::State& state) {
     }
 }
 
-// Reads the bill into `parsed`, through `files` where it is a file; false when it cannot.
+// Reads the bill file into `parsed` through `files`, as an import does; false when it cannot.
 using BillReader = bool (*)(store::FileAccess& files, exchange::ParsedFile& parsed);
 
-bool readCsvBill(store::FileAccess& /*files*/, exchange::ParsedFile& parsed) {
-    exchange::ImportError bad;
-    return exchange::parseImportFile(billBytes(), parsed, bad);
+// The CSV bill as a file on disk. Written once.
+const std::string& csvBillPath() {
+    static const std::string path = [] {
+        const std::string p = scratch().path() + "/bill.csv";
+        if (store::replaceWholeFile(*store::systemFileAccess(), p, billBytes()) !=
+            store::Status::Ok) {
+            std::abort();
+        }
+        return p;
+    }();
+    return path;
+}
+
+bool readCsvBill(store::FileAccess& files, exchange::ParsedFile& parsed) {
+    std::string error;
+    return exchange::readBill(files, csvBillPath(), "bill.csv", parsed, error);
 }
 
 // The 10,000-row bill as a workbook in its 2026 placement (the table one row lower): times as
