@@ -13,16 +13,6 @@ namespace fuzz {
 
 namespace {
 
-[[noreturn]] void fail(const char* file, int line, const char* what) {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(cond)                              \
-    do {                                              \
-        if (!(cond)) fail(__FILE__, __LINE__, #cond); \
-    } while (0)
-
 int dayKey(const ledger::Date& d) { return (d.year * 100 + d.month) * 100 + d.day; }
 
 void checkParsed(bool ok, const exchange::ParsedFile& parsed, const exchange::ImportError& error) {

@@ -22,15 +22,16 @@ using store::StoreValue;
 using store::ValueType;
 using testsupport::MemoryFileAccess;
 
-[[noreturn]] void fail(const char* file, int line, const char* what) {
-    std::fprintf(stderr, "%s:%d: check failed: %s (lastError %d)\n", file, line, what,
-                 RecordStore::lastError());
-    std::abort();
+// The store's checks also say the store's last error.
+[[noreturn]] void failInStore(const char* file, int line, const char* what) {
+    std::fprintf(stderr, "store's lastError %d\n", RecordStore::lastError());
+    fail(file, line, what);
 }
 
-#define FUZZ_CHECK(cond)                              \
-    do {                                              \
-        if (!(cond)) fail(__FILE__, __LINE__, #cond); \
+#undef FUZZ_CHECK
+#define FUZZ_CHECK(cond)                                     \
+    do {                                                     \
+        if (!(cond)) failInStore(__FILE__, __LINE__, #cond); \
     } while (0)
 
 constexpr char kPath[] = "/fuzz/Fuzz.EDB";

@@ -6,8 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
+
+// A failed invariant: says which, where, and aborts, which the fuzzer and the replay both report.
+[[noreturn]] inline void fail(const char* file, int line, const char* what) {
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+    std::abort();
+}
+
+#define FUZZ_CHECK(cond)                                      \
+    do {                                                      \
+        if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, #cond); \
+    } while (0)
 
 // Takes `data` as the bytes of a database file: opens it read-only and for writing; when it
 // opens, walks it by batch read and by cursor, reads every field, appends, rewrites fields,

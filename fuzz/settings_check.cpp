@@ -17,16 +17,6 @@ namespace fuzz {
 
 namespace {
 
-[[noreturn]] void fail(const char* file, int line, const char* what) {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
-    std::abort();
-}
-
-#define FUZZ_CHECK(cond)                              \
-    do {                                              \
-        if (!(cond)) fail(__FILE__, __LINE__, #cond); \
-    } while (0)
-
 // The settings file lives in memory: every write of a check goes through the same seam as on disk
 // (whole-file read, atomic replace), without the disk's cost.
 constexpr char kPath[] = "/fuzz/pz.ini";
