@@ -33,31 +33,7 @@ tamvelo_need nsis icoutils librsvg2-bin libz-mingw-w64-dev dpkg-dev googletest
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-# The cross toolchain: the tree's own, or one to the same effect where the tree has none yet.
 toolchain="$root/cmake/mingw-w64.cmake"
-if [ ! -f "$toolchain" ]; then
-  toolchain="$build/mingw-w64.cmake"
-  cat >"$toolchain" <<'TC'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-if(TAMVELO_WIN_DEPS)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${TAMVELO_WIN_DEPS})
-  set(ENV{PKG_CONFIG_LIBDIR} ${TAMVELO_WIN_DEPS}/lib/pkgconfig)
-else()
-  set(ENV{PKG_CONFIG_LIBDIR} /nonexistent)
-endif()
-set(ENV{PKG_CONFIG_PATH} "")
-TC
-fi
 
 # The zip reader, the XML parser and the spreadsheet writer, from Debian's source packages, built
 # once per machine.
