@@ -580,6 +580,10 @@ void MainWindow::onWindowCreated() {
     } else if (session_.lastRepair().changed()) {
         reportRepair(session_.lastRepair());
     }
+    if (session_.conversion().done()) {
+        showMessageLater(fromGbk(ledger::conversionMessage(session_.conversion())),
+                         ledger::MessageIcon::Information);
+    }
     reportSettingsProblem();
     if (!hooks_.folder.startNotice.empty()) {
         showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
@@ -663,6 +667,11 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {
+    if (session_.conversion().failed()) {
+        showMessageLater(fromGbk(ledger::conversionMessage(session_.conversion())),
+                         ledger::MessageIcon::Error);
+        return;
+    }
     QString text =
         QStringLiteral("无法打开数据库文件：\n%1\n\n%2（%3）\n\n文件保持原样，未作任何改动。")
             .arg(shownPath(session_.ledgerPath()), fromGbk(store::errorText(code)))

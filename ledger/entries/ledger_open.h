@@ -13,10 +13,13 @@
 
 namespace ledger {
 
-// The ledger's table: its nine fields as laid out from offset 4, entries whose kind is 0 or 1,
+// The ledger's table: its eleven fields as laid out from offset 4, entries whose kind is 0 or 1,
 // month 1 to 12 and day 1 to 31, and no marked records between operations (a delete purges at
 // once, so a mark found at open is a delete that was cut short).
 store::OpenPolicy ledgerOpenPolicy();
+// The same for the nine-field table of the files written before entries had accounts: what an
+// older program opens, and what the conversion reads (ledger_convert.h).
+store::OpenPolicy nineFieldOpenPolicy();
 
 // Opens `path` as the ledger's database: a file of another layout is refused (NotADatabase) and
 // left as it is; a repair keeps its copy and says what it did in store.lastRepair().

@@ -104,10 +104,11 @@ int32_t Session::openLedger() {
     instanceLock_.acquire(ledgerPath_);
     // Alone on the ledger, what a killed write or an earlier repair left beside it is nobody's
     // work in progress: tidied before the open (whose own repair copy waits for the next start).
-    if (instanceLock_.makeExclusive() == store::Status::Ok) {
-        tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
-        instanceLock_.makeShared();
-    }
+    const store::Status alone = instanceLock_.makeExclusive();
+    if (alone == store::Status::Ok) tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
+    convertNineFieldFiles(alone);
+    if (alone == store::Status::Ok) instanceLock_.makeShared();
+    if (conversion_.failed()) return store::code(conversion_.status);
     readOnlyRepair_ = {};
     if (!ledger::openLedger(store_, ledgerPath_)) {
         const int32_t failure = store::RecordStore::lastError();
@@ -125,6 +126,35 @@ int32_t Session::openLedger() {
     // A delete or restore cut short between the two files is settled before anything is shown.
     bin_.resolveCutMoves(store_, deletedAtText(localNow()));
     return 0;
+}
+
+void Session::convertNineFieldFiles(store::Status alone) {
+    conversion_ = {};
+    const std::string binPath = bin_.path();
+    const bool ledgerOld = holdsTable(files_, ledgerPath_, nineFieldOpenPolicy());
+    const bool binOld = holdsTable(files_, binPath, nineFieldBinPolicy());
+    if (!ledgerOld && !binOld) return;
+    conversion_.needed = true;
+    // Another program reading the old table while the file is replaced under it would go on with
+    // the old file's records: the conversion waits for a start that finds none.
+    if (alone != store::Status::Ok) {
+        conversion_.status =
+            alone == store::Status::LockViolation ? store::Status::SharingViolation : alone;
+        conversion_.otherProgram = alone == store::Status::LockViolation;
+        return;
+    }
+    // The bin first: a ledger left unconverted by a failure is refused whole at this start,
+    // while a bin left behind would only turn deletes into questions.
+    if (binOld) {
+        bin_.setPath(binPath);  // closes it
+        conversion_.status =
+            convertToAccounts(files_, binPath, nineFieldBinPolicy(), conversion_.bin);
+        if (conversion_.failed()) return;
+    }
+    if (ledgerOld) {
+        conversion_.status =
+            convertToAccounts(files_, ledgerPath_, nineFieldOpenPolicy(), conversion_.ledger);
+    }
 }
 
 store::Status Session::backUpToday(const Date& today, std::vector<Date>* datedAfterToday) {

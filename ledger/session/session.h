@@ -20,6 +20,7 @@
 #include "ledger/days/window_port.h"
 #include "ledger/days/work_queue.h"
 #include "ledger/entries/entry_changes.h"
+#include "ledger/entries/ledger_convert.h"
 #include "ledger/entries/text_list.h"
 #include "ledger/history/undo_history.h"
 #include "ledger/index/entry_index.h"
@@ -81,7 +82,10 @@ class Session {
     // the store opens, the instance lock is taken on the file (a failure to take it is not
     // reported: the program works without it, and a restore then refuses). A ledger that needs
     // a repair whose copy cannot be made (a full disk) is opened read-only instead, unrepaired,
-    // so that its entries can be seen and exported: readOnlyRepair() says why.
+    // so that its entries can be seen and exported: readOnlyRepair() says why. A ledger of the
+    // nine-field table is converted first (ledger_convert.h), its bin with it, only while no
+    // other program has it open; when it cannot be, nothing is opened, the file stays as it was,
+    // and the failure's code is returned, conversion() saying why.
     int32_t openLedger();
     // Today's backup into backupFolder(), unless one was made at an earlier start today
     // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,
@@ -242,6 +246,9 @@ class Session {
     // The repair the last open needed and could not make, when the ledger was opened read-only
     // for it: why its copy could not be made and the bytes it needs (copyFailure Ok otherwise).
     const store::RepairReport& readOnlyRepair() const { return readOnlyRepair_; }
+    // What the last openLedger did with a ledger (or bin) of the nine-field table written before
+    // entries had accounts: converted it, alone on the ledger, or left it as it was and failed.
+    const Conversion& conversion() const { return conversion_; }
     // Whether this run holds the ledger open against a restore by another window.
     bool holdsLedger() const { return instanceLock_.held(); }
     Categories& categories() { return categories_; }
@@ -292,6 +299,10 @@ class Session {
     InstanceLock instanceLock_{*files_};
     store::RecordStore store_;
     store::RepairReport readOnlyRepair_;
+    Conversion conversion_;
+    // Converts the ledger and the bin when they hold the nine-field table, `alone` saying whether
+    // the instance lock is held exclusively; fills conversion_.
+    void convertNineFieldFiles(store::Status alone);
     // The one queue of the work that uses the store: the day page's and the report's.
     WorkQueue queue_;
     EntryChanges changes_;

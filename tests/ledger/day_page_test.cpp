@@ -222,7 +222,7 @@ TEST_F(DayPageTest, AddWritesTheRecordAndTheRow) {
     // the note and the category empty.
     std::ifstream in(ledgerPath, std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t kDataStart = 116 + 72 * 9;
+    const size_t kDataStart = 116 + 72 * 11;
     ASSERT_EQ(file.size(), kDataStart + kLedgerRecordLength);
     std::string expected(kLedgerRecordLength, '\0');
     auto put = [&](size_t offset, const void* bytes, size_t n) {

@@ -393,7 +393,7 @@ TEST_F(WindowTest, ARepairAtStartIsNamedWithWhereTheCopyIs) {
     seed({{true, 2024, 3, 5, "08时05分", "工资", 100, "", ""},
           {true, 2024, 3, 5, "09时00分", "奖金", 50, "", ""}});
     QByteArray damaged = fileBytes(path("Database.edb"));
-    ASSERT_EQ(damaged.size(), 764 + 2 * 299);
+    ASSERT_EQ(damaged.size(), 908 + 2 * 339);
     damaged[16] = 0;  // recordCount 2 -> 0
     {
         QFile f(path("Database.edb"));
