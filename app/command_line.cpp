@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/balances_command.h"
 #include "app/report_command.h"
 #include "exchange/bill_import.h"
 #include "exchange/exchange_files.h"
@@ -332,6 +333,38 @@ int runReportCommand(const QCommandLineParser& p, const Paths& paths, const std:
     return runReport(store, days, category, file, folder);
 }
 
+// --balances [--date YYYY-MM-DD] [--data DIR], alone.
+int balancesCommand(const QCommandLineParser& p) {
+    if (!p.isSet(QStringLiteral("balances")))
+        return usage(QStringLiteral("--date 只用于 --balances"));
+    for (const QString& other : p.optionNames()) {
+        if (other != QStringLiteral("balances") && other != QStringLiteral("date") &&
+            other != QStringLiteral("data")) {
+            return usage(QStringLiteral("--%1 不用于 --balances").arg(other));
+        }
+    }
+    ledger::Date day{QDate::currentDate().year(), QDate::currentDate().month(),
+                     QDate::currentDate().day()};
+    if (p.isSet(QStringLiteral("date"))) {
+        const auto d = readDay(p.value(QStringLiteral("date")));
+        if (!d) {
+            return usage(QStringLiteral("--date 的日期应写作 YYYY-MM-DD：%1")
+                             .arg(p.value(QStringLiteral("date"))));
+        }
+        day = *d;
+    }
+    std::optional<std::string> data;
+    if (p.isSet(QStringLiteral("data"))) data = native(p.value(QStringLiteral("data")));
+    const ledger::LedgerPlace place = ledger::placeLedger(
+        *store::posixFileAccess(), native(QCoreApplication::applicationDirPath()), data,
+        ledger::processEnvironment());
+    if (!place.notice.empty()) std::fprintf(stderr, "%s\n", place.notice.c_str());
+    if (!QDir(QFile::decodeName(QByteArray::fromStdString(place.choice.folder))).exists()) {
+        return fail("找不到文件夹：" + place.choice.folder);
+    }
+    return runBalances(place.choice.folder, day);
+}
+
 }  // namespace
 
 bool wantsCommand(int argc, char** argv) {
@@ -418,6 +451,11 @@ int runCommand(int argc, char** argv) {
          QStringLiteral("--summary 的分组：category（类别）、month（月份）或 year-month"
                         "（各月为列、各类别为行的年度表，含合计与净收入）。"),
          QStringLiteral("category|month|year-month")},
+        {QStringLiteral("balances"),
+         QStringLiteral(
+             "列出各账户的余额和净资产（制表符分隔，第一行为列名），截至 --date 那天。")},
+        {QStringLiteral("date"), QStringLiteral("--balances 截至这一天（默认今天）。"),
+         QStringLiteral("YYYY-MM-DD")},
         {QStringLiteral("data"),
          QStringLiteral("账本所在的文件夹；只带这个选项时在这个文件夹的账本上打开窗口。"),
          QStringLiteral("DIR")},
@@ -441,6 +479,10 @@ int runCommand(int argc, char** argv) {
     }
     if (!p.positionalArguments().isEmpty()) {
         return usage(QStringLiteral("多余的参数：%1").arg(p.positionalArguments().join(u' ')));
+    }
+    // Each account's balance: a command of its own, checked before the others.
+    if (p.isSet(QStringLiteral("balances")) || p.isSet(QStringLiteral("date"))) {
+        return balancesCommand(p);
     }
     const bool exporting = p.isSet(QStringLiteral("export"));
     const bool importing = p.isSet(QStringLiteral("import"));

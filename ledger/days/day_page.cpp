@@ -144,6 +144,12 @@ void DayPage::refreshNow() {
     std::vector<DayRow> rows;
 
     auto takeEntryOfTheDay = [&](bool income, float amount, Entry entry) {
+        // A transfer moves money between the family's own accounts: neither income nor expense,
+        // it is listed in either mode and counted in neither total.
+        if (entry.isTransfer()) {
+            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, std::move(entry)));
+            return;
+        }
         if (income) {
             totals.income = addAmount(totals.income, amount);
         } else {
@@ -209,7 +215,10 @@ void DayPage::updateTotalTexts() {
 void DayPage::recomputeDayTotals() {
     // The rows carry their records' stored amounts, so this sum equals the refresh's.
     float sum = 0;
-    for (int r = 0; r < dayList_.rowCount(); ++r) sum = addAmount(sum, dayList_.entry(r).amount);
+    for (int r = 0; r < dayList_.rowCount(); ++r) {
+        const Entry& e = dayList_.entry(r);
+        if (!e.isTransfer()) sum = addAmount(sum, e.amount);
+    }
     if (isIncome(mode_)) {
         totals_.income = sum;
     } else {

@@ -160,8 +160,11 @@ SearchResult searchEntries(EntrySource& source, const SearchQuery& query) {
         }
         const SearchHit hit = hitOf(e);
         result.hits.push_back(hit);
-        int64_t& sum = e.income ? result.incomeFen : result.expenseFen;
-        sum = addFen(sum, toFen(e.amount));
+        // A transfer is found by its texts, and summed as neither income nor expense.
+        if (!e.isTransfer()) {
+            int64_t& sum = e.income ? result.incomeFen : result.expenseFen;
+            sum = addFen(sum, toFen(e.amount));
+        }
         if (newest.size() < kSearchPage) {
             newest.push_back(e.entry());
             std::push_heap(newest.begin(), newest.end(), olderOnTop);

@@ -84,6 +84,7 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
     int64_t incomeFen = 0;
     int64_t expenseFen = 0;
     s.complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
         const int64_t amount = toFen(e.amount);
         const std::string_view category = shownCategory(e.category);
         if (last >= categories.size() || categories[last].income != e.income ||
@@ -163,6 +164,7 @@ bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pic
                  std::vector<Entry>& out) {
     out.clear();
     const bool complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
         const bool inMonth = e.date.year == pick.year && e.date.month == pick.month;
         bool picked = false;
         switch (pick.kind) {
@@ -201,6 +203,7 @@ MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days) {
     std::pair<bool, std::string> lastKey{false, std::string()};
     Cells* last = nullptr;
     grid.complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
         const std::string_view category = shownCategory(e.category);
         if (!last || lastKey.first != e.income || lastKey.second != category) {
             lastKey = {e.income, std::string(category)};

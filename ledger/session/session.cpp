@@ -415,6 +415,39 @@ void Session::refreshDayInTurn() {
     });
 }
 
+Balances Session::balancesNow(const Date& day, std::string* problems) {
+    const AccountList list = accounts();
+    if (problems) *problems = accountProblemsMessage(list);
+    return balancesOn(*source_, list.inFile ? list.accounts : starterAccounts(), day);
+}
+
+store::Status Session::addTransfer(const Transfer& t, std::vector<Entry>* added) {
+    if (!transferProblem(t).empty()) return store::Status::BadPath;
+    std::vector<Entry> entries = {transferEntry(t)};
+    if (auto fee = transferFee(t)) entries.push_back(*fee);
+    const store::Status s = writer_.addMany(entries, kTransferCategory);
+    if (s == store::Status::Ok && added) *added = entries;
+    return s;
+}
+
+store::Status Session::changeTransfer(const Entry& before, const Transfer& after, Entry* changed) {
+    if (!transferProblem(after).empty() || !before.isTransfer()) return store::Status::BadPath;
+    Entry e = before;
+    const Entry wanted = transferEntry(after);
+    e.account = wanted.account;
+    e.toAccount = wanted.toAccount;
+    e.amount = wanted.amount;
+    e.item = wanted.item;
+    e.note = wanted.note;
+    const store::Status s = writer_.change(before, e);
+    if (s == store::Status::Ok && changed) *changed = e;
+    return s;
+}
+
+BinFailure Session::deleteEntryNow(const Entry& e, const std::string& deletedAt) {
+    return writer_.remove(e, deletedAt, [](store::Status) { return false; });
+}
+
 void Session::readInTurn(std::function<void(EntrySource&)> work) {
     queue_.run(WorkQueue::Work::InOrder, [this, work = std::move(work)] { work(*source_); });
 }

@@ -22,9 +22,11 @@
 #include "ledger/entries/entry_changes.h"
 #include "ledger/entries/ledger_convert.h"
 #include "ledger/entries/text_list.h"
+#include "ledger/entries/transfer.h"
 #include "ledger/history/undo_history.h"
 #include "ledger/index/entry_index.h"
 #include "ledger/index/entry_source.h"
+#include "ledger/insight/balances.h"
 #include "ledger/insight/budget_watch.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/insight/learned_items.h"
@@ -34,6 +36,7 @@
 #include "ledger/safety/backup_restore.h"
 #include "ledger/safety/instance_lock.h"
 #include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/accounts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/writer/entry_writer.h"
 #include "store/file_access.h"
@@ -233,6 +236,29 @@ class Session {
                                      const std::vector<bool>& take, const std::string& time);
     void settleRecurring(std::vector<DueEntry> offered, std::vector<bool> take, std::string time,
                          std::function<void(const SettleOutcome&)> done);
+
+    // ---- accounts and transfers ----
+    // The settings file's accounts, read as far as they go (accounts.h).
+    AccountList accounts() { return readAccounts(*files_, settingsPath_); }
+    // Writes the account list as its section of the settings file, every other line kept.
+    bool setAccounts(const std::vector<Account>& list) {
+        return writeAccounts(*files_, settingsPath_, list);
+    }
+    // The balances at the end of `day` (balances.h), from the file's accounts or, while it has
+    // none, the starter set; now, for the command line and the tests. `problems`, when given,
+    // receives what the account section could not be read of (GBK), empty when all was read.
+    Balances balancesNow(const Date& day, std::string* problems = nullptr);
+    // Adds `t` now as one step 转账: its record and, with a fee, the fee's expense of the account
+    // it left, both or neither (transfer.h). A transfer transferProblem turns down writes
+    // nothing: BadPath. `added`, when given, receives the entries as stored.
+    store::Status addTransfer(const Transfer& t, std::vector<Entry>* added = nullptr);
+    // Changes the stored transfer `before` to `after`'s accounts, amount, item and note in one
+    // change (its date and time stay as added). `changed` receives it as now stored.
+    store::Status changeTransfer(const Entry& before, const Transfer& after,
+                                 Entry* changed = nullptr);
+    // Moves the entry `e` (a transfer, or any entry) into the recycle bin now, with `deletedAt`
+    // as its time; a bin that cannot be written leaves it where it is.
+    BinFailure deleteEntryNow(const Entry& e, const std::string& deletedAt);
 
     // Hands `work` the ledger's entries in its turn: the statistics page's figures and lists. A
     // search (searchInTurn) is never merged with another; neither is this.

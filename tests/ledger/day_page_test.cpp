@@ -38,6 +38,29 @@ TEST_F(DayPageTest, EmptyDayShowsZeroTotalsInBothModes) {
     EXPECT_EQ(page->dayTotalText(), expenseTotal("0.00"));
 }
 
+TEST_F(DayPageTest, ATransferIsListedInBothModesAndCountedInNeitherTotal) {
+    storeEntry(true, kDay, "a", 12.5f);
+    storeEntry(false, kDay, "b", 20.f);
+    Entry transfer;
+    transfer.date = kDay;
+    transfer.time = kTime0805;
+    transfer.item = "atm";
+    transfer.amount = 500.f;
+    transfer.account = "\xd2\xf8\xd0\xd0\xbf\xa8";  // 银行卡
+    transfer.toAccount = "\xcf\xd6\xbd\xf0";        // 现金
+    ASSERT_NE(appendEntry(store, transfer), 0);
+
+    page->refreshDayView();
+    ASSERT_EQ(page->dayList().rowCount(), 2);
+    EXPECT_EQ(page->dayList().text(1, kColumnItem), "atm");
+    EXPECT_EQ(page->dayTotalText(), incomeTotal("12.50"));
+    EXPECT_EQ(page->netIncomeText(), net("-7.50"));
+    page->switchMode(LedgerMode::Expense);
+    ASSERT_EQ(page->dayList().rowCount(), 2);
+    EXPECT_EQ(page->dayTotalText(), expenseTotal("20.00"));
+    EXPECT_EQ(page->netIncomeText(), net("-7.50"));
+}
+
 TEST_F(DayPageTest, DayShowsOnlyTheModesEntriesButNetsBoth) {
     storeEntry(true, kDay, "a", 12.5f);
     storeEntry(false, kDay, "b", 20.f);
