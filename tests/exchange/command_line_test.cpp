@@ -450,3 +450,29 @@ TEST_F(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLine, BalancesPrintEachAccountAndTheNetWorthAsOfADay) {
+    std::vector<ledger::Entry> entries = {entry("工资", 100, 1, true), entry("午饭", 20.5f, 2),
+                                          entry("取现", 50, 2), entry("晚饭", 9, 3)};
+    entries[0].account = exchangetest::gbk("银行卡");
+    entries[2].account = exchangetest::gbk("银行卡");
+    entries[2].toAccount = exchangetest::gbk("现金");  // a transfer
+    LedgerFolder folder(entries);
+    const ProgramRun r = run({"--balances", "--date", "2026-12-02", "--data", folder.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "账户\t类型\t余额\n现金\t资产\t29.50\n银行卡\t资产\t50.00\n微信\t资产\t0.00\n"
+              "支付宝\t资产\t0.00\n净资产\t资产减负债\t79.50\n");
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--balances", "--date", "2026-2-30", "--data", folder.path()},
+          std::vector<std::string>{"--date", "2026-12-02", "--data", folder.path()},
+          std::vector<std::string>{"--balances", "--search", "x", "--data", folder.path()}}) {
+        const ProgramRun bad = run(wrong);
+        EXPECT_EQ(bad.exitCode, 2) << wrong[1];
+        EXPECT_TRUE(bad.out.empty());
+    }
+}
+
+}  // namespace
