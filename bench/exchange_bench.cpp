@@ -3,13 +3,15 @@
 // write), each run in a child process whose peak resident memory is reported as `peak_MB`; and a
 // 10,000-row WeChat Pay bill imported into a 100k-entry ledger (parse, the duplicate check
 // against every entry, the category choice), once parsed only, planned only, and with the
-// entries added as the import adds them.
+// entries added as the import adds them; and the same bill as the XLSX workbook WeChat Pay sends
+// now, read through the real file layer, planned (the dry run) and added with every flush.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -218,6 +220,96 @@ void BM_ImportBill10kAppend(benchmark::State& state) {
     state.counters["flushes"] = flushes;
 }
 
+// The 10,000-row bill as a workbook in its 2026 placement (the table one row lower): times as
+// date cells, amounts as numbers, texts as shared strings. Written once.
+const std::string& xlsxBillPath() {
+    static const std::string path = [] {
+        const std::string p = scratch().path() + "/bill.xlsx";
+        lxw_workbook* book = workbook_new(p.c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* when = workbook_add_format(book);
+        format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
+        worksheet_write_string(sheet, 0, 0, "微信支付账单明细", nullptr);
+        const char* header[] = {"交易时间", "交易类型", "交易对方", "商品",     "收/支", "金额(元)",
+                                "支付方式", "当前状态", "交易单号", "商户单号", "备注"};
+        for (int c = 0; c < 11; ++c) worksheet_write_string(sheet, 17, c, header[c], nullptr);
+        char text[64];
+        for (int i = 0; i < kBillRows; ++i) {
+            const lxw_row_t r = static_cast<lxw_row_t>(18 + i);
+            lxw_datetime t = {2027, i % 12 + 1, i % 28 + 1, i % 24, i % 60, 0};
+            worksheet_write_datetime(sheet, r, 0, &t, when);
+            worksheet_write_string(sheet, r, 1, "商户消费", nullptr);
+            std::snprintf(text, sizeof text, "店铺%d", i % 300);
+            worksheet_write_string(sheet, r, 2, text, nullptr);
+            std::snprintf(text, sizeof text, "商品%d", i % 1000);
+            worksheet_write_string(sheet, r, 3, text, nullptr);
+            worksheet_write_string(sheet, r, 4, i % 9 ? "支出" : "收入", nullptr);
+            worksheet_write_number(sheet, r, 5, i % 500 + 1 + (i % 100) / 100.0, nullptr);
+            worksheet_write_string(sheet, r, 6, "零钱", nullptr);
+            worksheet_write_string(sheet, r, 7, "支付成功", nullptr);
+            std::snprintf(text, sizeof text, "42000%d", i);
+            worksheet_write_string(sheet, r, 8, text, nullptr);
+            std::snprintf(text, sizeof text, "100%d", i);
+            worksheet_write_string(sheet, r, 9, text, nullptr);
+            worksheet_write_string(sheet, r, 10, "/", nullptr);
+        }
+        workbook_close(book);
+        return p;
+    }();
+    return path;
+}
+
+// The workbook read through the file layer and planned against the ledger: the dry run.
+void BM_ImportXlsxBill10kPlan(benchmark::State& state) {
+    const std::string ledgerPath = freshLedger();
+    store::RecordStore s;
+    if (!s.open(ledgerPath)) state.SkipWithError("open failed");
+    auto files = store::posixFileAccess();
+    for (auto _ : state) {
+        exchange::ParsedFile parsed;
+        exchange::ImportPlan plan;
+        std::string error;
+        if (!exchange::readBill(*files, xlsxBillPath(), "bill.xlsx", parsed, error) ||
+            !exchange::planImport(s, categories(), parsed, plan, error) ||
+            plan.toAdd.size() != kBillRows) {
+            state.SkipWithError("import failed");
+        }
+    }
+}
+
+// The whole import of the workbook: read through the file layer, planned, and the entries added
+// as one batch with every flush.
+void BM_ImportXlsxBill10kAppend(benchmark::State& state) {
+    int flushes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string ledgerPath = freshLedger();
+        auto files = std::make_shared<testsupport::FaultFileAccess>();
+        xlsxBillPath();
+        state.ResumeTiming();
+        store::RecordStore s(files);
+        exchange::ParsedFile parsed;
+        exchange::ImportPlan plan;
+        std::string error;
+        std::vector<ledger::Entry> entries;
+        if (!s.open(ledgerPath) ||
+            !exchange::readBill(*files, xlsxBillPath(), "bill.xlsx", parsed, error) ||
+            !exchange::planImport(s, categories(), parsed, plan, error)) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        for (const auto& p : plan.toAdd) entries.push_back(p.entry);
+        ledger::EntryChanges feed;
+        ledger::EntryWriter writer(s, nullptr, feed);
+        const int before = files->counts().syncs;
+        if (writer.addMany(entries, exchange::kImportStep) != store::Status::Ok) {
+            state.SkipWithError("append failed");
+        }
+        flushes = files->counts().syncs - before;
+    }
+    state.counters["flushes"] = flushes;
+}
+
 // The 1M cases take seconds each: one iteration a repetition.
 BENCHMARK(BM_CsvExport)->Arg(1000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -226,5 +318,7 @@ BENCHMARK(BM_XlsxExport)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(bench
 BENCHMARK(BM_ImportBill10kParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBill10kAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportXlsxBill10kPlan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportXlsxBill10kAppend)->Unit(benchmark::kMillisecond);
 
 }  // namespace

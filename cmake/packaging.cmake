@@ -1,7 +1,8 @@
-# What `make package` puts into tamvelo_<version>_amd64.deb: the program in bin/, its menu entry,
-# its icon in the hicolor theme (drawn from the window's own SVG, rendered to PNG at build time),
-# its AppStream data, its manual page and its README with the screenshots. The Debian
-# dependencies are found from the program's libraries by dpkg-shlibdeps.
+# What `make package` puts into tamvelo_<version>_amd64.deb: the program and its console program
+# tamvelo-cli in bin/, its menu entry, its icon in the hicolor theme (drawn from the window's own
+# SVG, rendered to PNG at build time), its AppStream data, the two manual pages and its README
+# with the screenshots. The Debian dependencies are found from the programs' libraries by
+# dpkg-shlibdeps.
 
 include(GNUInstallDirs)
 
@@ -12,7 +13,7 @@ set(TAMVELO_HOME_URL "https://tamvelo.example" CACHE STRING
 # project().
 set(TAMVELO_RELEASE_DATE 2026-12-13)
 
-install(TARGETS tamvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamvelo tamvelo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${TAMVELO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -41,17 +42,21 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The manual page, compressed as Debian keeps them.
-set(man_gz ${packaging_out}/tamvelo.1.gz)
-add_custom_command(
-  OUTPUT ${man_gz}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/tamvelo.1 ${packaging_out}/tamvelo.1
-  COMMAND gzip -9 -n -f ${packaging_out}/tamvelo.1
-  DEPENDS ${CMAKE_SOURCE_DIR}/man/tamvelo.1
-  COMMENT "Manual page"
-  VERBATIM)
-install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-add_custom_target(packaging_files ALL DEPENDS ${icon_pngs} ${man_gz})
+# The manual pages, compressed as Debian keeps them.
+set(man_gzs)
+foreach(page tamvelo tamvelo-cli)
+  set(man_gz ${packaging_out}/${page}.1.gz)
+  add_custom_command(
+    OUTPUT ${man_gz}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/${page}.1 ${packaging_out}/${page}.1
+    COMMAND gzip -9 -n -f ${packaging_out}/${page}.1
+    DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}.1
+    COMMENT "Manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND man_gzs ${man_gz})
+  install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(packaging_files ALL DEPENDS ${icon_pngs} ${man_gzs})
 
 # The README with the pictures it shows.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

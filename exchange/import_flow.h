@@ -6,6 +6,8 @@
 // undo step). The window shows the plan between the two steps; the command line does not.
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/bill_import.h"
@@ -23,9 +25,25 @@ inline constexpr int64_t kImportByteLimit = 64 * 1024 * 1024;
 
 struct PreparedImport {
     ParsedFile parsed;
-    std::vector<std::string> categories;  // the ledger's categories (GBK), in file order
+    // The categories the rows may take (GBK), in file order: the ledger's, and those the plan
+    // adds (plan.newCategories) after them.
+    std::vector<std::string> categories;
     ImportPlan plan;
 };
+
+// The settings file's section of rows the user unticked at an import, by row key (rowKey):
+// offered unticked when they come again. The oldest are forgotten past kUntickedRowLimit.
+inline constexpr std::string_view kUntickedSection =
+    "\xb5\xbc\xc8\xeb\xb2\xbb\xb9\xb4\xd1\xa1";  // 导入不勾选
+inline constexpr size_t kUntickedRowLimit = 2000;
+
+std::unordered_set<std::string> readUntickedRows(store::FileAccess& files,
+                                                 const std::string& settingsPath);
+// Remembers the rows of `unticked` and forgets those of `ticked` (row keys), in one atomic
+// rewrite of the settings file. False when it could not be written.
+bool rememberUntickedRows(store::FileAccess& files, const std::string& settingsPath,
+                          const std::vector<std::string>& unticked,
+                          const std::vector<std::string>& ticked);
 
 // Reads the bill at `path` (in the file system's encoding) through `files` and parses it, a piece
 // at a time (bill_import.h), telling `watch` the bytes read. Touches nothing of the ledger, so it
@@ -34,9 +52,15 @@ struct PreparedImport {
 // empty `error` when `watch.cancel` stopped it.
 bool readBill(store::FileAccess& files, const std::string& path, const std::string& shownName,
               ParsedFile& parsed, std::string& error, const ReadWatch& watch = {});
-// Plans `out.parsed` against the session's ledger and categories. False with `error` (UTF-8)
-// when the ledger cannot be read. Writes nothing.
+// Plans `out.parsed` against the session's ledger, categories, category rules and the rows
+// unticked before. False with `error` (UTF-8) when the ledger cannot be read. Writes nothing.
 bool planBill(ledger::Session& session, PreparedImport& out, std::string& error);
+
+// Adds the categories the plan brings (the starter set, 手续费开支) to the settings file and the
+// session's lists, before its entries are added. False with `error` (UTF-8) when the file could
+// not be written.
+bool addPlannedCategories(ledger::Session& session, const std::vector<std::string>& names,
+                          std::string& error);
 
 // Adds `entries` (the plan's, as the user kept them) as one batch, told as the undo step
 // 导入账单. All or nothing: false with `error` (UTF-8) and the ledger as it was. Each entry's

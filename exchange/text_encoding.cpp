@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "ledger/entries/gbk.h"
 
@@ -161,11 +163,27 @@ std::string toGbkCut(std::string_view utf8, int maxBytes) {
     if (auto whole = ledger::utf8ToGbk(utf8)) {
         gbk = std::move(*whole);
     } else {
-        // One character at a time, so that only the ones without a GBK form are lost.
+        // One character at a time, so that only the ones without a GBK form are replaced: the
+        // yen sign by the full-width one, a few marks by their nearest, anything else (an emoji
+        // in a payee's name) by a square, so that the text still shows something was there.
+        static constexpr std::pair<std::string_view, std::string_view> kNearest[] = {
+            {"\xC2\xA5", "\xEF\xBF\xA5"},  // ¥ -> ￥
+            {"\xC2\xA0", " "},             // no-break space
+            {"\xE2\x80\x93", "-"},         // en dash
+            {"\xE2\x80\xA2", "\xC2\xB7"},  // bullet -> middle dot
+        };
         for (size_t i = 0; i < utf8.size();) {
             size_t n = utf8CharLength(utf8, i);
             if (n == 0) n = 1;
-            if (auto c = ledger::utf8ToGbk(utf8.substr(i, n))) gbk += *c;
+            std::string_view ch = utf8.substr(i, n);
+            for (const auto& [from, to] : kNearest) {
+                if (ch == from) ch = to;
+            }
+            if (auto c = ledger::utf8ToGbk(ch)) {
+                gbk += *c;
+            } else if (ch.size() > 1 || static_cast<unsigned char>(ch[0]) >= 0x80) {
+                gbk += "\xA1\xF5";  // □
+            }
             i += n;
         }
     }

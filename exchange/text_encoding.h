@@ -49,7 +49,8 @@ class Gb18030Decoder {
 };
 
 // The GBK form of `utf8`, cut at a character boundary to at most `maxBytes` bytes. A character
-// with no GBK form (an emoji in a payee's name) is left out rather than failing the whole row.
+// with no GBK form is replaced rather than failing the whole row or being lost: ¥ by ￥, a
+// no-break space by a space, an en dash by -, anything else (an emoji in a payee's name) by □.
 std::string toGbkCut(std::string_view utf8, int maxBytes);
 
 }  // namespace exchange

@@ -19,4 +19,9 @@ void checkDatabase(const uint8_t* data, size_t size);
 // reads back.
 void checkSettings(const uint8_t* data, size_t size);
 
+// Takes `data` as a bill to import, and as a workbook's sheet: a file that
+// reads gives rows the window would take (days in range, amounts finite and not 0, texts within
+// their fields); one that does not gives no rows and a reason.
+void checkBills(const uint8_t* data, size_t size);
+
 }  // namespace fuzz

@@ -1,4 +1,4 @@
-// Runs a fuzz check on kept inputs without libFuzzer: `fuzz_replay database|settings DIR...`.
+// Runs a fuzz check on kept inputs without libFuzzer: `fuzz_replay database|settings|bills DIR...`.
 // Every regular file under each DIR is one input; a failed check aborts, which fails the test.
 
 #include <algorithm>
@@ -14,11 +14,12 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s database|settings DIR...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s database|settings|bills DIR...\n", argv[0]);
         return 2;
     }
     auto check = std::strcmp(argv[1], "database") == 0   ? &fuzz::checkDatabase
                  : std::strcmp(argv[1], "settings") == 0 ? &fuzz::checkSettings
+                 : std::strcmp(argv[1], "bills") == 0    ? &fuzz::checkBills
                                                          : nullptr;
     if (check == nullptr) {
         std::fprintf(stderr, "unknown check %s\n", argv[1]);

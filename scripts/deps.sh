@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liblunar-date-dev libglib2.0-dev  # only to check the lunar table in a test
   xvfb xauth fonts-noto-cjk fonts-wqy-microhei poppler-utils
-  libxlsxwriter-dev
+  libxlsxwriter-dev libminizip-dev libexpat1-dev
   unicode-data bzip2
   clang libclang-rt-14-dev
   dpkg-dev librsvg2-bin desktop-file-utils appstream

@@ -10,7 +10,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 CXX=${FUZZ_CXX:-clang++} cmake -S fuzz -B "$build" -DTAMVELO_FUZZ=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 status=0
-for target in database settings; do
+for target in database settings bills; do
     mkdir -p "$build/corpus/$target" "fuzz/regressions/$target"
     log="$build/$target.log"
     if ! "$build/${target}_fuzz" "$build/corpus/$target" "fuzz/corpus/$target" \

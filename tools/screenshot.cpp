@@ -5,7 +5,8 @@
 // item_box.png, of a search, search.png, of the recycle bin's window, recycle-bin.png, and of the
 // window of 恢复备份..., restore.png; the guide (F1), help.png; the year view of the statistics
 // page, statistics_year.png, and the first page of the by-month view of the year printed to PDF, as
-// poppler's pdftoppm draws it at 60 dpi, report.png; and the first start, first-start.png.
+// poppler's pdftoppm draws it at 60 dpi, report.png; the first start, first-start.png; and the
+// preview of a WeChat Pay bill's import, import-preview.png.
 // Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
@@ -25,11 +26,13 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "exchange/import_flow.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/session/session.h"
 #include "tests/ui/completion_list.h"
 #include "tests/ui/sample_ledger.h"
 #include "ui/help_window.h"
+#include "ui/import_dialog.h"
 #include "ui/lunar_date_box.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
@@ -235,6 +238,46 @@ int main(int argc, char** argv) {
                 qPrintable(out.filePath("restore.png")));
     ok = restoreShown && ok;
     if (restore) restore->close();
+
+    // The preview of a WeChat Pay bill: a refund netted, a fee on its own, a label item replaced,
+    // the rows left out with why, and the rule offered for the selected ride.
+    {
+        const std::string bill =
+            "\xEF\xBB\xBF"
+            "交易时间,交易类型,交易对方,商品,收/"
+            "支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+            "2024-03-05 19:00:00,商户消费,滴滴出行,滴滴快车-订单号88881234,支出,26.00,零钱,"
+            "支付成功,T1,M1,/\n"
+            "2024-03-05 12:00:00,扫二维码付款,王记水果,收款方备注:二维码收款,支出,35.50,零钱,"
+            "支付成功,T2,/,/\n"
+            "2024-03-04 18:00:00,商户消费,超市,总共消费:128.00,支出,128.00,零钱,"
+            "已退款(￥28.00),T3,M3,/\n"
+            "2024-03-04 19:00:00,退款,超市,/,收入,28.00,零钱,已退款,T4,M3,/\n"
+            "2024-03-04 08:00:00,零钱提现,招商银行(1234),/,/,300.00,零钱,提现已到账,T5,/,"
+            "服务费¥0.30\n"
+            "2024-03-03 20:00:00,微信红包,妈妈,/,收入,100.00,/,已存入零钱,T6,/,/\n"
+            "2024-03-03 09:00:00,转账,李四,转账备注:微信转账,支出,500.00,零钱,对方已收钱,T7,/,/\n"
+            "2024-03-02 07:30:00,商户消费,早餐店,包子,支出,8.00,零钱,已关闭,T8,M8,/\n";
+        exchange::PreparedImport prepared;
+        exchange::ImportError bad;
+        std::string error;
+        bool previewShown = false;
+        if (exchange::parseImportFile(bill, prepared.parsed, bad) &&
+            exchange::planBill(session, prepared, error)) {
+            ui::ImportPreviewDialog preview(QStringLiteral("微信支付账单.xlsx"), prepared.plan,
+                                            prepared.categories, &w);
+            preview.setRuleSaver([](const ledger::CategoryRule&) { return true; });
+            preview.show();
+            if (auto* table = preview.findChild<QTableView*>(QStringLiteral("列表框_导入预览"))) {
+                table->selectRow(0);
+            }
+            settle();
+            previewShown = preview.grab().save(out.filePath(QStringLiteral("import-preview.png")));
+        }
+        std::printf("%s %s\n", previewShown ? "wrote" : "FAILED",
+                    qPrintable(out.filePath("import-preview.png")));
+        ok = previewShown && ok;
+    }
 
     // 帮助 (F1): the guide's window at its beginning.
     w.showHelp();

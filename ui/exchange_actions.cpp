@@ -6,6 +6,9 @@
 #include <QFileInfo>
 
 #include "exchange/import_flow.h"
+#include "ledger/settings/categories.h"
+#include "ledger/settings/category_rules.h"
+#include "ui/category_rules_window.h"
 #include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
 #include "ui/import_progress.h"
@@ -46,11 +49,11 @@ void exportEntries(QWidget* parent, ledger::Session& session, const exchange::Ex
 
 void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks,
                 const Tell& tell, const std::function<void()>& added) {
-    const QString path =
-        hooks.chooseImportFile
-            ? hooks.chooseImportFile(parent)
-            : QFileDialog::getOpenFileName(parent, QStringLiteral("导入账单"), QString(),
-                                           QStringLiteral("账单 (*.csv *.txt);;所有文件 (*)"));
+    const QString path = hooks.chooseImportFile
+                             ? hooks.chooseImportFile(parent)
+                             : QFileDialog::getOpenFileName(
+                                   parent, QStringLiteral("导入账单"), QString(),
+                                   QStringLiteral("账单 (*.xlsx *.csv *.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     const std::string name = QFileInfo(path).fileName().toStdString();
     exchange::PreparedImport prepared;
@@ -72,11 +75,26 @@ void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& 
         return;
     }
     ImportPreviewDialog preview(u(name), prepared.plan, prepared.categories, parent);
+    // A rule made in the preview is kept at once, whatever becomes of the import.
+    preview.setRuleSaver([&session](const ledger::CategoryRule& rule) {
+        return ledger::putCategoryRule(session.files(), session.settingsPath(), rule);
+    });
     const bool confirmed =
         hooks.confirmImport ? hooks.confirmImport(preview) : preview.exec() == QDialog::Accepted;
     if (!confirmed) return;
+    // The rows unticked are offered unticked next time; remembering them is no reason to stop.
+    exchange::rememberUntickedRows(session.files(), session.settingsPath(), preview.untickedKeys(),
+                                   preview.tickedKeys());
     std::vector<ledger::Entry> entries = preview.tickedEntries();
     if (entries.empty()) return;
+    // The categories the import brings are there before its entries.
+    std::vector<std::string> categories = prepared.plan.newCategories;
+    categories.insert(categories.end(), preview.addedCategories().begin(),
+                      preview.addedCategories().end());
+    if (!exchange::addPlannedCategories(session, categories, error)) {
+        tell(QStringLiteral("导入失败，账本未改动：%1").arg(u(error)), true);
+        return;
+    }
     // The appends wait for a walk that lets events in; what they need is theirs, as they may run
     // after this handler has returned.
     const size_t count = entries.size();
@@ -91,6 +109,18 @@ void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& 
                                  if (added) added();
                                  tell(QStringLiteral("已导入 %1 条").arg(count), false);
                              });
+}
+
+void openCategoryRules(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks) {
+    const ledger::Categories& categories = session.categories();
+    CategoryRulesWindow window(
+        session.files(), session.settingsPath(),
+        ledger::readCategories(categories, ledger::readCategoryCount(categories)), parent);
+    if (hooks.showCategoryRules) {
+        hooks.showCategoryRules(window);
+    } else {
+        window.exec();
+    }
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace ui {
 
+class CategoryRulesWindow;
 class ImportPreviewDialog;
 
 // What the two actions do outside the window; tests replace these.
@@ -26,6 +27,8 @@ struct ExchangeHooks {
     std::function<QString(QWidget* parent)> chooseImportFile;
     // Shows the preview; true when the user confirms. Default: the dialog's exec().
     std::function<bool(ImportPreviewDialog& preview)> confirmImport;
+    // Shows the window of the category rules. Default: its exec().
+    std::function<void(CategoryRulesWindow& window)> showCategoryRules;
 };
 
 // How an action tells the user the outcome (UTF-8 text; `error` for a failure).
@@ -43,5 +46,9 @@ void exportEntries(QWidget* parent, ledger::Session& session, const exchange::Ex
 // changes nothing.
 void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks,
                 const Tell& tell, const std::function<void()>& added);
+
+// 类别规则...: the window of the rules an import chooses categories by, over the session's
+// settings file and categories.
+void openCategoryRules(QWidget* parent, ledger::Session& session, const ExchangeHooks& hooks);
 
 }  // namespace ui

@@ -274,6 +274,8 @@ void MainWindow::buildSettingsPage() {
             &MainWindow::changeFolderClicked);
     showLedgerFolder();
     connect(settingsPage_, &SettingsPageWidget::importRequested, this, &MainWindow::importClicked);
+    connect(settingsPage_, &SettingsPageWidget::categoryRulesRequested, this,
+            [this] { openCategoryRules(this, session_, hooks_.exchange); });
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
     connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,

@@ -104,6 +104,11 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     recurringButton->setAccessibleDescription(
         QStringLiteral("每月、每周或每年重复的收支：房租、工资、物业费等"));
     connect(recurringButton, &QPushButton::clicked, this, &SettingsPageWidget::recurringRequested);
+    auto* rulesButton =
+        makeButton(group, "按钮_类别规则", QStringLiteral("类别规则..."), {573, 296, 100, 24});
+    rulesButton->setAccessibleDescription(
+        QStringLiteral("导入账单时按交易对方或项目自动选类别的规则：列出、更改、删除"));
+    connect(rulesButton, &QPushButton::clicked, this, &SettingsPageWidget::categoryRulesRequested);
 
     // Backups: now, and a second place for them (a USB stick, a synced folder).
     auto* backUpNow =

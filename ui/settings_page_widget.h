@@ -43,6 +43,8 @@ class SettingsPageWidget : public QWidget {
     void restoreRequested();
     // 重复记账...: the user asks for the window of the recurring entries.
     void recurringRequested();
+    // 类别规则...: the user asks for the window of the category rules.
+    void categoryRulesRequested();
     // 更改位置...: the user asks to keep the ledger in another folder.
     void changeFolderRequested();
     // The category list changed (an add or a remove here, an undo, a restore, the starter set).

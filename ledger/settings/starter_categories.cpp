@@ -32,11 +32,19 @@ const std::vector<std::string>& starterCategories() {
 }
 
 AddResult addStarterCategories(Categories& c, TextList& box) {
+    return addCategoriesOnce(c, box, starterCategories());
+}
+
+AddResult addCategoriesOnce(Categories& c, TextList& box, const std::vector<std::string>& names) {
     const int32_t count = readCategoryCount(c);
     const std::vector<std::string> held = readCategories(c, count);
     std::vector<std::string> added;
-    for (const std::string& name : starterCategories()) {
-        if (std::find(held.begin(), held.end(), name) == held.end()) added.push_back(name);
+    for (const std::string& name : names) {
+        if (!validCategoryName(name)) continue;
+        if (std::find(held.begin(), held.end(), name) == held.end() &&
+            std::find(added.begin(), added.end(), name) == added.end()) {
+            added.push_back(name);
+        }
     }
     if (added.empty()) return AddResult::AlreadyThere;
     const std::string section(kCategorySection);

@@ -22,6 +22,10 @@ const std::vector<std::string>& starterCategories();
 // is not told: the set is taken or left as one choice at a first start.
 AddResult addStarterCategories(Categories& c, TextList& box);
 
+// Adds every category of `names` the file does not hold yet, as addStarterCategories adds the
+// starter set (one atomic rewrite, the count raised once); AlreadyThere when it holds them all.
+AddResult addCategoriesOnce(Categories& c, TextList& box, const std::vector<std::string>& names);
+
 // The name a category is stored under when the user names it `plain` for `mode`: `plain` itself
 // when it already holds "收入" or "开支", else `plain` followed by the mode's word ("餐饮" in
 // expense mode is "餐饮开支"), so that every program reading the file puts it in its mode.

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  {{18, false, {2026, 11, 30}, "20时15分", "套餐", 35.5f, "肯德基", "餐饮美食"},
                   {19, false, {2026, 11, 27}, "10时00分", "便利店", 30, "便利店 买水", "日用百货"},
-                  {21, true, {2026, 11, 24}, "14时00分", "退款-衬衫", 88, "淘宝商家", "退款"}}},
+                  // a refund whose purchase is not in the file lowers the spending
+                  {21, false, {2026, 11, 24}, "14时00分", "退款-衬衫", -88, "淘宝商家", "退款"}}},
         BillCase{
             "alipay_older.csv",
             ImportFormat::AlipayOlder,
@@ -280,7 +281,8 @@ TEST(BillTexts, TrimmedAndCutToTheFieldWidths) {
     // "x" and 99 two-byte characters fill 199 bytes; the 100th would cross the 200-byte width.
     EXPECT_EQ(e.item.size(), 199u);
     EXPECT_EQ(utf8(e.item).substr(0, 4), "x面");
-    EXPECT_EQ(utf8(e.note), "小店");
+    // A character GBK cannot hold is replaced, not lost.
+    EXPECT_EQ(utf8(e.note), "小店□");
     EXPECT_FLOAT_EQ(e.amount, 1234.5f);
     EXPECT_EQ(e.date, (ledger::Date{2026, 11, 30}));
 }

@@ -1,73 +1,47 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tamvelo_version.h"
+#include "tests/exchange/command_programs.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace {
 
+using exchangetest::CommandProgram;
 using exchangetest::entry;
 using exchangetest::fileBytes;
 using exchangetest::fixturePath;
 using exchangetest::LedgerFolder;
+using exchangetest::ProgramRun;
+using exchangetest::runProgram;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with `args` (each quoted for the shell), without a display, with `scratch` as
-// its home so that no ledger of the user's is reached. With a `platform`, the window may start
-// there, and is stopped after `seconds`.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch,
-                      const std::string& platform = "", int seconds = 0) {
-#ifndef TAMVELO_PROGRAM
-    (void)args;
-    (void)scratch;
-    (void)platform;
-    (void)seconds;
-    return {};
-#else
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
-        "HOME='" +
-        scratch + "' QT_QPA_PLATFORM=" + platform + " ";
-    if (seconds > 0) command += "timeout " + std::to_string(seconds) + " ";
-    command += "'" + std::string(TAMVELO_PROGRAM) + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + scratch + "/stdout' 2>'" + scratch + "/stderr'";
-    const int status = std::system(command.c_str());
-    ProgramRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = fileBytes(scratch + "/stdout");
-    r.err = fileBytes(scratch + "/stderr");
-    return r;
-#endif
-}
-
-class CommandLine : public testing::Test {
+// Each test runs on each program that runs the commands.
+class CommandLine : public testing::TestWithParam<CommandProgram> {
   protected:
-    void SetUp() override {
-#ifndef TAMVELO_PROGRAM
-        GTEST_SKIP() << "the program is not built";
-#endif
-    }
     ProgramRun run(const std::vector<std::string>& args) {
-        return runProgram(args, scratch_.path());
+        return runProgram(GetParam().path, args, scratch_.path());
     }
     exchange::PrivateTempDir scratch_;
 };
 
-TEST_F(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
+INSTANTIATE_TEST_SUITE_P(EachProgram, CommandLine,
+                         testing::ValuesIn(exchangetest::commandPrograms()),
+                         exchangetest::commandProgramName);
+
+TEST_P(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
     LedgerFolder folder({}, {"生活开支", "工资收入"});
     ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("wechat.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -80,7 +54,7 @@ TEST_F(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
 
 // A ledger whose count was lowered by hand: the export counts the two whole records again, as
 // the window's start would, keeps the file as it was aside, and says so on standard error.
-TEST_F(CommandLine, ARepairAtOpenIsNamedWithItsCopyAndLosesNothing) {
+TEST_P(CommandLine, ARepairAtOpenIsNamedWithItsCopyAndLosesNothing) {
     LedgerFolder folder({entry("早饭", 5), entry("午饭", 12)});
     std::string bytes = fileBytes(folder.ledgerPath());
     ledgertest::putInt(bytes, 16, 0);  // recordCount
@@ -93,7 +67,7 @@ TEST_F(CommandLine, ARepairAtOpenIsNamedWithItsCopyAndLosesNothing) {
     EXPECT_EQ(folder.entries().size(), 2u);
 }
 
-TEST_F(CommandLine, DryRunReportsAndChangesNothing) {
+TEST_P(CommandLine, DryRunReportsAndChangesNothing) {
     LedgerFolder folder({entry("早饭", 5)});
     const std::string before = fileBytes(folder.ledgerPath());
     const ProgramRun r =
@@ -103,7 +77,7 @@ TEST_F(CommandLine, DryRunReportsAndChangesNothing) {
     EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
 }
 
-TEST_F(CommandLine, ImportIntoAFolderWithoutALedgerWritesTheEmptyLedgerFirst) {
+TEST_P(CommandLine, ImportIntoAFolderWithoutALedgerWritesTheEmptyLedgerFirst) {
     exchange::PrivateTempDir empty;
     ProgramRun r = run({"--data", empty.path(), "--import", fixturePath("own.csv"), "--dry-run"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -115,7 +89,7 @@ TEST_F(CommandLine, ImportIntoAFolderWithoutALedgerWritesTheEmptyLedgerFirst) {
     EXPECT_EQ(s.recordCount(), 3);
 }
 
-TEST_F(CommandLine, ExportWritesTheFileAndSaysHowMany) {
+TEST_P(CommandLine, ExportWritesTheFileAndSaysHowMany) {
     LedgerFolder folder({entry("早饭", 6.5f, 1), entry("午饭", 20, 2), entry("晚饭", 30, 3)});
     const std::string out = folder.file("out.csv");
     const ProgramRun r = run({"--data", folder.path(), "--export", out, "--from", "2026-12-02",
@@ -132,7 +106,7 @@ TEST_F(CommandLine, ExportWritesTheFileAndSaysHowMany) {
 
 // Every failure: a reason on standard error, nothing on standard output, a non-zero exit, and
 // the ledger byte for byte as it was.
-TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
+TEST_P(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
     LedgerFolder folder({entry("早饭", 5)});
     const std::string badBill = folder.file("bad.csv");
     exchangetest::putFile(
@@ -211,7 +185,7 @@ TEST_F(CommandLine, FailuresExitNonZeroWithTheReasonAndChangeNothing) {
 
 // The matches newest first under a header line, one tab-separated UTF-8 line each; a tab or line
 // break inside a text would break a line into wrong columns, so it prints as a space.
-TEST_F(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
+TEST_P(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
     std::vector<ledger::Entry> entries = {entry("早饭", 6.5f, 1), entry("工资", 8000, 1, true),
                                           entry("午饭", 20, 3), entry("Taxi", 35.25f, 2),
                                           entry("晚饭", 30, 2)};
@@ -247,6 +221,9 @@ TEST_F(CommandLine, SearchPrintsTheMatchesNewestFirstAsTabSeparatedLines) {
     EXPECT_NE(noLedger.err.find("找不到账本"), std::string::npos);
 }
 
+// Linux only: a child's address space is bounded with setrlimit, which Windows does not have.
+#ifndef _WIN32
+
 // How a run in a bounded address space ended.
 struct BoundedRun {
     bool exited = false;  // on its own, not killed (an abort after a failed allocation is a kill)
@@ -254,16 +231,10 @@ struct BoundedRun {
     std::string err;
 };
 
-// Runs the program with `args` in a child whose address space is limited to `limit` bytes.
-BoundedRun runInAddressSpace(size_t limit, const std::vector<std::string>& args,
-                             const std::string& scratch) {
-#ifndef TAMVELO_PROGRAM
-    (void)limit;
-    (void)args;
-    (void)scratch;
-    return {};
-#else
-    std::vector<std::string> words = {TAMVELO_PROGRAM};
+// Runs `program` with `args` in a child whose address space is limited to `limit` bytes.
+BoundedRun runInAddressSpace(const std::string& program, size_t limit,
+                             const std::vector<std::string>& args, const std::string& scratch) {
+    std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -290,13 +261,12 @@ BoundedRun runInAddressSpace(size_t limit, const std::vector<std::string>& args,
     r.exitCode = r.exited ? WEXITSTATUS(status) : -1;
     r.err = fileBytes(errPath);
     return r;
-#endif
 }
 
 // A file just within the size limit is read a row at a time: whatever it holds, the import ends
 // with its clear refusal within an address space of 1 GB, as a file of line breaks took 5 GB
 // when every row of it was held at once.
-TEST_F(CommandLine, AFileOfTheSizeLimitIsReadInBoundedMemory) {
+TEST_P(CommandLine, AFileOfTheSizeLimitIsReadInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
@@ -334,16 +304,18 @@ TEST_F(CommandLine, AFileOfTheSizeLimitIsReadInBoundedMemory) {
         SCOPED_TRACE(c.name);
         ASSERT_LE(c.bytes.size(), 64u << 20);
         exchangetest::putFile(bill, c.bytes);
-        const BoundedRun r = runInAddressSpace(
-            size_t{1} << 30, {"--data", folder.path(), "--import", bill}, scratch_.path());
+        const BoundedRun r =
+            runInAddressSpace(GetParam().path, size_t{1} << 30,
+                              {"--data", folder.path(), "--import", bill}, scratch_.path());
         EXPECT_TRUE(r.exited) << "killed: " << r.err;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
         EXPECT_TRUE(fileBytes(folder.ledgerPath()) == before) << "the ledger changed";
     }
 }
+#endif
 
-TEST_F(CommandLine, HelpAndVersionNeedNoDisplay) {
+TEST_P(CommandLine, HelpAndVersionNeedNoDisplay) {
     const ProgramRun help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--import <FILE>"), std::string::npos);
@@ -353,9 +325,32 @@ TEST_F(CommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, std::string("tamvelo ") + tamvelo::kVersion + "\n");
 }
 
+// The window program's own command line: with no command it opens the window.
+class WindowCommandLine : public testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef TAMVELO_PROGRAM
+        GTEST_SKIP() << "the window program is not built";
+#endif
+    }
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch,
+                          const std::string& platform = "", int seconds = 0) {
+#ifdef TAMVELO_PROGRAM
+        return exchangetest::runProgram(TAMVELO_PROGRAM, args, scratch, platform, seconds);
+#else
+        (void)args, (void)scratch, (void)platform, (void)seconds;
+        return {};
+#endif
+    }
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(args, scratch_.path());
+    }
+    exchange::PrivateTempDir scratch_;
+};
+
 // `--data DIR` alone opens the window on DIR's ledger (its first start writes the empty ledger
 // there, and it runs until stopped), in either spelling; with a command it stays a command.
-TEST_F(CommandLine, DataAloneOpensTheWindowOnThatFolderAndWithACommandStaysACommand) {
+TEST_F(WindowCommandLine, DataAloneOpensTheWindowOnThatFolderAndWithACommandStaysACommand) {
     for (const bool joined : {false, true}) {
         SCOPED_TRACE(joined ? "--data=DIR" : "--data DIR");
         exchange::PrivateTempDir folder;
@@ -386,7 +381,7 @@ ledger::Entry inCategory(ledger::Entry e, const std::string& categoryUtf8, int m
 }
 
 // The two summaries of a small ledger, every line; an entry outside --from/--to is left out.
-TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
+TEST_P(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
     LedgerFolder folder({
         inCategory(entry("工资", 5000, 3, true), "工资收入", 11),
         inCategory(entry("买菜", 300, 10), "生活开支", 11),
@@ -425,7 +420,7 @@ TEST_F(CommandLine, SummaryPrintsEachTableAsTabSeparatedLines) {
 
 // Each amount counts as the lists show it: two of 1.015 are shown as 1.01 each, so they sum to
 // 2.02, though their stored floats add up to 2.0299999, which two decimals would show as 2.03.
-TEST_F(CommandLine, SummaryAddsTheAmountsAsTheListsShowThem) {
+TEST_P(CommandLine, SummaryAddsTheAmountsAsTheListsShowThem) {
     LedgerFolder folder({inCategory(entry("车费", 1.015f, 1), "交通开支"),
                          inCategory(entry("车费", 1.015f, 2), "交通开支")});
     ProgramRun r = run({"--data", folder.path(), "--summary", "--by", "category"});
@@ -436,7 +431,7 @@ TEST_F(CommandLine, SummaryAddsTheAmountsAsTheListsShowThem) {
     EXPECT_EQ(r.out, "月份\t收入\t开支\t净收入\n2026-12\t0.00\t2.02\t-2.02\n");
 }
 
-TEST_F(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
+TEST_P(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
     LedgerFolder folder({entry("早饭", 5)});
     const ProgramRun noLedger = run({"--data", scratch_.path(), "--summary", "--by", "month"});
     EXPECT_EQ(noLedger.exitCode, 1);
@@ -453,7 +448,7 @@ TEST_F(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
 
 namespace {
 
-TEST_F(CommandLine, BalancesPrintEachAccountAndTheNetWorthAsOfADay) {
+TEST_P(CommandLine, BalancesPrintEachAccountAndTheNetWorthAsOfADay) {
     std::vector<ledger::Entry> entries = {entry("工资", 100, 1, true), entry("午饭", 20.5f, 2),
                                           entry("取现", 50, 2), entry("晚饭", 9, 3)};
     entries[0].account = exchangetest::gbk("银行卡");
@@ -473,6 +468,138 @@ TEST_F(CommandLine, BalancesPrintEachAccountAndTheNetWorthAsOfADay) {
         EXPECT_EQ(bad.exitCode, 2) << wrong[1];
         EXPECT_TRUE(bad.out.empty());
     }
+}
+
+// A bill's rows carry no account: they are written without one and count under 现金.
+TEST_P(CommandLine, ImportedRowsCountUnderTheDefaultAccount) {
+    LedgerFolder folder;
+    ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("own.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const ledger::Entry& e : folder.entries()) EXPECT_EQ(e.account, "") << e.item;
+    r = run({"--data", folder.path(), "--balances", "--date", "2026-12-02"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("账户\t类型\t余额\n现金\t资产\t961.50\n", 0), 0u) << r.out;
+}
+
+// A folder, a bill and an export file named in Chinese (with a space), a Chinese search and
+// category: each passes to the files and back to the output as the user wrote it.
+TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
+    // The test's own file calls name the files by their UTF-8 on either system, as the program
+    // does.
+    const auto at = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    exchange::PrivateTempDir root;
+    const std::string folder = root.path() + "/家里的 账本";
+    ASSERT_TRUE(std::filesystem::create_directory(at(folder)));
+    const std::string bill = root.path() + "/十二月账单（自己导出）.csv";
+    std::filesystem::copy_file(fixturePath("own.csv"), at(bill));
+    ProgramRun r = run({"--data", folder, "--import", bill});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "导入 3 条，跳过重复 0 条，不计收支 0 条\n");
+    EXPECT_TRUE(std::filesystem::exists(at(folder + "/Database.edb")));
+
+    r = run({"--data=" + folder, "--search=饭"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "日期\t收支\t项目\t金额\t类别\t备注\n"
+              "2026-12-01\t开支\t午饭,和同事\t32.00\t生活开支\t他说\"好吃\"\n"
+              "2026-12-01\t开支\t早饭\t6.50\t生活开支\t\n");
+    r = run({"--data", folder, "--summary", "--by", "category"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "收支\t类别\t笔数\t金额\n收入\t工资收入\t1\t1000.00\n开支\t生活开支\t2\t38.50\n");
+
+    const std::string out = root.path() + "/导出 生活开支.csv";
+    r = run({"--data", folder, "--export", out, "--category", "生活开支", "--encoding", "gbk"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
+    std::ifstream written(at(out), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
+                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,\r\n"
+                                "2026-12-01,12:30,开支,\"午饭,和同事\",32.00,"
+                                "生活开支,\"他说\"\"好吃\"\"\"\r\n"));
+
+    // A missing Chinese folder is named as written.
+    r = run({"--data", root.path() + "/没有的文件夹/", "--search", "饭"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "找不到文件夹：" + root.path() + "/没有的文件夹\n");
+}
+
+// What the option parser refuses, in its own words, before any file is touched; and the `=`
+// spelling and `--`, which it takes.
+TEST_P(CommandLine, AWrongCommandLineIsNamedBeforeAnythingIsRead) {
+    LedgerFolder folder({entry("早饭", 5)});
+    const std::string before = fileBytes(folder.ledgerPath());
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--frm", "2026-01-01"}, "Unknown option 'frm'.\n用法见 --help\n"},
+        {{"--search", "饭", "--frm", "--bar=1", "-x"}, "Unknown options: frm, bar, x.\n"},
+        {{"--search"}, "Missing value after '--search'.\n"},
+        {{"--search", "饭", "--dry-run=yes"}, "Unexpected value after '--dry-run'.\n"},
+        {{"--search", "饭", "-v=1"}, "Unexpected value after '-v'.\n"},
+        {{"--search", "饭", "收入"}, "多余的参数：收入\n"},
+        {{"--", "--search", "饭"}, "多余的参数：--search 饭\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"--data", folder.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    }
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
+    const ProgramRun joined = run({"--search=早饭", "--data=" + folder.path()});
+    EXPECT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, "日期\t收支\t项目\t金额\t类别\t备注\n2026-12-01\t开支\t早饭\t5.00\t\t\n");
+}
+
+// The help names the program as it was started and wraps a long description at its last space
+// that fits, the rest under the description column.
+TEST_P(CommandLine, TheHelpWrapsEachDescriptionUnderItsColumn) {
+    const ProgramRun help = run({"-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " + std::string(GetParam().path) + " [options]\n", 0), 0u);
+    EXPECT_NE(
+        help.out.find("\n  --by <category|month|year-month>  --summary 的分组：category（类别）、"
+                      "month（月份）或\n" +
+                      std::string(36, ' ') +
+                      "year-month（各月为列、各类别为行的年度表，含合计与净收入）。\n"),
+        std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("\n  --import <FILE>                   导入 FILE："),
+              std::string::npos);
+}
+
+// The console program: no window, so --data alone asks for a command and writes nothing, and the
+// PDF report, which needs the window's toolkit, is left to the window program.
+class ConsoleCommandLine : public testing::Test {
+  protected:
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(TAMVELO_CLI_PROGRAM, args, scratch_.path());
+    }
+    exchange::PrivateTempDir scratch_;
+};
+
+TEST_F(ConsoleCommandLine, OpensNoWindowAndLeavesTheReportToTheWindowProgram) {
+    exchange::PrivateTempDir empty;
+    ProgramRun r = run({"--data", empty.path()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("需要 --export FILE"), std::string::npos) << r.err;
+    EXPECT_TRUE(fileBytes(empty.path() + "/Database.edb").empty());
+
+    LedgerFolder folder({entry("早饭", 5)});
+    const std::string pdf = folder.file("r.pdf");
+    r = run({"--data", folder.path(), "--report", pdf});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("tamvelo --report"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "exchange/import_flow.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/settings/categories.h"
+#include "ledger/settings/starter_categories.h"
 #include "ledger/writer/entry_writer.h"
 #include "tests/exchange/exchange_test_support.h"
 #include "testsupport/fault_file_access.h"
@@ -108,7 +109,7 @@ TEST(CategoryChoice, LastUsedThenBillCategoryThenTheModesFirst) {
     const std::vector<Want> wants = {
         {"套餐", "餐饮开支"},       // 餐饮美食 names 餐饮
         {"便利店", "日用开支"},     // 日用百货 names 日用
-        {"退款-衬衫", "工资收入"},  // 退款 names no income category: the mode's first
+        {"退款-衬衫", "生活开支"},  // a refund lowers spending; 退款 names none: the first
     };
     for (size_t i = 0; i < wants.size(); ++i) {
         EXPECT_EQ(ledger::gbkToUtf8(p.toAdd[i].entry.item), wants[i].item);
@@ -119,10 +120,16 @@ TEST(CategoryChoice, LastUsedThenBillCategoryThenTheModesFirst) {
     EXPECT_EQ(ledger::gbkToUtf8(wechat.toAdd[0].entry.category), "日用开支");  // the later use
 }
 
-TEST(CategoryChoice, NoCategoriesLeavesItEmptyAndOwnCsvKeepsItsOwn) {
+// A ledger without categories gets the starter set with its first bill, and the rows their
+// categories from it; this program's own CSV keeps what it wrote.
+TEST(CategoryChoice, NoCategoriesTakesTheStarterSetAndOwnCsvKeepsItsOwn) {
     LedgerFolder folder;
     const auto bill = plan(folder, parsedFixture("alipay.csv"));
-    for (const auto& planned : bill.toAdd) EXPECT_TRUE(planned.entry.category.empty());
+    EXPECT_TRUE(bill.starterSet);
+    EXPECT_EQ(bill.newCategories, ledger::starterCategories());
+    ASSERT_EQ(bill.toAdd.size(), 3u);
+    EXPECT_EQ(ledger::gbkToUtf8(bill.toAdd[0].entry.category), "餐饮开支");
+    EXPECT_EQ(ledger::gbkToUtf8(bill.toAdd[1].entry.category), "日用开支");
     const auto own = plan(folder, parsedFixture("own.csv"));
     EXPECT_EQ(ledger::gbkToUtf8(own.toAdd[0].entry.category), "生活开支");
 }

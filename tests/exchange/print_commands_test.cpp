@@ -2,7 +2,6 @@
 // with poppler's pdftotext and pdfinfo; and `--summary --by year-month`, the month grid as text.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,39 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/exchange/command_programs.h"
 #include "tests/exchange/exchange_test_support.h"
+#ifndef _WIN32
 #include "tests/private_mount.h"
+#endif
 
 namespace {
 
 using exchangetest::fileBytes;
 using exchangetest::LedgerFolder;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using exchangetest::ProgramRun;
+using exchangetest::runProgram;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-// The program with `args`, with no display at all and `scratch` as its home.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch) {
-#ifndef TAMVELO_PROGRAM
-    (void)args;
-    (void)scratch;
-    return {};
-#else
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_DATA_HOME HOME=" +
-        quoted(scratch) + " " + quoted(TAMVELO_PROGRAM);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " >" + quoted(scratch + "/stdout") + " 2>" + quoted(scratch + "/stderr");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes(scratch + "/stdout"),
-            fileBytes(scratch + "/stderr")};
-#endif
-}
 
 // What a command prints to its standard output.
 std::string output(const std::string& command, const std::string& scratch) {
@@ -104,10 +84,28 @@ class ReportCommand : public testing::Test {
         return std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") == 0;
     }
     ProgramRun run(const std::vector<std::string>& args) {
-        return runProgram(args, scratch_.path());
+#ifdef TAMVELO_PROGRAM
+        return runProgram(TAMVELO_PROGRAM, args, scratch_.path());
+#else
+        (void)args;
+        return {};
+#endif
     }
     exchange::PrivateTempDir scratch_;
 };
+
+// The month grid, printed by each program that runs the commands.
+class MonthGridCommand : public testing::TestWithParam<exchangetest::CommandProgram> {
+  protected:
+    ProgramRun run(const std::vector<std::string>& args) {
+        return runProgram(GetParam().path, args, scratch_.path());
+    }
+    exchange::PrivateTempDir scratch_;
+};
+
+INSTANTIATE_TEST_SUITE_P(EachProgram, MonthGridCommand,
+                         testing::ValuesIn(exchangetest::commandPrograms()),
+                         exchangetest::commandProgramName);
 
 // The year's report: the title with the range and the ledger's folder on the first page, the
 // table's header on every page, each page numbered out of the count pdfinfo gives, and the
@@ -192,7 +190,9 @@ TEST_F(ReportCommand, WrongDatesAndAMissingLedgerWriteNothing) {
 }
 
 // A folder that cannot be written and a disk that fills up: exit 1 with the reason, the file
-// already there as it was and no temporary file left beside it.
+// already there as it was and no temporary file left beside it. (Linux only: the folder and the
+// disk are mounts in a private mount namespace.)
+#ifndef _WIN32
 TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
     LedgerFolder folder(aYear());
     for (const test_mount::Kind kind : {test_mount::Kind::ReadOnly, test_mount::Kind::SmallDisk}) {
@@ -222,10 +222,11 @@ TEST_F(ReportCommand, AnUnwritableFolderOrAFullDiskLeavesTheOldFile) {
         }
     }
 }
+#endif
 
 // The month grid across the new year, December empty, each fare of 1.015 counted as the 1.01 the
 // lists show; the header names the months, the totals and the net income come last.
-TEST_F(ReportCommand, SummaryByYearMonthPrintsTheMonthGrid) {
+TEST_P(MonthGridCommand, SummaryByYearMonthPrintsTheMonthGrid) {
     std::vector<ledger::Entry> more = {exchangetest::entry("车费", 1.015f),
                                        exchangetest::entry("车费", 1.015f),
                                        exchangetest::entry("红包", 200.5f, 1, true)};

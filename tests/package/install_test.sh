@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The package as a user installs it: builds tamvelo_<version>_amd64.deb from the build tree,
 # unpacks it into a scratch root, and runs the installed program with a scratch home: the command
-# line imports a small CSV of the program's own and reads it back, the window starts on the user's
-# data folder and on a --data folder, and nothing is written beside the installed program.
+# line imports a small CSV of the program's own and reads it back, the console program, which
+# needs no Qt, reads the same, the window starts on the user's data folder and on a --data
+# folder, and nothing is written beside the installed programs.
 set -euo pipefail
 build=$(cd "${1:?the build folder}" && pwd)
 
@@ -25,13 +26,13 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 program="$root/usr/bin/tamvelo"
-for f in usr/bin/tamvelo \
+for f in usr/bin/tamvelo usr/bin/tamvelo-cli \
          usr/share/applications/org.tamvelo.Tamvelo.desktop \
          usr/share/metainfo/org.tamvelo.Tamvelo.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.tamvelo.Tamvelo.svg \
          usr/share/icons/hicolor/16x16/apps/org.tamvelo.Tamvelo.png \
          usr/share/icons/hicolor/256x256/apps/org.tamvelo.Tamvelo.png \
-         usr/share/man/man1/tamvelo.1.gz \
+         usr/share/man/man1/tamvelo.1.gz usr/share/man/man1/tamvelo-cli.1.gz \
          usr/share/doc/tamvelo/README.md \
          usr/share/doc/tamvelo/docs/day.png; do
     [ -s "$root/$f" ] || fail "the package holds no $f"
@@ -63,6 +64,15 @@ out=$("$program" --search 午饭) || fail "the search failed"
 "$program" --export "$scratch/out.csv" >/dev/null || fail "the export failed"
 grep -q '午饭' "$scratch/out.csv" || fail "the export holds no 午饭"
 
+# The console program: no Qt library, and the same lines as the window program's command line.
+cli="$root/usr/bin/tamvelo-cli"
+if readelf -d "$cli" | grep -i 'NEEDED.*qt'; then fail "tamvelo-cli needs Qt"; fi
+out=$("$cli" --search 午饭) || fail "tamvelo-cli's search failed"
+[ "$out" = "$("$program" --search 午饭)" ] || fail "tamvelo-cli's search read back '$out'"
+out=$("$cli" --summary --by category) || fail "tamvelo-cli's summary failed"
+[ "$out" = "$(printf '收支\t类别\t笔数\t金额\n开支\t生活开支\t1\t23.50')" ] ||
+    fail "tamvelo-cli's summary said '$out'"
+
 # The window, on the offscreen platform, runs until it is stopped; a crash or a refusal ends it
 # before. Its start makes the day's backup in the ledger's folder.
 window() {
@@ -77,7 +87,8 @@ window --data "$scratch/family"
 [ -s "$scratch/family/Database.edb" ] || fail "the window did not start on the --data folder"
 ls "$scratch/family/backup/"Database-*.edb >/dev/null 2>&1 || fail "no backup in the --data folder"
 
-# Nothing beside the installed program, nothing in the working folder.
-[ "$(ls -A "$root/usr/bin")" = "tamvelo" ] || fail "written beside the program: $(ls -A "$root/usr/bin")"
+# Nothing beside the installed programs, nothing in the working folder.
+[ "$(ls -A "$root/usr/bin" | tr '\n' ' ')" = "tamvelo tamvelo-cli " ] ||
+    fail "written beside the programs: $(ls -A "$root/usr/bin")"
 [ ! -e "$scratch/Database.edb" ] || fail "a ledger in the working folder"
 echo "package $deb installs and runs"

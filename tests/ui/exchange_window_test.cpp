@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -22,7 +25,9 @@
 #include "ledger/session/session.h"
 #include "tests/ui/qt_app.h"
 #include "tests/ui/sample_ledger.h"
+#include "tests/ui/window_fixture.h"
 #include "testsupport/forwarding_file_access.h"
+#include "ui/category_rules_window.h"
 #include "ui/export_dialog.h"
 #include "ui/import_dialog.h"
 #include "ui/import_progress.h"
@@ -72,6 +77,9 @@ class ExchangeWindowTest : public ::testing::Test {
             previewRows = preview.rowCount();
             return review ? review(preview) : true;
         };
+        hooks.exchange.showCategoryRules = [this](ui::CategoryRulesWindow& rules) {
+            if (rulesReview) rulesReview(rules);
+        };
         session = std::make_unique<ledger::Session>(native(""), files);
         window = std::make_unique<MainWindow>(*session, hooks);
         window->show();
@@ -117,6 +125,7 @@ class ExchangeWindowTest : public ::testing::Test {
     QString chosenFile;
     QString suggestedFile;
     std::function<bool(ui::ImportPreviewDialog&)> review;
+    std::function<void(ui::CategoryRulesWindow&)> rulesReview;
     int previewRows = -1;
 };
 
@@ -219,8 +228,14 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     EXPECT_EQ(messages.back().text, QStringLiteral("已导入 2 条"));
     EXPECT_EQ(window->statusText(4), QStringLiteral("已导入 2 条"));  // the refresh after keeps it
 
-    // The same bill again: what was added is a duplicate; only the row left out before is new.
-    review = nullptr;
+    // The same bill again: what was added is a duplicate; only the row left out before is new,
+    // and it comes unticked as the user left it; ticked now, it comes in.
+    review = [](ui::ImportPreviewDialog& preview) {
+        EXPECT_FALSE(preview.rowTicked(0));
+        EXPECT_EQ(preview.leftOutCount(), 2);  // the two added before, each said why
+        preview.setRowTicked(0, true);
+        return true;
+    };
     click("按钮_导入");
     EXPECT_EQ(previewRows, 1);
     const auto again = stored();
@@ -388,6 +403,93 @@ TEST_F(ExchangeWindowTest, AReadingShowsItsProgressAndACancelAddsNothing) {
     EXPECT_EQ(stored().size(), static_cast<size_t>(rows));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("已导入 %1 条").arg(rows));
+}
+
+const QByteArray kRides =
+    "\xEF\xBB\xBF"
+    "----------------------微信支付账单明细列表--------------------,,,\n"
+    "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+    "2024-03-05 08:00:00,商户消费,滴滴出行,快车,支出,26.00,零钱,支付成功,R1,M1,/\n"
+    "2024-03-04 18:00:00,商户消费,滴滴出行,快车,支出,31.00,零钱,支付成功,R2,M2,/\n"
+    "2024-03-04 12:00:00,商户消费,面馆,牛肉面,支出,18.50,零钱,支付成功,R3,M3,/\n"
+    "2024-03-03 12:00:00,商户消费,早餐店,包子,支出,8.00,零钱,已关闭,R4,M4,/\n";
+
+// The preview driven as a user would: rows selected by clicks and given one category, a category
+// added by typing it, the one-click rule made and followed by the other ride; the rows left out
+// listed with why. The rule is then removed in the settings page's rules window.
+TEST_F(ExchangeWindowTest, ThePreviewSetsManyCategoriesAddsOneAndMakesARule) {
+    start({});
+    chosenFile = writeFile("rides.csv", kRides);
+    review = [](ui::ImportPreviewDialog& preview) {
+        preview.show();
+        auto* table = preview.findChild<QTableWidget*>(QStringLiteral("列表框_导入预览"));
+        auto* left = preview.findChild<QTableWidget*>(QStringLiteral("列表框_不导入"));
+        auto* batch = preview.findChild<QComboBox*>(QStringLiteral("组合框_批量类别"));
+        auto* setButton = preview.findChild<QPushButton*>(QStringLiteral("按钮_批量设定类别"));
+        auto* name = preview.findChild<QLineEdit*>(QStringLiteral("编辑框_新类别"));
+        auto* rule = preview.findChild<QPushButton*>(QStringLiteral("按钮_类别规则"));
+        EXPECT_TRUE(table && left && batch && setButton && name && rule);
+        if (!(table && left && batch && setButton && name && rule)) return false;
+        for (QWidget* w : preview.findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                qobject_cast<QLineEdit*>(w) || qobject_cast<QTableWidget*>(w)) {
+                EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(left->rowCount(), 1);
+        EXPECT_EQ(left->item(0, 5)->text(), QStringLiteral("交易已关闭"));
+        const auto clickRow = [&](int row, Qt::KeyboardModifiers keys = {}) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, keys,
+                              table->visualItemRect(table->item(row, 4)).center());
+        };
+        // The two rides and the noodles selected, then given 家庭添置开支 at once.
+        clickRow(0);
+        clickRow(2, Qt::ShiftModifier);
+        batch->setCurrentIndex(batch->findText(QStringLiteral("家庭添置开支")));
+        QTest::mouseClick(setButton, Qt::LeftButton);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(preview.rowCategory(r), QStringLiteral("家庭添置开支")) << r;
+        }
+        // A category typed for the first ride: 交通 becomes 交通开支, chosen in the batch box.
+        clickRow(0);
+        ui::typeText(name, QStringLiteral("交通"));
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(batch->currentText(), QStringLiteral("交通开支"));
+        QTest::mouseClick(setButton, Qt::LeftButton);
+        EXPECT_EQ(preview.rowCategory(0), QStringLiteral("交通开支"));
+        EXPECT_EQ(preview.rowCategory(1), QStringLiteral("家庭添置开支"));
+        // One click: every 滴滴 from now on, the other ride of this bill too.
+        EXPECT_EQ(rule->text(), QStringLiteral("以后 滴滴出行 都记为 交通开支"));
+        QTest::mouseClick(rule, Qt::LeftButton);
+        EXPECT_EQ(preview.rowCategory(1), QStringLiteral("交通开支"));
+        EXPECT_EQ(preview.rowCategory(2), QStringLiteral("家庭添置开支"));
+        return true;
+    };
+    click("按钮_导入");
+    const auto entries = stored();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].category, sample::gbk("交通开支"));
+    EXPECT_EQ(entries[1].category, sample::gbk("交通开支"));
+    EXPECT_EQ(entries[2].category, sample::gbk("家庭添置开支"));
+    const auto& box = session->categoryBoxList().items();
+    EXPECT_NE(std::find(box.begin(), box.end(), sample::gbk("交通开支")), box.end());
+
+    // The rule is listed on the settings page's window, and removed there.
+    int listed = -1, after = -1;
+    rulesReview = [&](ui::CategoryRulesWindow& rules) {
+        rules.show();
+        listed = rules.ruleCount();
+        auto* table = rules.findChild<QTableWidget*>(QStringLiteral("列表框_类别规则"));
+        ASSERT_NE(table, nullptr);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(0, 0)).center());
+        QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("按钮_删除规则")),
+                          Qt::LeftButton);
+        after = rules.ruleCount();
+    };
+    click("按钮_类别规则");
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(after, 0);
 }
 
 }  // namespace
