@@ -201,10 +201,19 @@ int storeFailure(const char* what, const std::string& path) {
 }
 
 // Opens the ledger a command reads, which must be there already; returns 0, or the exit code
-// after saying why not.
+// after saying why not. A ledger still of the table written before entries had accounts is read
+// as it is, every entry in 现金: only the window converts it, at its start, and a command that
+// reads writes nothing.
 int openExistingLedger(store::RecordStore& store, const std::string& path) {
     if (kindOf(path) == store::PathKind::Missing) return fail("找不到账本：" + path);
-    return openLedgerFor(store, path) ? 0 : storeFailure("无法打开账本", path);
+    if (openLedgerFor(store, path)) return 0;
+    if (store::RecordStore::lastError() == static_cast<int32_t>(store::Status::NotADatabase)) {
+        store::OpenPolicy older = ledger::nineFieldOpenPolicy();
+        older.readOnly = true;
+        if (store.open(path, older)) return 0;
+        // A nine-field file that needs a repair first: the open above left the reason.
+    }
+    return storeFailure("无法打开账本", path);
 }
 
 // Reads --from and --to into `first` and `last`; returns 0, or the exit code of a wrong command

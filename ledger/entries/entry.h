@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ inline constexpr int kAccount = 10;    // Text, kAccountWidth bytes
 inline constexpr int kToAccount = 11;  // Text, kAccountWidth bytes; empty unless a transfer
 inline constexpr std::array<int, 11> kAll = {kKind,   kYear, kMonth,    kDay,     kTime,     kItem,
                                              kAmount, kNote, kCategory, kAccount, kToAccount};
+// The fields a walk reads from `s`: all of them, or the nine of a file written before entries had
+// accounts (opened read-only as it is), whose entries then read without an account, so they count
+// under 现金. A store of other fields is asked for all of them, so that its walk fails.
+inline std::span<const int> readableIn(const store::RecordStore& s) {
+    if (s.fieldCount() == kCategory) return std::span<const int>(kAll).first(kCategory);
+    return kAll;
+}
 }  // namespace entry_fields
 
 // A record as a walk over the entries sees it, valid only during the visit. The numbers are read
@@ -125,11 +133,11 @@ class EntryView {
 // Hands `visit` (a callable taking a const EntryView&) every entry of the store in store order,
 // records marked deleted skipped; `visit` returns false to stop. One batch read under the
 // store's whole-file lock: `visit` must not call into the store or let the window process
-// events. Fails (false, lastError() set) on a closed store, one without the ledger's fields, or a
-// read that breaks off; the entries before the break have been visited then.
+// events. Fails (false, lastError() set) on a closed store, one without the ledger's nine fields,
+// or a read that breaks off; the entries before the break have been visited then.
 template <class Visit>
 bool readEntries(store::RecordStore& s, Visit&& visit) {
-    return s.readRecords(entry_fields::kAll, [&](const store::RecordView& record) {
+    return s.readRecords(entry_fields::readableIn(s), [&](const store::RecordView& record) {
         return record.isDeleted() || static_cast<bool>(visit(EntryView(record)));
     });
 }

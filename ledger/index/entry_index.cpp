@@ -167,7 +167,7 @@ bool EntryIndex::readAll() {
         // Whether a record's place in the day or serial order may differ from the last read's.
         bool moved = false;
         ok = store_.readRecords(
-            entry_fields::kAll,
+            entry_fields::readableIn(store_),
             [&](const store::RecordView& record) {
                 ++seen;
                 if (record.isDeleted()) return true;

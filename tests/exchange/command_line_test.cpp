@@ -481,6 +481,44 @@ TEST_P(CommandLine, ImportedRowsCountUnderTheDefaultAccount) {
     EXPECT_EQ(r.out.rfind("账户\t类型\t余额\n现金\t资产\t961.50\n", 0), 0u) << r.out;
 }
 
+// A ledger still of the nine-field table (written before entries had accounts): the commands that
+// read take it as it is, every entry in 现金, and leave the file byte for byte as it was; only the
+// window converts it.
+TEST_P(CommandLine, TheReadingCommandsReadANineFieldLedgerAsItIsAndWriteNothing) {
+    LedgerFolder folder;
+    ASSERT_TRUE(ledgertest::writeLedgerFile(
+        folder.ledgerPath(), {entry("工资", 100, 1, true), entry("午饭", 20.5f, 2)}, {}, true));
+    const std::string before = fileBytes(folder.ledgerPath());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--search", "饭"},
+         "日期\t收支\t项目\t金额\t类别\t备注\n2026-12-02\t开支\t午饭\t20.50\t\t\n"},
+        {{"--summary", "--by", "month"},
+         "月份\t收入\t开支\t净收入\n2026-12\t100.00\t20.50\t79.50\n"},
+        {{"--export", folder.file("out.csv")}, "导出 2 条到 " + folder.file("out.csv") + "\n"},
+        {{"--balances", "--date", "2026-12-31"},
+         "账户\t类型\t余额\n现金\t资产\t79.50\n银行卡\t资产\t0.00\n微信\t资产\t0.00\n"
+         "支付宝\t资产\t0.00\n净资产\t资产减负债\t79.50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"--data", folder.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.find("不是数据库文件"), std::string::npos) << r.err;
+    }
+    if (std::string(GetParam().name) == "tamvelo") {
+        const ProgramRun r = run({"--data", folder.path(), "--report", folder.file("r.pdf")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(fileBytes(folder.file("r.pdf")).rfind("%PDF", 0), 0u);
+    }
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
+}
+
 // A folder, a bill and an export file named in Chinese (with a space), a Chinese search and
 // category: each passes to the files and back to the output as the user wrote it.
 TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
