@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test bench run package fuzz clean
+.PHONY: all deps configure build test win-test bench run package fuzz clean
 
 all: build
 
@@ -19,6 +19,11 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The store, the ledger, the import and export and their tests cross-built for Windows into
+# build-win/ and run under Wine (scripts/win-test.sh; docs/windows.md).
+win-test:
+	@JOBS=2 scripts/win-test.sh
 
 bench: build
 	@scripts/bench.sh $(BUILD)

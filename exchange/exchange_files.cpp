@@ -1,10 +1,7 @@
 #include "exchange/exchange_files.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "ledger/entries/gbk.h"
 #include "store/whole_file.h"
@@ -115,36 +112,17 @@ bool createUserFile(const std::string& path, const std::string& bytes, bool& cre
     return false;
 }
 
-namespace {
-
-void removeTree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "/" + name;
-            struct stat st {};
-            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                removeTree(child);
-            } else {
-                ::unlink(child.c_str());
-            }
-        }
-        ::closedir(d);
-    }
-    ::rmdir(path.c_str());
-}
-
-}  // namespace
-
 PrivateTempDir::PrivateTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tamvelo-export.XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+    std::filesystem::path made;
+    if (store::systemFileAccess()->createTemporaryFolder(made) == store::Status::Ok) {
+        path_ = store::utf8FromPath(made);
+    }
 }
 
 PrivateTempDir::~PrivateTempDir() {
-    if (!path_.empty()) removeTree(path_);
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(store::pathFromUtf8(path_), ec);
 }
 
 }  // namespace exchange

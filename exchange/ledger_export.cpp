@@ -394,7 +394,7 @@ bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOr
     const auto produce = [&](const store::ChunkWriter& write) {
         // The library's own file lies in a real temporary folder, whatever `files` is.
         std::unique_ptr<store::File> file;
-        store::Status s = store::posixFileAccess()->open(made, false, file);
+        store::Status s = store::systemFileAccess()->open(made, false, file);
         if (s != store::Status::Ok) return s;
         std::string piece(kWritePiece, '\0');
         for (int64_t at = 0;;) {

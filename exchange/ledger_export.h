@@ -65,7 +65,7 @@ struct ExportResult {
 // wide as their longest text.
 ExportResult exportToFile(ledger::EntrySource& source, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding,
-                          store::FileAccess& files = *store::posixFileAccess(),
+                          store::FileAccess& files = *store::systemFileAccess(),
                           size_t rowsPerWalk = kExportRowsPerWalk);
 ExportResult exportToFile(store::RecordStore& s, const ExportFilter& filter,
                           const std::string& path, CsvEncoding encoding);

@@ -1,12 +1,10 @@
 #include "exchange/text_encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "ledger/entries/charset.h"
 #include "ledger/entries/gbk.h"
 
 namespace exchange {
@@ -62,8 +60,6 @@ bool cutAtEnd(std::string_view s, size_t i) {
     return true;
 }
 
-iconv_t converter(void* cd) { return static_cast<iconv_t>(cd); }
-
 }  // namespace
 
 bool Utf8Check::feed(std::string_view piece) {
@@ -91,15 +87,8 @@ bool Utf8Check::feed(std::string_view piece) {
     return true;
 }
 
-Gb18030Decoder::Gb18030Decoder() : cd_(iconv_open("UTF-8", "GB18030")) {}
-
-Gb18030Decoder::~Gb18030Decoder() {
-    if (converter(cd_) != reinterpret_cast<iconv_t>(-1)) iconv_close(converter(cd_));
-}
-
 bool Gb18030Decoder::feed(std::string_view piece, std::string& out) {
     out.clear();
-    if (converter(cd_) == reinterpret_cast<iconv_t>(-1)) return false;
     std::string joined;
     if (!pending_.empty()) {
         joined = pending_;
@@ -107,32 +96,19 @@ bool Gb18030Decoder::feed(std::string_view piece, std::string& out) {
         pending_.clear();
         piece = joined;
     }
-    // A GB18030 character of one to four bytes takes at most four in UTF-8, never more than
-    // twice its own bytes; the E2BIG branch is there all the same.
-    out.resize(piece.size() * 2 + 16);
-    char* in = const_cast<char*>(piece.data());
-    size_t inLeft = piece.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(converter(cd_), &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
-            continue;
-        if (errno == E2BIG) {
-            const size_t used = out.size() - outLeft;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            outLeft = out.size() - used;
-            continue;
-        }
-        if (errno == EINVAL) {  // a character cut at the end: it waits for the next piece
-            pending_.assign(in, inLeft);
+    // A GB18030 character of one to four bytes takes at most four in UTF-8.
+    out.reserve(piece.size() * 2 + 16);
+    switch (ledger::decodeText(ledger::Charset::Gb18030, piece, out)) {
+        case ledger::Converted::All:
+            return true;
+        case ledger::Converted::Cut:  // a character cut at the end: it waits for the next piece
+            pending_.assign(piece);
+            return true;
+        case ledger::Converted::Invalid:
             break;
-        }
-        out.clear();
-        return false;  // EILSEQ
     }
-    out.resize(out.size() - outLeft);
-    return true;
+    out.clear();
+    return false;
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -33,18 +33,13 @@ class Utf8Check {
 // Turns GB18030 into UTF-8 piece by piece, as a file is read.
 class Gb18030Decoder {
   public:
-    Gb18030Decoder();
-    ~Gb18030Decoder();
-    Gb18030Decoder(const Gb18030Decoder&) = delete;
-    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
     // Replaces `out` with the UTF-8 of `piece`; a character cut at the end of `piece` is decoded
-    // with the next one. False when the bytes are not GB18030 (or the converter is missing).
+    // with the next one. False when the bytes are not GB18030.
     bool feed(std::string_view piece, std::string& out);
     // Whether the text ended on a whole character.
     bool finish() const { return pending_.empty(); }
 
   private:
-    void* cd_;             // the iconv converter
     std::string pending_;  // the first bytes of a character cut at the end of the last piece
 };
 

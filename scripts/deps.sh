@@ -5,8 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
-  libboost-regex-dev
+  qt6-base-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   liblunar-date-dev libglib2.0-dev  # only to check the lunar table in a test
   xvfb xauth fonts-noto-cjk fonts-wqy-microhei poppler-utils

@@ -4,14 +4,19 @@
 // takes, every pause of a lock retry, and every file the rest of the program reads, creates,
 // replaces, lists or removes (the settings file, the first start's database) goes through it, so
 // that tests can fail any single call or stop a write path part-way (testsupport/
-// fault_file_access.h). Paths are std::filesystem paths. The POSIX layer is file_access.cpp;
-// another platform would be one more file beside it. Whole-file reads, exclusive creates and
+// fault_file_access.h). Paths are std::filesystem paths; a path the program holds as text is UTF-8
+// and becomes one through pathFromUtf8 (and back through utf8FromPath), which on Windows gives the
+// wide path the system takes. The POSIX layer is file_access_posix.cpp, the Win32 one
+// file_access_win32.cpp; the build takes one of them. Whole-file reads, exclusive creates and
 // atomic replaces are built on these operations in whole_file.h.
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/status.h"
@@ -65,6 +70,10 @@ class File {
     // Takes a shared lock of [offset, offset + length) without waiting: other opens may share it,
     // none may hold it exclusively (LockViolation). Over a lock this open holds of the same range,
     // it turns that one into a shared one; lock() turns it back, when no other open shares it.
+    // On POSIX the turn is one step; Windows has none, so there it lets go of the range and takes
+    // it again the other way, and takes the old way back when that fails: between the two steps
+    // another open may take the range, and callers that turn locks keep each other out
+    // (ledger/safety/instance_lock.h).
     virtual Status lockShared(int64_t offset, int64_t length) = 0;
     virtual Status unlock(int64_t offset, int64_t length) = 0;
     // Whether the file was opened for writing.
@@ -129,14 +138,37 @@ class FileAccess {
     virtual Status listFiles(const std::filesystem::path& folder,
                              std::vector<std::filesystem::path>& names) = 0;
 
+    // Creates a new folder that only this user may enter, under the system's folder for temporary
+    // files, and gives its path.
+    virtual Status createTemporaryFolder(std::filesystem::path& out);
+
     // A millisecond clock and a pause, used between the attempts of a lock.
     virtual int64_t nowMs();
     virtual void sleepMs(int ms);
 };
 
+// The file access of the system the program runs on.
+std::shared_ptr<FileAccess> systemFileAccess();
+
+#ifndef _WIN32
 // The Linux file access: pread/pwrite, ftruncate and open-file-description locks (F_OFD_SETLK),
 // which, unlike classic fcntl locks, are not dropped when some other descriptor of the file is
 // closed, and which keep two opens of one file apart even within one process.
 std::shared_ptr<FileAccess> posixFileAccess();
+#else
+// The Windows file access: CreateFileW opens that share reading, writing and deleting, reads and
+// writes at an offset, LockFileEx byte-range locks, FlushFileBuffers, MoveFileExW renames.
+std::shared_ptr<FileAccess> win32FileAccess();
+#endif
+
+// The local calendar time of `t`, as the system's thread-safe localtime gives it; false when
+// the system cannot say.
+bool localTime(std::time_t t, std::tm& out);
+
+// The path named by UTF-8 text, and the UTF-8 text of a path. std::filesystem reads a plain
+// std::string in the system's narrow code page, which on Windows is not UTF-8, so text that names
+// a file is turned into a path here.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace store

@@ -111,6 +111,13 @@ inline constexpr int64_t kInstanceLockLength = 1;
 // programs never both add one due date. Neither the store nor the instance lock touches it.
 inline constexpr int64_t kRecurringLockOffset = kInstanceLockOffset + kInstanceLockLength;
 inline constexpr int64_t kRecurringLockLength = 1;
+// The instance lock's gate: the byte after the recurring-entry lock, held exclusively for the
+// moment a program turns its instance lock between shared and exclusive. Where a lock cannot be
+// turned in place (Windows) the turn lets go of the lock and takes it again; while the gate is
+// held no other program turns its own, so nothing can take the instance lock exclusively in
+// between and a failed turn always gets its shared lock back.
+inline constexpr int64_t kInstanceGateOffset = kRecurringLockOffset + kRecurringLockLength;
+inline constexpr int64_t kInstanceGateLength = 1;
 inline constexpr int kLockRetryMs = 2000;
 inline constexpr int kLockPauseMinMs = 20;
 inline constexpr int kLockPauseMaxMs = 39;

@@ -59,16 +59,16 @@ std::string upper(std::string s) {
 // absolute. Empty on a path that cannot be made absolute.
 std::string normalizePath(const std::string& path) {
     std::string p = path;
-    std::string last = std::filesystem::path(p).filename().string();
+    std::string last = utf8FromPath(pathFromUtf8(p).filename());
     if (!last.empty() && last.back() == '.') {
         p += "EDB";
     } else if (last.find('.') == std::string::npos) {
         p += ".EDB";
     }
     std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(p, ec);
+    std::filesystem::path abs = std::filesystem::absolute(pathFromUtf8(p), ec);
     if (ec) return {};
-    return abs.lexically_normal().string();
+    return utf8FromPath(abs.lexically_normal());
 }
 
 // How far the batch read's buffer reaches past a record at most. A field reaching further reads
@@ -544,7 +544,7 @@ void RecordStore::dropCarriedMark() {
 }
 
 RecordStore::RecordStore(std::shared_ptr<FileAccess> files)
-    : impl_(std::make_unique<Impl>(files ? std::move(files) : posixFileAccess())) {}
+    : impl_(std::make_unique<Impl>(files ? std::move(files) : systemFileAccess())) {}
 
 RecordStore::~RecordStore() { close(); }
 

@@ -153,7 +153,7 @@ inline constexpr int kCarryWaitMs = 60;
 // exceptions.
 class RecordStore {
   public:
-    explicit RecordStore(std::shared_ptr<FileAccess> files = posixFileAccess());
+    explicit RecordStore(std::shared_ptr<FileAccess> files = systemFileAccess());
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;

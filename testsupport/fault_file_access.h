@@ -70,7 +70,7 @@ struct FaultCounts {
 
 class FaultFileAccess : public store::FileAccess {
   public:
-    explicit FaultFileAccess(std::shared_ptr<store::FileAccess> inner = store::posixFileAccess());
+    explicit FaultFileAccess(std::shared_ptr<store::FileAccess> inner = store::systemFileAccess());
 
     // Installs a plan and starts counting calls from 0.
     void setPlan(const FaultPlan& plan);
@@ -92,6 +92,9 @@ class FaultFileAccess : public store::FileAccess {
     store::Status stat(const std::filesystem::path& path, store::PathInfo& out) override;
     store::Status listFiles(const std::filesystem::path& folder,
                             std::vector<std::filesystem::path>& names) override;
+    store::Status createTemporaryFolder(std::filesystem::path& out) override {
+        return inner_->createTemporaryFolder(out);
+    }
     int64_t nowMs() override;
     void sleepMs(int ms) override;
 

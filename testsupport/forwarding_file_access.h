@@ -43,7 +43,7 @@ class ForwardingFile : public store::File {
 class ForwardingFileAccess : public store::FileAccess {
   public:
     explicit ForwardingFileAccess(
-        std::shared_ptr<store::FileAccess> inner = store::posixFileAccess())
+        std::shared_ptr<store::FileAccess> inner = store::systemFileAccess())
         : inner_(std::move(inner)) {}
 
     // Opens through the inner access and hands the opened file to wrap().
@@ -77,6 +77,9 @@ class ForwardingFileAccess : public store::FileAccess {
     store::Status listFiles(const std::filesystem::path& folder,
                             std::vector<std::filesystem::path>& names) override {
         return inner_->listFiles(folder, names);
+    }
+    store::Status createTemporaryFolder(std::filesystem::path& out) override {
+        return inner_->createTemporaryFolder(out);
     }
     int64_t nowMs() override { return inner_->nowMs(); }
     void sleepMs(int ms) override { inner_->sleepMs(ms); }

@@ -70,7 +70,9 @@ class MemoryFile : public store::File {
 }  // namespace
 
 std::string MemoryFileAccess::key(const fs::path& path) {
-    std::string k = path.lexically_normal().string();
+    // Absolute, as the store makes every path it opens: on Windows "/x" still lacks its drive.
+    std::error_code ec;
+    std::string k = fs::absolute(path, ec).lexically_normal().generic_string();
     while (k.size() > 1 && k.back() == '/') k.pop_back();
     return k;
 }

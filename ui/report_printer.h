@@ -29,7 +29,8 @@ struct ReportFigure {
     QString caption;
     // Width over height of the figure as it is drawn.
     double aspect = 1.6;
-    // Draws the figure into `target` (device units) of `painter`; a chart view renders its scene.
+    // Draws the figure into `target` (device units) of `painter`; a chart draws itself scaled into
+    // it.
     std::function<void(QPainter& painter, const QRectF& target)> draw;
 };
 

@@ -1,34 +1,26 @@
 #include "ui/statistics_page_widget.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLegend>
 #include <QLineEdit>
-#include <QPieSeries>
-#include <QPieSlice>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "ledger/entries/value_texts.h"
 #include "ledger/insight/budgets.h"
+#include "ui/bar_chart.h"
 #include "ui/controls.h"
+#include "ui/donut_chart.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_calendar.h"
 #include "ui/lunar_date_box.h"
@@ -83,17 +75,10 @@ QTableView* makeTable(QWidget* parent, const char* name, TextTableModel* model, 
     return v;
 }
 
-QChartView* makeChartView(QWidget* parent, const char* name, QChart* chart,
-                          const QString& accessible) {
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->legend()->setFont(pixelFont(QString(), 11));
-    auto* v = new QChartView(chart, parent);
-    v->setObjectName(QString::fromUtf8(name));
-    v->setRenderHint(QPainter::Antialiasing);
-    v->setAccessibleName(accessible);
-    v->setFocusPolicy(Qt::StrongFocus);  // so a screen reader's user can reach its description
-    return v;
+void setUpChart(QWidget* chart, const char* name, const QString& accessible) {
+    chart->setObjectName(QString::fromUtf8(name));
+    chart->setAccessibleName(accessible);
+    chart->setFocusPolicy(Qt::StrongFocus);  // so a screen reader's user can reach its description
 }
 
 }  // namespace
@@ -206,13 +191,15 @@ void StatisticsPageWidget::buildCategoryTab() {
                               QStringLiteral("按类别统计"));
     categoryView_->setAccessibleDescription(QStringLiteral("单击一行，下方列出该类别的记录"));
     categoryView_->setGeometry(2, 2, 410, 256);
-    donut_ = new QPieSeries(this);
-    donut_->setHoleSize(0.45);
-    auto* donutChart = new QChart;
-    donutChart->addSeries(donut_);
-    donutChart->setTitle(QStringLiteral("开支构成"));
-    donutChart->legend()->setAlignment(Qt::AlignRight);
-    donutView_ = makeChartView(byCategory, "图表_类别", donutChart, QStringLiteral("开支构成图"));
+    donutView_ = new DonutChart(QStringLiteral("开支构成"), QStringLiteral("所选范围内没有开支"),
+                                byCategory);
+    setUpChart(donutView_, "图表_类别", QStringLiteral("开支构成图"));
+    connect(donutView_, &DonutChart::sliceClicked, this, [this](int index) {
+        if (index < 0 || static_cast<size_t>(index) >= sliceCategories_.size()) return;
+        const std::string category = sliceCategories_[static_cast<size_t>(index)];
+        listEntries({ledger::EntryPick::Kind::Category, false, category},
+                    QStringLiteral("开支·") + fromGbk(category));
+    });
     donutView_->setGeometry(416, 2, 414, 256);
     tabs_->addTab(byCategory, QStringLiteral("按类别"));
 }
@@ -228,13 +215,12 @@ void StatisticsPageWidget::buildMonthTab() {
                            QStringLiteral("按月份统计"));
     monthView_->setAccessibleDescription(QStringLiteral("单击一行，下方列出该月的记录"));
     monthView_->setGeometry(2, 2, 440, 256);
-    bars_ = new QBarSeries(this);
-    auto* barsChart = new QChart;
-    barsChart->addSeries(bars_);
-    barsChart->setTitle(QStringLiteral("每月收支"));
-    barsChart->legend()->setAlignment(Qt::AlignBottom);
-    barsView_ = makeChartView(byMonth, "图表_月份", barsChart, QStringLiteral("每月收支图"));
-    connect(bars_, &QBarSeries::clicked, this, [this](int index, QBarSet*) {
+    barsView_ = new BarChart(QStringLiteral("每月收支"),
+                             {{QStringLiteral("收入"), QColor(0, 150, 70)},
+                              {QStringLiteral("开支"), QColor(210, 60, 50)}},
+                             QStringLiteral("所选范围内没有记录"), byMonth);
+    setUpChart(barsView_, "图表_月份", QStringLiteral("每月收支图"));
+    connect(barsView_, &BarChart::groupClicked, this, [this](int index) {
         if (index < 0 || static_cast<size_t>(index) >= statistics_.byMonth.size()) return;
         const ledger::MonthTotal& row = statistics_.byMonth[static_cast<size_t>(index)];
         listEntries({ledger::EntryPick::Kind::Month, false, {}, row.year, row.month},
@@ -472,20 +458,19 @@ void StatisticsPageWidget::showCategories() {
     }
     categoryModel_->setRows(std::move(rows));
 
-    donut_->clear();
+    std::vector<DonutChart::Slice> slices;
+    sliceCategories_.clear();
     QStringList spoken;
     for (const ledger::CategoryTotal& row : statistics_.byCategory) {
         if (row.income || row.amount <= 0) continue;
         const QString name = fromGbk(row.category);
         const QString share = fromGbk(ledger::shareText(row.share));
-        QPieSlice* slice = donut_->append(QStringLiteral("%1 %2").arg(name, share), row.amount);
-        const std::string category = row.category;
-        connect(slice, &QPieSlice::clicked, this, [this, category, name] {
-            listEntries({ledger::EntryPick::Kind::Category, false, category},
-                        QStringLiteral("开支·") + name);
-        });
-        spoken << QStringLiteral("%1 %2，占%3").arg(name, yuan(row.amount), share);
+        const QString said = QStringLiteral("%1 %2，占%3").arg(name, yuan(row.amount), share);
+        slices.push_back({QStringLiteral("%1 %2").arg(name, share), row.amount, said});
+        sliceCategories_.push_back(row.category);
+        spoken << said;
     }
+    donutView_->setSlices(std::move(slices));
     donutView_->setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("所选范围内没有开支")
                                                           : QStringLiteral("开支按类别：") +
                                                                 spoken.join(QStringLiteral("；")));
@@ -498,42 +483,19 @@ void StatisticsPageWidget::showMonths() {
     }
     monthModel_->setRows(std::move(rows));
 
-    QChart* chart = barsView_->chart();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    bars_->clear();
-    auto* income = new QBarSet(QStringLiteral("收入"));
-    auto* expense = new QBarSet(QStringLiteral("开支"));
-    income->setColor(QColor(0, 150, 70));
-    expense->setColor(QColor(210, 60, 50));
-    QStringList months;
+    std::vector<BarChart::Group> groups;
     QStringList spoken;
-    double highest = 0;
     for (const ledger::MonthTotal& row : statistics_.byMonth) {
-        *income << row.income;
-        *expense << row.expense;
-        highest = std::max({highest, row.income, row.expense});
-        months << QStringLiteral("%1-%2").arg(row.year).arg(row.month, 2, 10, QLatin1Char('0'));
-        spoken << QStringLiteral("%1 收入 %2 开支 %3")
-                      .arg(fromGbk(ledger::monthText(row.year, row.month)), yuan(row.income),
-                           yuan(row.expense));
+        const QString said = QStringLiteral("%1 收入 %2 开支 %3")
+                                 .arg(fromGbk(ledger::monthText(row.year, row.month)),
+                                      yuan(row.income), yuan(row.expense));
+        groups.push_back(
+            {QStringLiteral("%1-%2").arg(row.year).arg(row.month, 2, 10, QLatin1Char('0')),
+             {row.income, row.expense},
+             said});
+        spoken << said;
     }
-    bars_->append(income);
-    bars_->append(expense);
-    auto* x = new QBarCategoryAxis;
-    x->append(months);
-    x->setLabelsFont(pixelFont(QString(), 10));
-    auto* y = new QValueAxis;
-    y->setRange(0, highest > 0 ? highest * 1.05 : 1);
-    y->applyNiceNumbers();
-    y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setLabelsFont(pixelFont(QString(), 10));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    bars_->attachAxis(x);
-    bars_->attachAxis(y);
+    barsView_->setGroups(std::move(groups));
     barsView_->setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("所选范围内没有记录")
                                                          : QStringLiteral("每月收入与开支：") +
                                                                spoken.join(QStringLiteral("；")));
@@ -576,21 +538,20 @@ ReportDocument StatisticsPageWidget::printedDocument() const {
     doc.subtitle =
         QStringLiteral("%1　账本：%2")
             .arg(rangeText(qdate(r.first), qdate(r.last)), ledgerName(session_.runDirectory()));
-    auto chart = [](QChartView* v, const QString& caption) {
+    auto chart = [](auto* v, const QString& caption) {
         ReportFigure f;
         f.caption = caption;
         f.aspect = kPrintedChartAspect;
-        // The chart's scene drawn into the page's painter: vector shapes and text at the
-        // printer's resolution, not the screen's pixels. For the while it is drawn the chart is
-        // laid out at a paper's proportions and a width at which every axis label has room.
+        // The chart drawn straight into the page's painter: vector shapes and text at the
+        // printer's resolution, not the screen's pixels, laid out at a paper's proportions and
+        // a width at which every axis label has room.
         f.draw = [v](QPainter& p, const QRectF& target) {
-            QChart* c = v->chart();
-            const QSizeF shown = c->size();
-            c->resize(QSizeF(kPrintedChartWidth, kPrintedChartWidth / kPrintedChartAspect));
-            if (c->layout()) c->layout()->activate();
-            v->scene()->render(&p, target, c->sceneBoundingRect());
-            c->resize(shown);
-            if (c->layout()) c->layout()->activate();
+            const QSizeF laidOut(kPrintedChartWidth, kPrintedChartWidth / kPrintedChartAspect);
+            p.save();
+            p.translate(target.topLeft());
+            p.scale(target.width() / laidOut.width(), target.height() / laidOut.height());
+            v->paint(p, QRectF(QPointF(0, 0), laidOut));
+            p.restore();
         };
         return f;
     };

@@ -19,18 +19,17 @@
 #include "ledger/settings/categories.h"
 #include "ui/report_printer.h"
 
-class QBarSeries;
-class QChartView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPieSeries;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
 
 namespace ui {
 
+class BarChart;
+class DonutChart;
 class LunarDateBox;
 class TextTableModel;
 
@@ -134,10 +133,10 @@ class StatisticsPageWidget : public QWidget {
     TextTableModel* categoryModel_ = nullptr;
     TextTableModel* monthModel_ = nullptr;
     TextTableModel* entryModel_ = nullptr;
-    QChartView* donutView_ = nullptr;  // 图表_类别
-    QChartView* barsView_ = nullptr;   // 图表_月份
-    QPieSeries* donut_ = nullptr;
-    QBarSeries* bars_ = nullptr;
+    DonutChart* donutView_ = nullptr;  // 图表_类别
+    BarChart* barsView_ = nullptr;     // 图表_月份
+    // The expense category of each slice of the donut, in its order.
+    std::vector<std::string> sliceCategories_;
     QLabel* entriesCaption_ = nullptr;     // 标签_记录
     QLabel* totalsCaption_ = nullptr;      // 标签_合计
     QComboBox* budgetCategory_ = nullptr;  // 组合框_预算类别

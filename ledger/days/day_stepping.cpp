@@ -1,7 +1,8 @@
 #include "ledger/days/day_stepping.h"
 
-#include <boost/regex.hpp>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "ledger/entries/value_texts.h"
 
@@ -25,18 +26,43 @@ int32_t lastDayOf(int32_t year, int32_t month) {
     return isLongMonth(month) ? 31 : 30;
 }
 
-// One GBK character: a byte below 0x80, or a lead byte and whatever byte follows it. Used in
-// place of "." so that each lazy capture ends on a character boundary.
-#define GBK_CHAR "(?:[\\x00-\\x7f]|[\\x80-\\xff][\\x00-\\xff])"
-
-const boost::regex& datePattern() {
-    // (.*?)年(.*?)月(.*?)日 with "." meaning one whole GBK character.
-    static const boost::regex pattern(std::string("(" GBK_CHAR "*?)") + kYear + "(" GBK_CHAR "*?)" +
-                                      kMonth + "(" GBK_CHAR "*?)" + kDay);
-    return pattern;
+// The offsets of the character boundaries of `text` from `from` on: a byte below 0x80 is one
+// character, a lead byte and whatever byte follows it another; a lead byte cut off by the end
+// starts no character.
+std::vector<size_t> boundaries(const std::string& text, size_t from) {
+    std::vector<size_t> at;
+    size_t i = from;
+    for (;;) {
+        at.push_back(i);
+        if (i >= text.size()) break;
+        const size_t n = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : 2;
+        if (i + n > text.size()) break;
+        i += n;
+    }
+    return at;
 }
 
-#undef GBK_CHAR
+bool wordAt(const std::string& text, size_t at, std::string_view word) {
+    return text.compare(at, word.size(), word) == 0;
+}
+
+// The pattern (.*?)年(.*?)月(.*?)日 from the first byte, "." being one whole character: each lazy
+// capture takes the fewest characters after which the rest still matches, the first capture's
+// choice tried first. Writes where each capture ends (its word's first byte).
+bool matchDate(const std::string& text, size_t (&ends)[3]) {
+    static constexpr std::string_view words[3] = {kYear, kMonth, kDay};
+    // Tries capture `k`, which starts at `from`, and the ones after it.
+    const auto tryFrom = [&](const auto& self, int k, size_t from) -> bool {
+        if (k == 3) return true;
+        for (size_t end : boundaries(text, from)) {
+            if (!wordAt(text, end, words[k])) continue;
+            ends[k] = end;
+            if (self(self, k + 1, end + words[k].size())) return true;
+        }
+        return false;
+    };
+    return tryFrom(tryFrom, 0, 0);
+}
 
 }  // namespace
 
@@ -76,10 +102,15 @@ Date nextDate(const Date& d) {
 }
 
 Date splitDateText(const std::string& text) {
-    boost::smatch m;
     // Matching from the first byte keeps the walk on character boundaries from the start.
-    if (!boost::regex_search(text, m, datePattern(), boost::match_continuous)) return {};
-    return {parseInteger(m[1].str()), parseInteger(m[2].str()), parseInteger(m[3].str())};
+    size_t ends[3];
+    if (!matchDate(text, ends)) return {};
+    const size_t yearStart = 0;
+    const size_t monthStart = ends[0] + std::string_view(kYear).size();
+    const size_t dayStart = ends[1] + std::string_view(kMonth).size();
+    return {parseInteger(text.substr(yearStart, ends[0] - yearStart)),
+            parseInteger(text.substr(monthStart, ends[1] - monthStart)),
+            parseInteger(text.substr(dayStart, ends[2] - dayStart))};
 }
 
 }  // namespace ledger

@@ -1,7 +1,5 @@
 #include "ledger/entries/value_texts.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -31,11 +29,25 @@ size_t skipSpace(const std::string& t, size_t i) {
     return i;
 }
 
-// The C locale, so that reading a number never depends on the process's LC_NUMERIC (the
-// window's toolkit sets the user's locale at start).
-locale_t cLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
+// The nearest 64-bit real to `number` (an optional sign, digits with an optional point, an
+// optional exponent), read without regard to the process's locale (the window's toolkit sets the
+// user's at start): a magnitude too large is infinity, one too small zero, as strtod gives them.
+double nearestReal(std::string_view number) {
+    bool negative = false;
+    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (ec == std::errc::result_out_of_range) {
+        const size_t e = number.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : HUGE_VAL;
+    }
+    return negative ? -value : value;
 }
 
 // Reads the longest number prefix of `t` (already folded) as the nearest 64-bit real.
@@ -70,7 +82,7 @@ double readReal(const std::string& t, size_t* end = nullptr) {
         }
     }
     if (end) *end = i;
-    return strtod_l(number.c_str(), nullptr, cLocale());
+    return nearestReal(number);
 }
 
 std::string twoDigits(int32_t n) {

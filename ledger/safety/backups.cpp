@@ -170,7 +170,7 @@ void removeLeftoverTemporaries(store::FileAccess& files, const std::string& fold
     if (files.listFiles(folder, names) != store::Status::Ok) return;
     for (const fs::path& n : names) {
         // The atomic replace's temporary names: the final name, ".tmp", the process, ".", a count.
-        std::string name = n.string();
+        std::string name = store::utf8FromPath(n);
         size_t at = name.rfind(".tmp");
         if (at == std::string::npos) continue;
         if (!of.empty() && std::find(of.begin(), of.end(), name.substr(0, at)) == of.end()) {
@@ -209,7 +209,7 @@ void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
     bool folderMade = false;
     int moved = 0;
     for (const fs::path& n : names) {
-        const std::string name = n.string();
+        const std::string name = store::utf8FromPath(n);
         const auto parsed = parseBackupName(name);
         if (!parsed || !parsed->beforeRepair) continue;
         if (!folderMade) {
@@ -300,7 +300,7 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     if (files.listFiles(folder, names) != store::Status::Ok) return store::Status::Ok;
     std::vector<Date> dates;
     for (const fs::path& n : names) {
-        auto parsed = parseBackupName(n.string());
+        auto parsed = parseBackupName(store::utf8FromPath(n));
         if (parsed && parsed->database && !parsed->beforeRestore && !parsed->beforeRepair)
             dates.push_back(parsed->date);
     }
@@ -312,12 +312,12 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
     // The copies a repair kept are rotated by their own dates, as the daily backups by theirs.
     std::vector<Date> repairDates;
     for (const fs::path& n : names) {
-        auto parsed = parseBackupName(n.string());
+        auto parsed = parseBackupName(store::utf8FromPath(n));
         if (parsed && parsed->beforeRepair) repairDates.push_back(parsed->date);
     }
     const std::vector<Date> repairsKept = keptBackupDates(repairDates, today);
     for (const fs::path& n : names) {
-        auto parsed = parseBackupName(n.string());
+        auto parsed = parseBackupName(store::utf8FromPath(n));
         if (!parsed || parsed->beforeRestore) continue;
         // A settings copy after today stays even without its database copy: no date after
         // today is rotation's to judge.
@@ -325,7 +325,7 @@ store::Status makeDailyBackup(store::FileAccess& files, store::RecordStore& stor
         const std::vector<Date>& keep = parsed->beforeRepair ? repairsKept : kept;
         if (std::find(keep.begin(), keep.end(), parsed->date) != keep.end()) continue;
         // A copy that cannot be removed now is removed at a later backup.
-        files.removeFile(inFolder(folder, n.string()));
+        files.removeFile(inFolder(folder, store::utf8FromPath(n)));
     }
     return store::Status::Ok;
 }
@@ -339,14 +339,14 @@ store::Status listBackups(store::FileAccess& files, const std::string& folder,
     if (s != store::Status::Ok) return s;
     std::map<std::string, std::string> settingsFor;  // the date and time part -> pz name
     for (const fs::path& n : names) {
-        std::string name = n.string();
+        std::string name = store::utf8FromPath(n);
         if (parseBackupName(name) && name.starts_with(kSettingsPrefix)) {
             settingsFor[name.substr(sizeof kSettingsPrefix - 1,
                                     name.size() - (sizeof kSettingsPrefix - 1) - 4)] = name;
         }
     }
     for (const fs::path& n : names) {
-        std::string name = n.string();
+        std::string name = store::utf8FromPath(n);
         auto parsed = parseBackupName(name);
         if (!parsed || !parsed->database) continue;
         BackupInfo b;

@@ -36,16 +36,32 @@ store::Status InstanceLock::acquire(const std::string& path) {
     return s;
 }
 
+store::Status InstanceLock::turn(bool exclusive) {
+    // The gate is held only for the moment of a turn: it is waited for as any store lock is.
+    const int64_t deadline = files_.nowMs() + fmt::kLockRetryMs;
+    store::Status s;
+    for (;;) {
+        s = file_->lock(fmt::kInstanceGateOffset, fmt::kInstanceGateLength);
+        if (s != store::Status::LockViolation || files_.nowMs() >= deadline) break;
+        files_.sleepMs(fmt::kLockPauseMinMs);
+    }
+    if (s != store::Status::Ok) return s;
+    s = exclusive ? file_->lock(fmt::kInstanceLockOffset, fmt::kInstanceLockLength)
+                  : file_->lockShared(fmt::kInstanceLockOffset, fmt::kInstanceLockLength);
+    file_->unlock(fmt::kInstanceGateOffset, fmt::kInstanceGateLength);
+    return s;
+}
+
 store::Status InstanceLock::makeExclusive() {
     if (!file_) return store::Status::NotOpen;
     // A read-only open's lock() is a shared one; it must not pass for exclusive.
     if (!file_->writable()) return store::Status::AccessDenied;
-    return file_->lock(fmt::kInstanceLockOffset, fmt::kInstanceLockLength);
+    return turn(true);
 }
 
 store::Status InstanceLock::makeShared() {
     if (!file_) return store::Status::NotOpen;
-    return file_->lockShared(fmt::kInstanceLockOffset, fmt::kInstanceLockLength);
+    return turn(false);
 }
 
 }  // namespace ledger

@@ -4,7 +4,9 @@
 // byte past any record (store/format.h, kInstanceLockOffset) on an open of its own, for as long as
 // it has the ledger open. A restore turns it exclusive, which succeeds only while no other program
 // holds it, and so knows that no other program will go on writing into the file it replaces. The
-// store's own locks never touch that byte.
+// store's own locks never touch that byte. Every turn between shared and exclusive is made while
+// holding the gate byte after it: on Windows a turn is a release and a new take, and the gate
+// keeps any other program from taking the lock exclusively in between.
 
 #include <memory>
 #include <string>
@@ -37,6 +39,9 @@ class InstanceLock {
 
   private:
     store::Status openAndLock(const std::string& path, bool& waited);
+    // Turns the held lock exclusive or shared under the gate (store/format.h,
+    // kInstanceGateOffset), which keeps every other program from turning its own meanwhile.
+    store::Status turn(bool exclusive);
 
     store::FileAccess& files_;
     std::unique_ptr<store::File> file_;

@@ -51,7 +51,7 @@ class Session {
     // file yet; the store stays closed until openLedger(). The filter list starts with its fixed
     // items, the first one chosen.
     explicit Session(const std::string& runDirectory,
-                     std::shared_ptr<store::FileAccess> files = store::posixFileAccess());
+                     std::shared_ptr<store::FileAccess> files = store::systemFileAccess());
     // Closes the store with ledgerPath(); closing writes nothing to the file. A window attached
     // to the session must have been detached before.
     ~Session();

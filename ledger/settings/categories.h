@@ -47,7 +47,7 @@ class CategoryChangeListener {
 struct Categories {
     std::string settingsPath;
     int32_t categoryCount = 0;
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     // Why the last add or remove could not write the file; Ok after success.
     store::Status lastWriteError = store::Status::Ok;
     // Where addCategory and removeCategory tell their successes; none when not set.

@@ -1,9 +1,8 @@
 #include "exchange/exchange_files.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/exchange/exchange_test_support.h"
@@ -23,9 +22,9 @@ TEST(UserFiles, CreateNeverReplacesAFileThatIsThere) {
     ASSERT_TRUE(exchange::createUserFile(path, "second", created, error)) << error;
     EXPECT_FALSE(created);
     EXPECT_EQ(fileBytes(path), "first");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IRGRP) << "a ledger is not made private";
+    const auto perms = std::filesystem::status(path).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none)
+        << "a ledger is not made private";
     EXPECT_FALSE(exchange::createUserFile(dir.path() + "/no/such/folder", "x", created, error));
     EXPECT_FALSE(error.empty());
 }
@@ -38,9 +37,8 @@ TEST(UserFiles, WriteReplacesWholeAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(exchange::writeUserFile(path, "new", error)) << error;
     EXPECT_EQ(fileBytes(path), "new");
     int files = 0;
-    if (DIR* d = ::opendir(dir.path().c_str())) {
-        while (const dirent* e = ::readdir(d)) files += e->d_name[0] != '.';
-        ::closedir(d);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        files += e.path().filename().string()[0] != '.';
     }
     EXPECT_EQ(files, 1);
 }

@@ -25,6 +25,7 @@
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 #include "testsupport/forwarding_file_access.h"
 #include "testsupport/memory_file_access.h"
@@ -130,7 +131,9 @@ struct MemoryLedger {
     std::vector<std::string> backupNames() {
         std::vector<fs::path> names;
         files->listFiles(folder, names);
-        return {names.begin(), names.end()};
+        std::vector<std::string> out;
+        for (const fs::path& n : names) out.push_back(n.string());
+        return out;
     }
 
     std::shared_ptr<testsupport::MemoryFileAccess> files =
@@ -195,7 +198,7 @@ class BackupOnDisk : public ::testing::Test {
   protected:
     BackupOnDisk() {
         std::string tmpl = (fs::temp_directory_path() / "backup_XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = test_portable::mkdtemp(tmpl.data());
         std::vector<ledger::Entry> entries;
         for (int id = 0; id < 4000; ++id) entries.push_back(ledger_test::entryOf(id, "n"));
         writeAll(dir / "Database.edb", ledgertest::ledgerFileBytes(entries));
@@ -203,7 +206,10 @@ class BackupOnDisk : public ::testing::Test {
         EXPECT_GT(ledger.size(), size_t{1} << 20);
         writeAll(dir / "pz.ini", settings);
     }
-    ~BackupOnDisk() override { fs::remove_all(dir); }
+    ~BackupOnDisk() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 
     // Thirty daily backups up to yesterday, and one of two months ago that is no month's first.
     void earlierBackups() {
@@ -275,7 +281,7 @@ TEST_F(BackupOnDisk, AKillAtEveryStepLeavesTheWholeBackupOrNoneAndTheNextStartFi
             {
                 store::RecordStore s;
                 ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));
-                auto files = store::posixFileAccess();
+                auto files = store::systemFileAccess();
                 ASSERT_EQ(ledger::makeDailyBackup(*files, s, folder(), settingsPath(), today),
                           Status::Ok);
             }
@@ -430,7 +436,7 @@ TEST_F(BackupOnDisk, BackupsDatedAfterTodayAreNeitherRemovedNorCountedAndAreName
          {"Database-20261001.edb", "Database-20261005.edb", "pz-20261005.ini"},
          {"Database-20261005.edb", "pz-20261005.ini"}},
     };
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir / "backup");
@@ -477,7 +483,7 @@ TEST_F(BackupOnDisk, BackupsDatedAfterTodayAreNeitherRemovedNorCountedAndAreName
 
 TEST_F(BackupOnDisk, TheListShowsEachBackupWithItsEntriesAndSettings) {
     earlierBackups();
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     {
         store::RecordStore s;
         ASSERT_TRUE(ledger::openLedger(s, (dir / "Database.edb").string()));

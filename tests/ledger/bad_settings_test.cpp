@@ -2,10 +2,12 @@
 // and invalid GBK shows as U+FFFD instead of breaking the conversion.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "ledger/entries/text_list.h"
 #include "ledger/settings/categories.h"
 #include "ledger/settings/settings_file.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ class BadSettings : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "bad_ini_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         path = (dir / "pz.ini").string();
     }
@@ -118,6 +121,9 @@ TEST_F(BadSettings, EachFileGivesItsCountAndListsAndIsNotChangedByReading) {
 // A count far beyond any category list must not keep startup or a refresh busy for ever: only
 // numbers are walked only as far as the file could hold keys, beyond that only the keys it has.
 TEST_F(BadSettings, AHugeCountIsListedOnlyUpToTheLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: fork and alarm bound the loop";
+#else
     write(std::string("[\xd7\xdc]\r\n1=2147483647\r\n[\xc0\xe0]\r\n1=") + kWages + "\r\n");
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -137,6 +143,7 @@ TEST_F(BadSettings, AHugeCountIsListedOnlyUpToTheLimit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                 : "failed");
+#endif
 }
 
 // Adding to the largest count wraps around as 32-bit arithmetic does, the way the count is read.
@@ -146,8 +153,8 @@ TEST_F(BadSettings, AddingToTheLargestCountWraps) {
     TextList box;
     addCategory(c, box, kWages);
     EXPECT_EQ(c.categoryCount, INT32_MIN);
-    EXPECT_EQ(readProfileString(*store::posixFileAccess(), path, kCount, "1"), "-2147483648");
-    EXPECT_EQ(readProfileString(*store::posixFileAccess(), path, kClass, "-2147483648"), kWages);
+    EXPECT_EQ(readProfileString(*store::systemFileAccess(), path, kCount, "1"), "-2147483648");
+    EXPECT_EQ(readProfileString(*store::systemFileAccess(), path, kClass, "-2147483648"), kWages);
     EXPECT_EQ(readCategoryCount(Categories{path}), INT32_MIN);
 }
 
@@ -170,6 +177,9 @@ TEST_F(BadSettings, ADirectoryInPlaceOfTheFile) {
 // categories, and is never written over. Run in a child with an alarm, so that a read that
 // blocks fails the test instead of hanging it.
 TEST_F(BadSettings, WhatIsNoRegularFileOrTooLargeIsRefusedUntouched) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: FIFOs, /dev files and fork";
+#else
     const std::string big(50 << 20, 'x');  // 50 MB
     struct Case {
         const char* what;
@@ -200,7 +210,7 @@ TEST_F(BadSettings, WhatIsNoRegularFileOrTooLargeIsRefusedUntouched) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(10);
-            bool ok = profileFileState(*store::posixFileAccess(), path) == c.state;
+            bool ok = profileFileState(*store::systemFileAccess(), path) == c.state;
             int32_t count = -1;
             ok =
                 ok && load(count).empty() && count == 0 && readCategoryCount(Categories{path}) == 0;
@@ -222,6 +232,7 @@ TEST_F(BadSettings, WhatIsNoRegularFileOrTooLargeIsRefusedUntouched) {
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temp file
     }
+#endif
 }
 
 // A name with a control character would split its line or end its value early: it is refused
@@ -254,6 +265,9 @@ TEST_F(BadSettings, AFailedCategoryWriteSaysWhy) {
     EXPECT_EQ(addCategory(c, box, kWages), AddResult::WriteFailed);
     EXPECT_EQ(c.lastWriteError, store::Status::AccessDenied);
     EXPECT_EQ(bytes(), "[\xd7\xdc]\r\n1=0\r\n");
+    // Windows removes no read-only file: the folder's removal needs it writable again.
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(BadGbk, InvalidBytesShowAsReplacementCharacters) {

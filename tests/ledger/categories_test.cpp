@@ -11,6 +11,7 @@
 
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/settings_file.h"
+#include "tests/portable.h"
 
 namespace ledger {
 namespace {
@@ -36,7 +37,7 @@ class CategoriesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("categories_test_" + std::to_string(::getpid()) + "_" +
+               ("categories_test_" + std::to_string(test_portable::processId()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -3,11 +3,19 @@
 // random moment, reopens the database and checks it against what was acknowledged: no
 // acknowledged entry lost, none duplicated, the count naming exactly the records in the file.
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +30,10 @@
 #include "ledger/entries/entry.h"
 #include "store/record_store.h"
 #include "tests/ledger/ledger_process_helpers.h"
+
+#ifdef _WIN32
+TEST(CrashKill, LinuxOnly) { GTEST_SKIP() << "Linux only: fork and kill"; }
+#else
 
 namespace {
 
@@ -186,3 +198,5 @@ TEST(CrashKill, KilledAtRandomMomentsLosesNoAcknowledgedEntry) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

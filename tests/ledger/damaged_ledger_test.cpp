@@ -19,6 +19,7 @@
 #include "ledger/entries/ledger_open.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class DamagedLedger : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "damaged_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         path = (dir / "Database.edb").string();
         good = ledgerBytes(
@@ -121,7 +122,7 @@ TEST_F(DamagedLedger, OneHeaderFieldChangedKeepsBothEntriesOrIsRefusedUntouched)
         {"fieldCount 11 -> 10", kFieldCountAt, 10, false},
         {"recordCount 2 -> 0", kCountAt, 0, true},
     };
-    const std::regex copyName(".*/Database-[0-9]{8}-[0-9]{6}-before-repair\\.edb");
+    const std::regex copyName(".*[/\\\\]Database-[0-9]{8}-[0-9]{6}-before-repair\\.edb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());

@@ -20,6 +20,7 @@
 #include "ledger/settings/categories.h"
 #include "ledger/settings/settings_file.h"
 #include "store/record_store.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 
 namespace ledger::testing {
@@ -105,7 +106,7 @@ class DayPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "day_page_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         ledgerPath = (dir / "Database.edb").string();
         categories.settingsPath = (dir / "pz.ini").string();

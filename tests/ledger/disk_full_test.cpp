@@ -1,7 +1,9 @@
 // A disk that fills up during an add: the add shows "添加失败!", adds no row, and leaves a file
 // whose count names exactly its records; once there is room again, adding works.
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,11 +15,14 @@
 
 #include "ledger/days/day_page.h"
 #include "ledger/days/day_texts.h"
-#include "ledger/writer/entry_writer.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/writer/entry_writer.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "tests/ledger/ledger_process_helpers.h"
+#include "tests/portable.h"
+#ifndef _WIN32
 #include "tests/private_mount.h"
+#endif
 
 namespace ledger::testing {
 namespace {
@@ -123,6 +128,7 @@ TEST_F(DayPageTest, AFailedWriteNamesWhyInStatusPart4) {
     }
 }
 
+#ifndef _WIN32
 #define DISK_CHECK(cond, code)                                              \
     do {                                                                    \
         if (!(cond)) {                                                      \
@@ -189,14 +195,20 @@ int addUntilTheDiskIsFull(const std::string& dir) {
     return 0;
 }
 
+#endif
+
 TEST(DiskFull, AddOnARealFullDiskShowsAddFailedAndLeavesTheFileConsistent) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: a private mount of a small disk";
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "disk_full_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
     int code = test_mount::runWithMount(pattern, test_mount::Kind::SmallDisk, 64,
                                         [&] { return addUntilTheDiskIsFull(pattern); });
     std::filesystem::remove_all(pattern);
     if (code == test_mount::kNoMount) GTEST_SKIP() << "no private mount namespace for a small disk";
     EXPECT_EQ(code, 0);
+#endif
 }
 
 }  // namespace

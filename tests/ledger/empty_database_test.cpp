@@ -111,13 +111,13 @@ TEST(EmptyLedgerDatabase, FirstStartWritesTheWholeFileOrNone) {
     const std::string empty = ledger::emptyLedgerDatabase();
     auto names = [&] {
         std::vector<std::filesystem::path> out;
-        store::posixFileAccess()->listFiles(std::filesystem::path(path).parent_path(), out);
+        store::systemFileAccess()->listFiles(std::filesystem::path(path).parent_path(), out);
         return out;
     };
-    ASSERT_EQ(ledger::writeEmptyDatabase(*store::posixFileAccess(), path), store::Status::Ok);
+    ASSERT_EQ(ledger::writeEmptyDatabase(*store::systemFileAccess(), path), store::Status::Ok);
     EXPECT_EQ(store_test::readBytes(path), empty);
     store_test::writeBytes(path, "a ledger of the user's");
-    EXPECT_EQ(ledger::writeEmptyDatabase(*store::posixFileAccess(), path),
+    EXPECT_EQ(ledger::writeEmptyDatabase(*store::systemFileAccess(), path),
               store::Status::AccessDenied);
     EXPECT_EQ(store_test::readBytes(path), "a ledger of the user's");
     EXPECT_EQ(names(), std::vector<std::filesystem::path>{"Database.edb"});

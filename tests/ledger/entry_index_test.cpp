@@ -7,8 +7,6 @@
 #include "ledger/index/entry_index.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include "ledger/history/undo_history.h"
 #include "ledger/safety/recycle_bin.h"
 #include "tests/ledger/day_page_fixture.h"
+#include "tests/portable.h"
 
 namespace ledger::testing {
 namespace {
@@ -35,15 +34,10 @@ namespace {
 // whether every step of it succeeded.
 void inOtherProcess(const std::string& path,
                     const std::function<bool(store::RecordStore&)>& change) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(test_portable::runAsOtherInstance([&] {
         store::RecordStore other;
-        ::_exit(other.open(path) && change(other) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+        return other.open(path) && change(other);
+    })) << "the other process failed";
 }
 
 const Date kDay{2024, 3, 5};  // the fixture window's day
@@ -249,6 +243,9 @@ TEST_F(EntryIndexTest, DatesEditedByHandAreHeldAsTheyAre) {
 }
 
 TEST_F(EntryIndexTest, AFileReplacedAndReopenedIsReadAgain) {
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx)";
+    }
     storeEntry(true, window.day, "a", 1);
     refreshUntilTrusted();
     // Another file of the same size and age takes the ledger's place (a backup put back), and

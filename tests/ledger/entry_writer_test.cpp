@@ -17,14 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "ledger/settings/categories.h"
-#include "ledger/index/entry_index.h"
 #include "ledger/entries/ledger_schema.h"
-#include "ledger/safety/recycle_bin.h"
 #include "ledger/entries/text_list.h"
 #include "ledger/history/undo_history.h"
+#include "ledger/index/entry_index.h"
+#include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/categories.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 
 namespace ledger {
@@ -67,7 +68,7 @@ std::vector<std::string> contents(EntryIndex& index) {
 
 fs::path newFolder() {
     std::string pattern = (fs::temp_directory_path() / "writer_XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    EXPECT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
     return pattern;
 }
 
@@ -88,7 +89,8 @@ struct Ledger {
         feed.unsubscribe(&index);
         store.close();
         other.close();
-        fs::remove_all(dir);
+        std::error_code removeError;
+        fs::remove_all(dir, removeError);
     }
 
     // Refreshes until the index's read is one the store vouches for: a read within the time
@@ -124,7 +126,7 @@ struct Ledger {
 
     fs::path dir = newFolder();
     std::string path = (dir / "Database.edb").string();
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     store::RecordStore store{files};
     store::RecordStore other;  // another instance of the program on the same file
     EntryChanges feed;

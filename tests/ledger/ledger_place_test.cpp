@@ -15,6 +15,7 @@
 #include "ledger/place/ledger_move.h"
 #include "ledger/session/session.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 #include "testsupport/forwarding_file_access.h"
 
@@ -47,7 +48,7 @@ class TempTree : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "place_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         root = pattern;
     }
     void TearDown() override { fs::remove_all(root); }
@@ -121,15 +122,22 @@ TEST(FolderRule, ChoosesByDataOptionThenPortableThenRememberedThenUserData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        // "/data" names no absolute folder on Windows (it has no drive): the XDG rule is Linux's.
+        if (!c.facts.env.windows && !c.facts.env.xdgDataHome.empty()) continue;
+#endif
         const FolderChoice choice = chooseLedgerFolder(c.facts);
-        EXPECT_EQ(choice.folder, c.folder);
+        // Compared as paths: Windows joins with its own separator, which names the same folder.
+        EXPECT_EQ(fs::path(choice.folder), fs::path(c.folder));
         EXPECT_EQ(choice.source, c.source);
         EXPECT_EQ(choice.unusableRemembered, c.unusable);
     }
     UserEnvironment config = home;
-    EXPECT_EQ(userConfigFolder(config), "/home/li/.config/Tamvelo");
+    EXPECT_EQ(fs::path(userConfigFolder(config)), fs::path("/home/li/.config/Tamvelo"));
+#ifndef _WIN32
     config.xdgConfigHome = "/cfg";
-    EXPECT_EQ(userConfigFolder(config), "/cfg/Tamvelo");
+    EXPECT_EQ(fs::path(userConfigFolder(config)), fs::path("/cfg/Tamvelo"));
+#endif
 }
 
 // ---- the rule on the disk ----
@@ -146,7 +154,7 @@ class FolderOnDisk : public TempTree {
     LedgerPlace place(std::optional<std::string> data = std::nullopt) {
         return placeLedger(*files, program.string(), data, env);
     }
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     fs::path program;
     UserEnvironment env;
 };
@@ -255,7 +263,7 @@ class LedgerMove : public TempTree {
 };
 
 TEST_F(LedgerMove, CopiesEveryFileChecksThemAndWritesOnlyToTheNewFolder) {
-    auto session = openSession(store::posixFileAccess());
+    auto session = openSession(store::systemFileAccess());
     const Session::MoveOutcome out = session->moveLedgerNow(to.string());
     ASSERT_TRUE(out.ok()) << copyFailureText(out.copy);
     EXPECT_EQ(snapshot(to), before);
@@ -331,7 +339,7 @@ TEST_F(LedgerMove, AFaultAtEveryStepLeavesTheOldLedgerWholeAndInUse) {
 TEST_F(LedgerMove, ANameTakenInTheNewFolderStopsTheMoveBeforeItsFirstCopy) {
     fs::create_directories(to);
     writeFile(to / "pz.ini", "their settings");
-    auto session = openSession(store::posixFileAccess());
+    auto session = openSession(store::systemFileAccess());
     const Session::MoveOutcome out = session->moveLedgerNow(to.string());
     EXPECT_EQ(out.copy.result, CopyOutcome::Result::TargetTaken);
     EXPECT_EQ(out.copy.file, (to / "pz.ini").string());
@@ -373,7 +381,7 @@ TEST_F(LedgerMove, UsingAFolderThatHoldsALedgerOpensThatOneAndLeavesThisOne) {
     fs::create_directories(to);
     ASSERT_TRUE(ledgertest::writeLedgerFile((to / "Database.edb").string(), {anEntry("x", 9)}));
     writeFile(to / "pz.ini", "[\xd7\xdc]\n1=1\n[\xc0\xe0]\n1=\xb9\xa4\xd7\xca\xca\xd5\xc8\xeb\n");
-    auto session = openSession(store::posixFileAccess());
+    auto session = openSession(store::systemFileAccess());
     EXPECT_EQ(session->useFolder(to.string()), 0);
     EXPECT_EQ(entryCount(*session), 1u);
     EXPECT_EQ(session->categoryBoxList().size(), 1);

@@ -4,8 +4,6 @@
 // with a fresh Database.edb, entries told apart by their item text, and a read of every live
 // entry.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_schema.h"
 #include "store/record_store.h"
+#include "tests/portable.h"
 
 namespace ledger_test {
 
@@ -27,7 +26,7 @@ class LedgerDir {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ledger_proc_XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
-        dir_ = ::mkdtemp(buf.data());
+        dir_ = test_portable::mkdtemp(buf.data());
         std::ofstream out(path(), std::ios::binary);
         std::string bytes = ledger::emptyLedgerDatabase();
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

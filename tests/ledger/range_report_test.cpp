@@ -18,6 +18,7 @@
 #include "ledger/index/entry_index.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -116,8 +117,10 @@ class RangeReportTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         if (GetParam()) report_.setEntrySource(&index_);
-        char dir[] = "/tmp/range_report_testXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dirName =
+            (std::filesystem::temp_directory_path() / "range_report_testXXXXXX").string();
+        char* dir = dirName.data();
+        ASSERT_NE(test_portable::mkdtemp(dir), nullptr);
         dir_ = dir;
         path_ = dir_ + "/Database.edb";
     }

@@ -5,8 +5,12 @@
 #include "ledger/recurring/recurring_rules.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/portable.h"
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +64,7 @@ class RecurringRulesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "recurring_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         writeAll(dir / "Database.edb", emptyLedgerDatabase());
     }
@@ -83,7 +87,7 @@ class RecurringRulesTest : public ::testing::Test {
     }
 
     fs::path dir;
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
 };
 
 // Saving, changing, settling and removing rules rewrites the rules' section alone: the comment,
@@ -313,6 +317,9 @@ TEST_F(RecurringRulesTest, TwoSessionsOfferingTheSameDateAddItOnce) {
 // The same with a real second program: both read the due dates, then settle at the same moment,
 // many rounds. Every due date ends up in the ledger exactly once.
 TEST_F(RecurringRulesTest, TwoProcessesSettlingAtOnceAddEachDateOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: two programs started with fork, paced through a pipe";
+#else
     {
         Session setup(dir.string());
         ASSERT_EQ(setup.openLedger(), 0);
@@ -382,6 +389,7 @@ TEST_F(RecurringRulesTest, TwoProcessesSettlingAtOnceAddEachDateOnce) {
     EXPECT_EQ(total, expected);
     EXPECT_EQ(fromParent + fromChild, expected);
     (void)today;
+#endif
 }
 
 }  // namespace

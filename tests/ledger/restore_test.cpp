@@ -3,9 +3,11 @@
 // and a kill at any step leaves the old ledger or the restored one, never a part of either.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "ledger/session/session_restore.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "tests/ledger/session_parts.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 
 namespace {
@@ -44,7 +47,7 @@ class Restore : public ::testing::Test {
   protected:
     Restore() {
         std::string tmpl = (fs::temp_directory_path() / "restore_XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = test_portable::mkdtemp(tmpl.data());
         writeAll(dir / "Database.edb", ledger::emptyLedgerDatabase());
         writeAll(dir / "pz.ini", oldSettings);
         {
@@ -59,7 +62,10 @@ class Restore : public ::testing::Test {
         backedUp = readAll(dir / "backup" / "Database-20261211.edb");
         current = readAll(dir / "Database.edb");
     }
-    ~Restore() override { fs::remove_all(dir); }
+    ~Restore() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 
     ledger::BackupInfo todays(ledger::Session& s) {
         std::vector<ledger::BackupInfo> list;
@@ -82,6 +88,10 @@ class Restore : public ::testing::Test {
 };
 
 TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx); "
+                        "docs/windows.md says how to check it on Windows";
+    }
     ledger::Session s(dir.string());
     ASSERT_EQ(s.openLedger(), 0);
     ASSERT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
@@ -120,6 +130,10 @@ TEST_F(Restore, PutsTheBackupInPlaceKeepsTheReplacedFilesAndReopensTheStore) {
 // What the session derived from the replaced ledger goes with it: the entries in memory, the
 // learned items and the undo steps all describe the restored one afterwards.
 TEST_F(Restore, TheSessionForgetsWhatItDerivedFromTheReplacedLedger) {
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx); "
+                        "docs/windows.md says how to check it on Windows";
+    }
     ledger::Session s(dir.string());
     ASSERT_EQ(s.openLedger(), 0);
     ASSERT_TRUE(s.learnedItems().rebuild(s.entrySource()));
@@ -140,6 +154,11 @@ TEST_F(Restore, TheSessionForgetsWhatItDerivedFromTheReplacedLedger) {
 }
 
 TEST_F(Restore, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
+#ifdef _WIN32
+    // Without fork the other program is a second session in this process, on opens of its own.
+    auto other = std::make_unique<ledger::Session>(dir.string());
+    ASSERT_EQ(other->openLedger(), 0);
+#else
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(done), 0);
@@ -156,6 +175,7 @@ TEST_F(Restore, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
+#endif
 
     ledger::Session s(dir.string());
     ASSERT_EQ(s.openLedger(), 0);
@@ -167,10 +187,18 @@ TEST_F(Restore, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     EXPECT_TRUE(s.holdsLedger());
     EXPECT_EQ(ledger::SessionParts::store(s).recordCount(), 3);
 
+#ifdef _WIN32
+    other.reset();
+#else
     (void)!::write(done[1], "x", 1);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx); "
+                        "docs/windows.md says how to check it on Windows";
+    }
     // Once the other program has ended, the same restore goes through.
     out = ledger::restoreBackup(s, todays(s), kNow);
     EXPECT_EQ(out.result, Result::Restored);
@@ -191,6 +219,10 @@ TEST_F(Restore, ABackupThatIsNoWholeLedgerIsRefusedAndNothingChanges) {
 }
 
 TEST_F(Restore, AKillAtEveryStepLeavesTheOldLedgerOrTheRestoredOneWithTheOldKept) {
+    if (test_portable::underWine()) {
+        GTEST_SKIP() << "Wine cannot replace a file that is open (no FileRenameInfoEx); "
+                        "docs/windows.md says how to check it on Windows";
+    }
     const fs::path kept = dir / "backup" / "Database-20261211-143507-before-restore.edb";
     const fs::path keptSettings = dir / "backup" / "pz-20261211-143507-before-restore.ini";
     int cuts = 0;

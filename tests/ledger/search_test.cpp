@@ -12,6 +12,7 @@
 #include "ledger/entries/gbk.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -213,8 +214,9 @@ TEST_F(SearchTest, ABrokenWalkSaysSoAndKeepsWhatItFound) {
 }
 
 TEST_F(SearchTest, SearchesTheStoreThroughItsWalkSkippingDeletedRecords) {
-    char dir[] = "/tmp/search_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dirName = (std::filesystem::temp_directory_path() / "search_test_XXXXXX").string();
+    char* dir = dirName.data();
+    ASSERT_NE(test_portable::mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/Database.edb";
     // Serials from 49 in this order; the record at position 3 (serial 52) is marked deleted.
     ASSERT_TRUE(ledgertest::writeLedgerFile(path, source.entries, {3}));

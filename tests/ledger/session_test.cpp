@@ -19,6 +19,7 @@
 #include "ledger/index/entry_index.h"
 #include "ledger/settings/settings_file.h"
 #include "tests/ledger/day_page_fixture.h"
+#include "tests/portable.h"
 
 namespace ledger {
 namespace {
@@ -34,14 +35,15 @@ class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "session_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
@@ -86,11 +88,13 @@ TEST_F(SessionTest, OnlyAMissingDatabaseIsWrittenAndAnyOtherIsLeftAsItWas) {
         // No temporary file is left, and the settings file waits for the first category.
         EXPECT_EQ(filesInDir(), std::vector<std::string>{"Database.edb"});
     }
+#ifndef _WIN32  // Windows keeps no permission bits
     struct stat st {};
     fs::remove(dir / "Database.edb");
     { Session(dir.string()).openLedger(); }
     ASSERT_EQ(::stat((dir / "Database.edb").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+#endif
 }
 
 // A relative run directory is taken from where the program was started, and both files lie in

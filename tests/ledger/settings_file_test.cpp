@@ -1,9 +1,13 @@
 #include "ledger/settings/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/portable.h"
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -30,7 +34,7 @@ class SettingsFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("settings_file_test_" + std::to_string(::getpid()) + "_" +
+               ("settings_file_test_" + std::to_string(test_portable::processId()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -52,12 +56,13 @@ class SettingsFileTest : public ::testing::Test {
     // Names of everything in the test directory, to see that no temporary file is left.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    store::FileAccess& files_ = *store::posixFileAccess();
+    store::FileAccess& files_ = *store::systemFileAccess();
     fs::path dir_;
     std::string path_;
 };
@@ -283,6 +288,7 @@ TEST_F(SettingsFileTest, FailedWritesLeaveTheOldFile) {
     EXPECT_EQ(readProfileString(files_, path_, "s", "k"), "old");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
 
+#ifndef _WIN32  // no file size limit to stand in for a full disk
     // A write that runs out of room (a file size limit stands in for a full disk) leaves the
     // old file whole and no temporary file behind.
     const std::string big(4096, 'x');
@@ -298,18 +304,26 @@ TEST_F(SettingsFileTest, FailedWritesLeaveTheOldFile) {
     EXPECT_FALSE(wrote);
     EXPECT_EQ(get(path_), "[s]\r\nk=old\r\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"adir", "pz.ini"}));
+#endif
 }
 
 TEST_F(SettingsFileTest, ReplacingKeepsTheFilePermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: POSIX permission bits";
+#else
     put(path_, "[s]\r\nk=v\r\n");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(writeProfileString(files_, path_, "s", "k", "w"));
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(), std::vector<std::string>{"pz.ini"});
+#endif
 }
 
 TEST_F(SettingsFileTest, ALinkedFileIsReplacedWhereTheLinkPoints) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: symbolic links";
+#else
     const std::string target = (dir_ / "real.ini").string();
     put(target, "[s]\r\nk=v\r\n");
     fs::create_symlink("real.ini", path_);
@@ -317,6 +331,7 @@ TEST_F(SettingsFileTest, ALinkedFileIsReplacedWhereTheLinkPoints) {
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_EQ(get(target), "[s]\r\nk=w\r\n");
     EXPECT_EQ(readProfileString(files_, path_, "s", "k"), "w");
+#endif
 }
 
 // A write killed at any step, or failing at any step, through the fault layer: the file reads

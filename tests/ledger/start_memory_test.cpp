@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/portable.h"
+
 namespace ledger {
 namespace {
 
@@ -16,7 +18,7 @@ class StartMemoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("start_memory_test_" + std::to_string(::getpid()) + "_" +
+               ("start_memory_test_" + std::to_string(test_portable::processId()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         config_ = (dir_ / "config" / "Tamvelo").string();
@@ -29,7 +31,7 @@ class StartMemoryTest : public ::testing::Test {
 
     fs::path dir_;
     std::string config_;
-    std::shared_ptr<store::FileAccess> files_ = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files_ = store::systemFileAccess();
 };
 
 // What one run keeps is what the next reads, in a folder made for it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ledger/entries/gbk.h"
+#include "tests/portable.h"
 
 namespace ledger {
 namespace {
@@ -21,7 +22,7 @@ class StarterCategoriesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("starter_categories_test_" + std::to_string(::getpid()) + "_" +
+               ("starter_categories_test_" + std::to_string(test_portable::processId()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

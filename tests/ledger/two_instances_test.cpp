@@ -4,8 +4,10 @@
 // was added, and did not delete, is there exactly once, and neither side saw a lock failure.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger/entries/entry.h"
@@ -148,7 +151,23 @@ SideResult runSide(const std::string& path, int side, int ms, unsigned seed) {
 
 TEST(TwoInstances, AddWalkAndDeleteAtOnceLoseAndDoubleNothing) {
     LedgerDir dir;
+#ifdef _WIN32
+    const int kMs = 6000;  // Wine runs the sides at half the pace, and they must still meet often
+#else
     const int kMs = 3000;
+#endif
+    SideResult results[2];
+#ifdef _WIN32
+    // Without fork the two sides are two threads, each with its own open of the file: the locks
+    // belong to the open, so two opens in one process keep each other out as two programs do.
+    std::thread sides[2];
+    for (int side = 0; side < 2; ++side) {
+        sides[side] = std::thread([&, side] {
+            results[side] = parse(serialize(runSide(dir.path(), side + 1, kMs, 77u + side)));
+        });
+    }
+    for (auto& t : sides) t.join();
+#else
     pid_t pids[2];
     int fds[2][2];
     for (int side = 0; side < 2; ++side) {
@@ -163,7 +182,6 @@ TEST(TwoInstances, AddWalkAndDeleteAtOnceLoseAndDoubleNothing) {
         }
         ::close(fds[side][1]);
     }
-    SideResult results[2];
     for (int side = 0; side < 2; ++side) {
         std::string text;
         char buf[65536];
@@ -175,6 +193,7 @@ TEST(TwoInstances, AddWalkAndDeleteAtOnceLoseAndDoubleNothing) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         results[side] = parse(text);
     }
+#endif
 
     RecordStore db;
     ASSERT_TRUE(db.open(dir.path()));

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "store/record_store.h"
 #include "tests/ledger/day_page_fixture.h"
 #include "tests/ledger/session_parts.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 
 namespace ledger::testing {
@@ -47,7 +46,7 @@ inline std::vector<Held> ledgerHolds(const std::string& path) {
 inline std::vector<BinEntry> binHolds(const std::string& path) {
     std::vector<BinEntry> out;
     if (!std::filesystem::exists(path)) return out;
-    RecycleBin bin(store::posixFileAccess(), path);
+    RecycleBin bin(store::systemFileAccess(), path);
     EXPECT_EQ(bin.list(out), store::Status::Ok);
     return out;
 }
@@ -65,12 +64,7 @@ inline std::string fileBytes(const std::string& path) {
 
 // Runs `work` in a child process, as another instance of the program would, and waits for it.
 inline void inOtherProcess(const std::function<bool()>& work) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) ::_exit(work() ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(test_portable::runAsOtherInstance(work));
 }
 
 // A fake window that answers its questions in turn (Yes once they run out) and keeps them.
@@ -92,7 +86,7 @@ class UndoSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "undo_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(test_portable::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         startSession();
     }

@@ -2,9 +2,11 @@
 // none makes the store touch memory it does not own or take memory the file cannot justify.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +99,8 @@ TEST(BadFiles, RefusedWithTheirCodeAndLeftAsTheyWere) {
         for (bool readOnly : {false, true}) {
             SCOPED_TRACE(readOnly ? "read-only" : "writable");
             writeBytes(path, c.bytes);
-            RecordStore db(readOnly ? std::make_shared<ReadOnlyFiles>() : store::posixFileAccess());
+            RecordStore db(readOnly ? std::make_shared<ReadOnlyFiles>()
+                                    : store::systemFileAccess());
             EXPECT_FALSE(db.open(path));
             EXPECT_EQ(RecordStore::lastError(), c.code);
             EXPECT_FALSE(db.isOpen());
@@ -156,6 +159,7 @@ TEST(OddButValidFiles, FieldFarBeyondItsRecord) {
     EXPECT_EQ(visits, 1);
 }
 
+#ifndef _WIN32
 // Runs `body` in a child limited to 512 MB of address space; the child's exit code is 0 when the
 // body returned true. A store that took memory in proportion to a descriptor's claims rather than
 // to the file would end by bad_alloc instead.
@@ -175,6 +179,7 @@ bool withinHalfAGigabyte(const std::function<bool()>& body) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SKIP_UNDER_ASAN() GTEST_SKIP() << "the address sanitizer reserves more than the limit"
@@ -183,6 +188,9 @@ bool withinHalfAGigabyte(const std::function<bool()>& body) {
 #endif
 
 TEST(OddButValidFiles, HugeClaimsCostNoMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: needs fork and setrlimit";
+#else
     SKIP_UNDER_ASAN();
     ScratchDir dir;
     const std::string path = dir.path("huge.edb");
@@ -204,6 +212,7 @@ TEST(OddButValidFiles, HugeClaimsCostNoMemory) {
         StoreValue t = db.readField(2);
         return t.text.empty() && RecordStore::lastError() == -46;
     }));
+#endif
 }
 
 // Reals a file may hold that no integer can: NaN and values beyond the range. The batch read's

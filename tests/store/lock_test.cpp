@@ -25,7 +25,7 @@ class Locks : public ::testing::Test {
         writeBytes(path, databaseHeader(smallFields(), kSmallLength, 0, 1));
         ASSERT_TRUE(db.open(path));
         ASSERT_TRUE(db.appendRecord({StoreValue::ofInt(5), StoreValue::ofText("x")}));
-        ASSERT_EQ(posixFileAccess()->open(path, true, other), Status::Ok);
+        ASSERT_EQ(systemFileAccess()->open(path, true, other), Status::Ok);
     }
     ScratchDir dir;
     std::string path;

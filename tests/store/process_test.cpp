@@ -2,9 +2,15 @@
 // purges; and two processes appending at once.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <random>
@@ -13,6 +19,10 @@
 
 #include "store/record_store.h"
 #include "test_files.h"
+
+#ifdef _WIN32
+TEST(StoreProcesses, LinuxOnly) { GTEST_SKIP() << "Linux only: fork and kill"; }
+#else
 
 using namespace store;
 using namespace store_test;
@@ -169,3 +179,5 @@ TEST(Processes, TwoAppendingAtOnceCountEveryAppendOnce) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -444,15 +444,23 @@ TEST(ClosedStore, OperationsReportNoOpenStore) {
 
 using ReadFieldDeathTest = LedgerStore;
 
+// The program ends with exit(-1): the status is 255 on Linux, which keeps only the low byte, and
+// -1 on Windows, which keeps all 32 bits.
+#ifdef _WIN32
+constexpr int kMisuseExit = -1;
+#else
+constexpr int kMisuseExit = 255;
+#endif
+
 TEST_F(ReadFieldDeathTest, MisusesStopTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RecordStore closed;
-    EXPECT_EXIT(closed.readField(1), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(closed.readField(1), ::testing::ExitedWithCode(kMisuseExit),
                 "\xce\xb4\xd6\xb8\xb6\xa8\xb5\xb1\xc7\xb0");  // 未指定当前...
     openWith(1);
-    EXPECT_EXIT(db.readField(10), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(db.readField(10), ::testing::ExitedWithCode(kMisuseExit),
                 "\xd6\xb8\xb6\xa8\xd7\xd6\xb6\xce\xb2\xbb\xb4\xe6\xd4\xda");  // 指定字段不存在
-    EXPECT_EXIT(db.readField(0), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(db.readField(0), ::testing::ExitedWithCode(kMisuseExit), "");
 }
 
 TEST(ErrorTexts, EveryCodeHasItsText) {

@@ -3,7 +3,9 @@
 // records present do not need.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -43,6 +45,7 @@ TEST(SerialLimit, TheLastSerialIsGivenOnceAndTheFileStillOpens) {
 
 namespace {
 
+#ifndef _WIN32
 // Opens and walks `path` within a 512 MB address space; the exit code tells how it went.
 [[noreturn]] void openAndWalkInSmallMemory(const std::string& path) {
     rlimit limit{512u << 20, 512u << 20};
@@ -58,10 +61,14 @@ namespace {
     const bool purged = opened && s.purgeDeleted();
     std::exit(opened && walked && purged && visited == 0 && s.recordCount() == 0 ? 0 : 1);
 }
+#endif
 
 // A record length of 2 GB is valid; a file of no records needs no buffer of that size, so it
 // opens and walks within a modest address space.
 TEST(RecordLengthLimit, AnEmptyFileOfHugeRecordsOpensAndWalksWithoutTheirBuffer) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: needs setrlimit";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
@@ -69,6 +76,7 @@ TEST(RecordLengthLimit, AnEmptyFileOfHugeRecordsOpensAndWalksWithoutTheirBuffer)
     const std::string path = dir.path("huge.edb");
     writeBytes(path, databaseHeader(smallFields(), INT32_MAX, 0, 1));
     EXPECT_EXIT(openAndWalkInSmallMemory(path), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ class SharedLocks : public ::testing::Test {
     void SetUp() override {
         path = dir.path("t.edb");
         writeBytes(path, databaseHeader(smallFields(), kSmallLength, 0, 1));
-        for (auto* f : {&a, &b, &c}) ASSERT_EQ(posixFileAccess()->open(path, true, *f), Status::Ok);
+        for (auto* f : {&a, &b, &c})
+            ASSERT_EQ(systemFileAccess()->open(path, true, *f), Status::Ok);
     }
     static constexpr int64_t kAt = format::kInstanceLockOffset;
     static constexpr int64_t kLen = format::kInstanceLockLength;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/store_value.h"
+#include "tests/portable.h"
 
 namespace store_test {
 
@@ -25,7 +26,7 @@ class ScratchDir {
         std::string tmpl = (std::filesystem::temp_directory_path() / "store_test_XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
-        dir_ = ::mkdtemp(buf.data());
+        dir_ = test_portable::mkdtemp(buf.data());
     }
     ~ScratchDir() {
         std::error_code ec;

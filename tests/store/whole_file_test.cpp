@@ -7,11 +7,13 @@
 #include "store/whole_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -51,7 +53,7 @@ class Layer {
 
 class DiskLayer : public Layer {
   public:
-    std::shared_ptr<FileAccess> files() override { return posixFileAccess(); }
+    std::shared_ptr<FileAccess> files() override { return systemFileAccess(); }
     fs::path dir() const override { return fs::path(scratch_.path("x")).parent_path(); }
     void put(const std::string& name, const std::string& bytes) override {
         writeBytes(at(name).string(), bytes);
@@ -62,7 +64,8 @@ class DiskLayer : public Layer {
     }
     std::vector<std::string> names() const override {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir())) out.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir()))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -89,7 +92,8 @@ class MemoryLayer : public Layer {
     std::vector<std::string> names() const override {
         std::vector<fs::path> files;
         mem_->listFiles(dir(), files);
-        std::vector<std::string> out(files.begin(), files.end());
+        std::vector<std::string> out;
+        for (const fs::path& f : files) out.push_back(f.string());
         PathInfo info;
         for (const char* folder : {"sub", "adir"}) {
             if (mem_->stat(at(folder), info) == Status::Ok && info.kind == PathKind::Folder)
@@ -251,6 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Layers, WholeFiles, ::testing::ValuesIn(kLayers),
 // and links to them, are refused at once. The reads run in a child that an alarm ends, so a read
 // that waits fails the test instead of hanging it.
 TEST(WholeFilesOnDisk, SpecialFilesAreRefusedWithoutWaiting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: FIFOs, /dev files and fork";
+#else
     ScratchDir dir;
     const std::string fifo = dir.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -266,8 +273,9 @@ TEST(WholeFilesOnDisk, SpecialFilesAreRefusedWithoutWaiting) {
         for (size_t i = 0; i < paths.size(); ++i) {
             std::string out;
             std::unique_ptr<File> file;
-            if (readWholeFile(*posixFileAccess(), paths[i], 1 << 20, out) != Status::BadPath ||
-                !out.empty() || posixFileAccess()->open(paths[i], false, file) != Status::BadPath) {
+            if (readWholeFile(*systemFileAccess(), paths[i], 1 << 20, out) != Status::BadPath ||
+                !out.empty() ||
+                systemFileAccess()->open(paths[i], false, file) != Status::BadPath) {
                 code = static_cast<int>(i) + 1;
             }
         }
@@ -280,13 +288,17 @@ TEST(WholeFilesOnDisk, SpecialFilesAreRefusedWithoutWaiting) {
         << "refused as it should not be: "
         << (WEXITSTATUS(status) > 0 ? paths[WEXITSTATUS(status) - 1] : std::string());
     PathInfo info;
-    EXPECT_EQ(posixFileAccess()->stat(fifo, info), Status::Ok);
+    EXPECT_EQ(systemFileAccess()->stat(fifo, info), Status::Ok);
     EXPECT_EQ(info.kind, PathKind::Other);
+#endif
 }
 
 TEST(WholeFilesOnDisk, ReplaceFollowsLinksKeepsPermissionsAndSparesReadOnlyFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: symbolic links and POSIX permission bits";
+#else
     ScratchDir dir;
-    auto files = posixFileAccess();
+    auto files = systemFileAccess();
     // A link to a file: the file it points to is replaced, the link stays a link.
     writeBytes(dir.path("real"), "old");
     fs::create_symlink("real", dir.path("link"));
@@ -316,11 +328,15 @@ TEST(WholeFilesOnDisk, ReplaceFollowsLinksKeepsPermissionsAndSparesReadOnlyFiles
     std::vector<fs::path> names;
     ASSERT_EQ(files->listFiles(fs::path(dir.path("real")).parent_path(), names), Status::Ok);
     EXPECT_EQ(names, (std::vector<fs::path>{"link", "real"}));  // the dangling link is no file
+#endif
 }
 
 // A disk that refuses the write (a file size limit stands in for a full one): the old file stays
 // whole, and no temporary file is left, for a replace and for a create alike.
 TEST(WholeFilesOnDisk, ARefusedWriteLeavesTheOldFileAndNoTemporary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: a file size limit (setrlimit) stands in for a full disk";
+#else
     ScratchDir dir;
     writeBytes(dir.path("f"), "old");
     const std::string big(4096, 'x');
@@ -330,17 +346,18 @@ TEST(WholeFilesOnDisk, ARefusedWriteLeavesTheOldFileAndNoTemporary) {
     struct rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Status replaced = replaceWholeFile(*posixFileAccess(), dir.path("f"), big);
-    Status created = createWholeFile(*posixFileAccess(), dir.path("g"), big);
+    Status replaced = replaceWholeFile(*systemFileAccess(), dir.path("f"), big);
+    Status created = createWholeFile(*systemFileAccess(), dir.path("g"), big);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(replaced, Status::DiskFull);
     EXPECT_EQ(created, Status::DiskFull);
     EXPECT_EQ(readBytes(dir.path("f")), "old");
     std::vector<fs::path> names;
-    ASSERT_EQ(posixFileAccess()->listFiles(fs::path(dir.path("f")).parent_path(), names),
+    ASSERT_EQ(systemFileAccess()->listFiles(fs::path(dir.path("f")).parent_path(), names),
               Status::Ok);
     EXPECT_EQ(names, std::vector<fs::path>{"f"});
+#endif
 }
 
 // ---- every cut point, through the fault layer ----

@@ -1,6 +1,5 @@
 #include "ui/statistics_page_widget.h"
 
-#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +8,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <cmath>
+#include <numbers>
 
 #include "ledger/settings/settings_file.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/bar_chart.h"
+#include "ui/donut_chart.h"
 #include "ui/lunar_date_box.h"
 #include "ui/search_window.h"
 
@@ -71,9 +74,9 @@ TEST_F(StatisticsPage, QuickChoicesFillBothTablesCellByCell) {
               (std::vector<std::vector<std::string>>{
                   {"2024年3月", "7160.00", "1570.80", "5589.20", "5589.20"}}));
     // The charts are read out with their figures.
-    EXPECT_EQ(u8(find<QChartView>("图表_类别")->accessibleDescription()),
+    EXPECT_EQ(u8(find<QWidget>("图表_类别")->accessibleDescription()),
               "开支按类别：家庭添置开支 1498.00元，占95.4%；生活开支 72.80元，占4.6%");
-    EXPECT_EQ(u8(find<QChartView>("图表_月份")->accessibleDescription()),
+    EXPECT_EQ(u8(find<QWidget>("图表_月份")->accessibleDescription()),
               "每月收入与开支：2024年3月 收入 7160.00元 开支 1570.80元");
 
     clickButton("按钮_今年");
@@ -87,7 +90,7 @@ TEST_F(StatisticsPage, QuickChoicesFillBothTablesCellByCell) {
         (std::vector<std::vector<std::string>>{{"开支", "其它开支", "1", "400.00", "100.0%"}}));
     clickButton("按钮_去年");
     EXPECT_EQ(table("超级列表框_类别")->model()->rowCount(), 0);
-    EXPECT_EQ(u8(find<QChartView>("图表_类别")->accessibleDescription()), "所选范围内没有开支");
+    EXPECT_EQ(u8(find<QWidget>("图表_类别")->accessibleDescription()), "所选范围内没有开支");
     clickButton("按钮_全部");
     EXPECT_EQ(cells(table("超级列表框_月份")->model()).size(), 2u);  // February and March
 }
@@ -125,6 +128,51 @@ TEST_F(StatisticsPage, AClickedRowListsItsEntriesAndADoubleClickOpensTheDay) {
     showTab(1);
     clickRow("超级列表框_月份", 0);
     EXPECT_EQ(table("超级列表框_记录")->model()->rowCount(), 9);
+    EXPECT_EQ(u8(labelText("标签_记录")), "2024年3月：9 条记录（双击打开）");
+}
+
+// A click on a slice of the donut or on a month's bars lists the entries it stands for, as a
+// click on the table's row does; a click in the hole or beside the bars lists nothing.
+TEST_F(StatisticsPage, AClickOnASliceOrOnAMonthsBarsListsItsEntries) {
+    auto* donut = find<DonutChart>("图表_类别");
+    const QRectF ring = donut->ringArea();
+    // A point halfway through the ring, `degrees` clockwise from twelve o'clock.
+    auto onRing = [&](double degrees, double across = 0.5) {
+        const double inner = ring.width() * 0.45 / 2, outer = ring.width() / 2;
+        const double r = inner + (outer - inner) * across;
+        const double a = degrees * std::numbers::pi / 180;
+        return QPointF(ring.center().x() + r * std::sin(a), ring.center().y() - r * std::cos(a))
+            .toPoint();
+    };
+    // 家庭添置开支 takes the first 95.4% of the turn, 生活开支 the rest up to twelve o'clock.
+    QTest::mouseClick(donut, Qt::LeftButton, {}, onRing(180));
+    settle();
+    EXPECT_EQ(u8(labelText("标签_记录")), "开支·家庭添置开支：2 条记录（双击打开）");
+    QTest::mouseClick(donut, Qt::LeftButton, {}, onRing(355, 0.9));
+    settle();
+    EXPECT_EQ(u8(labelText("标签_记录")), "开支·生活开支：3 条记录（双击打开）");
+    EXPECT_EQ(table("超级列表框_记录")->model()->rowCount(), 3);
+    QTest::mouseClick(donut, Qt::LeftButton, {}, ring.center().toPoint());
+    settle();
+    EXPECT_EQ(u8(labelText("标签_记录")), "开支·生活开支：3 条记录（双击打开）");
+
+    showTab(1);
+    clickButton("按钮_今年");
+    auto* bars = find<BarChart>("图表_月份");
+    ASSERT_EQ(bars->groups().size(), 12u);
+    const QRectF plot = bars->plotArea();
+    const double column = plot.width() / 12;
+    auto inMonth = [&](int month) {
+        return QPointF(plot.left() + column * (month - 0.5), plot.bottom() - 2).toPoint();
+    };
+    QTest::mouseClick(bars, Qt::LeftButton, {}, inMonth(2));
+    settle();
+    EXPECT_EQ(u8(labelText("标签_记录")), "2024年2月：1 条记录（双击打开）");
+    QTest::mouseClick(bars, Qt::LeftButton, {}, inMonth(3));
+    settle();
+    EXPECT_EQ(u8(labelText("标签_记录")), "2024年3月：9 条记录（双击打开）");
+    QTest::mouseClick(bars, Qt::LeftButton, {}, QPoint(2, 2));  // the title's corner
+    settle();
     EXPECT_EQ(u8(labelText("标签_记录")), "2024年3月：9 条记录（双击打开）");
 }
 
