@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::installQtTranslations(app);
     store::setFatalHandler(&ui::fatalStop);
-    const std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    const std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     const ledger::LedgerPlace place = ledger::placeLedger(
         *files, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
         app::dataOption(argc, argv), ledger::processEnvironment());

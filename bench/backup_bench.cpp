@@ -81,7 +81,7 @@ void BM_DailyBackup(benchmark::State& state) {
     Fixture& f = fixture();
     store::RecordStore s;
     ledger::openLedger(s, f.database);
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;

@@ -39,7 +39,7 @@ void BM_ReadOneKey(benchmark::State& state) {
     std::string key = std::to_string(n);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ledger::readProfileString(*store::posixFileAccess(), path, "\xc0\xe0", key));
+            ledger::readProfileString(*store::systemFileAccess(), path, "\xc0\xe0", key));
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadOneKey)->Arg(10)->Arg(50)->Arg(200);

@@ -71,7 +71,7 @@ class NineFieldLedger {
 
 void BM_ConvertNineFieldLedger(benchmark::State& state) {
     const NineFieldLedger ledger(static_cast<int>(state.range(0)));
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = ledger.freshCopy();

@@ -264,7 +264,7 @@ void BM_ImportXlsxBill10kPlan(benchmark::State& state) {
     const std::string ledgerPath = freshLedger();
     store::RecordStore s;
     if (!s.open(ledgerPath)) state.SkipWithError("open failed");
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     for (auto _ : state) {
         exchange::ParsedFile parsed;
         exchange::ImportPlan plan;

@@ -53,7 +53,7 @@ void addOneEntry(benchmark::State& state, std::shared_ptr<store::FileAccess> fil
     std::filesystem::remove_all(dir);
 }
 
-void BM_AddFlushed(benchmark::State& state) { addOneEntry(state, store::posixFileAccess()); }
+void BM_AddFlushed(benchmark::State& state) { addOneEntry(state, store::systemFileAccess()); }
 void BM_AddUnflushed(benchmark::State& state) { addOneEntry(state, bench::unflushed()); }
 
 BENCHMARK(BM_AddFlushed)->Unit(benchmark::kMicrosecond);

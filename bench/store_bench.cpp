@@ -139,7 +139,7 @@ void BM_CarriedSave(benchmark::State& state) {
     std::string path = scratch("save.edb");
     std::filesystem::copy_file(ledgerOf(1000), path,
                                std::filesystem::copy_options::overwrite_existing);
-    RecordStore db(flushed ? store::posixFileAccess() : bench::unflushed());
+    RecordStore db(flushed ? store::systemFileAccess() : bench::unflushed());
     db.open(path);
     const int fields[] = {kKind};
     store::ReadMark mark;

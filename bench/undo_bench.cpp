@@ -48,7 +48,7 @@ struct Ledger {
         const std::string path = dir / "Database.edb";
         std::ofstream(path, std::ios::binary) << ledgertest::ledgerFileBytes(all);
         store.open(path);
-        bin = std::make_unique<ledger::RecycleBin>(store::posixFileAccess(),
+        bin = std::make_unique<ledger::RecycleBin>(store::systemFileAccess(),
                                                    dir / ledger::kRecycleFile);
         categories.settingsPath = dir / "pz.ini";
         writer = std::make_unique<ledger::EntryWriter>(store, bin.get(), feed);

@@ -21,7 +21,7 @@ constexpr int kMaxCopyNames = 1000;
 std::string localStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
+    localTime(now, tm);
     char b[32];
     std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
     return b;

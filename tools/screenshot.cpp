@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
         QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString();
     sample::writeCategories(settings, sample::weekCategories());
     // Two budgets for the statistics page: one kept, one gone past.
-    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("生活开支"), 300);
-    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
-    ledger::writeBudget(*store::posixFileAccess(), settings, sample::gbk("总预算"), 2500);
+    ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("生活开支"), 300);
+    ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
+    ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("总预算"), 2500);
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
     bool firstShown = false;
     {
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     QString why;
     bool printed = ui::writeReportPdf(w.findChild<ui::StatisticsPageWidget*>()->printedDocument(),
                                       QFile::encodeName(pdf).toStdString(),
-                                      *store::posixFileAccess(), pages, why);
+                                      *store::systemFileAccess(), pages, why);
     printed = printed && QProcess::execute(QStringLiteral("pdftoppm"),
                                            {QStringLiteral("-png"), QStringLiteral("-r"),
                                             QStringLiteral("60"), QStringLiteral("-singlefile"),

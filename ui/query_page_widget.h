@@ -69,7 +69,7 @@ class QueryPageWidget : public QWidget {
     };
     std::optional<Queried> queried_;
     std::function<std::string()> folder_;
-    std::shared_ptr<store::FileAccess> platformFiles_ = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> platformFiles_ = store::systemFileAccess();
     store::FileAccess* files_ = platformFiles_.get();
     // Set once startup gave the report its full place; from then on it follows the page's size.
     bool fitted_ = false;

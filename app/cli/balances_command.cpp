@@ -33,13 +33,8 @@ int runBalances(store::RecordStore& store, store::FileAccess& files,
 }
 
 ledger::Date today() {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    store::localTime(std::time(nullptr), local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

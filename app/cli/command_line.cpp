@@ -40,16 +40,6 @@ namespace fs = std::filesystem;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-// Paths are UTF-8 strings in the command line; a path object is told so on either system.
-fs::path pathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 int fail(const std::string& utf8) {
     writeErr(utf8 + "\n");
     return kFailed;
@@ -160,7 +150,7 @@ struct Paths {
 
 // The command's file access: the system's, the one every program file goes through.
 const std::shared_ptr<store::FileAccess>& fileAccess() {
-    static const std::shared_ptr<store::FileAccess> access = store::posixFileAccess();
+    static const std::shared_ptr<store::FileAccess> access = store::systemFileAccess();
     return access;
 }
 
@@ -168,8 +158,9 @@ store::FileAccess& files() { return *fileAccess(); }
 
 store::PathKind kindOf(const std::string& path) {
     store::PathInfo info;
-    return files().stat(pathOf(path), info) == store::Status::Ok ? info.kind
-                                                                 : store::PathKind::Missing;
+    return files().stat(store::pathFromUtf8(path), info) == store::Status::Ok
+               ? info.kind
+               : store::PathKind::Missing;
 }
 
 // Names on standard error what the open's repair of `path` changed, with where its copy is.
@@ -270,12 +261,13 @@ int runImport(const ParsedOptions& p, const Paths& paths) {
     // A trial run on a folder without a ledger plans against an empty one and writes nothing.
     exchange::PrivateTempDir scratch;
     std::string ledgerPath = paths.ledger;
-    std::string folder = utf8Of(pathOf(paths.ledger).parent_path());
+    std::string folder = store::utf8FromPath(store::pathFromUtf8(paths.ledger).parent_path());
     if (kindOf(ledgerPath) == store::PathKind::Missing) {
         if (dryRun) {
             if (scratch.path().empty()) return fail("无法创建临时文件夹");
             folder = scratch.path();
-            ledgerPath = utf8Of(pathOf(scratch.path()) / ledger::kLedgerFileName);
+            ledgerPath =
+                store::utf8FromPath(store::pathFromUtf8(scratch.path()) / ledger::kLedgerFileName);
         }
         // As the window's first start: the empty ledger, written whole or not at all, and never
         // over a ledger the window made meanwhile.
@@ -562,10 +554,11 @@ int runCommand(const std::vector<std::string>& args, const Program& program) {
         return fail("找不到文件夹：" + shown);
     }
     std::error_code noCwd;
-    const fs::path folder = fs::absolute(pathOf(place.choice.folder), noCwd).lexically_normal();
+    const fs::path folder =
+        fs::absolute(store::pathFromUtf8(place.choice.folder), noCwd).lexically_normal();
     if (noCwd) return fail("找不到文件夹：" + shown);
-    const Paths paths{utf8Of(folder / ledger::kLedgerFileName),
-                      utf8Of(folder / ledger::kSettingsFileName)};
+    const Paths paths{store::utf8FromPath(folder / ledger::kLedgerFileName),
+                      store::utf8FromPath(folder / ledger::kSettingsFileName)};
     if (p.isSet("summary")) return runSummary(p, paths);
     if (p.isSet("report")) return runReport(p, paths, place.choice.folder, program);
     if (p.isSet("search")) return runSearch(p, paths);

@@ -123,7 +123,7 @@ TEST(SamePaymentTwice, TheCardsRowOfAWalletPaymentIsLeftOut) {
 TEST(UntickedRows, AreOfferedUntickedUntilTickedAgain) {
     LedgerFolder folder({}, kCategories);
     const std::string ini = fileBytes(folder.settingsPath());
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     ASSERT_TRUE(exchange::rememberUntickedRows(*files, folder.settingsPath(), {"T0002"}, {}));
     exchange::PlanContext context;
     context.unticked = exchange::readUntickedRows(*files, folder.settingsPath());
@@ -150,7 +150,7 @@ TEST(UntickedRows, RowsWithoutAnOrderNumberHaveAStableKey) {
 TEST(CategoryRules, AreWrittenInTheirOwnSectionAndLeaveTheRestByteForByte) {
     LedgerFolder folder({}, kCategories);
     const std::string before = fileBytes(folder.settingsPath());
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     const std::string path = folder.settingsPath();
     ASSERT_TRUE(ledger::putCategoryRule(*files, path, {gbk("滴滴"), gbk("交通开支")}));
     ASSERT_TRUE(ledger::putCategoryRule(*files, path, {gbk("妈妈"), gbk("人情开支")}));

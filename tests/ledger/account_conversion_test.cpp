@@ -265,7 +265,7 @@ TEST_F(AccountConversion, AReadOnlyLedgerIsLeftAsItWasAndNamed) {
 }
 
 TEST_F(AccountConversion, WaitsForAStartThatFindsNoOtherProgram) {
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     ledger::InstanceLock older(*files);  // a program that has the ledger open
     ASSERT_EQ(older.acquire((dir / "Database.edb").string()), store::Status::Ok);
     {

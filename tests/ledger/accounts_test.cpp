@@ -44,7 +44,7 @@ class AccountsFile : public ::testing::Test {
 
     fs::path dir;
     std::string path;
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
 };
 
 TEST_F(AccountsFile, AreWrittenInASectionOfTheirOwnAndEveryOtherLineKept) {

@@ -118,7 +118,7 @@ class ExchangeWindowTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     std::unique_ptr<ledger::Session> session;
     std::unique_ptr<MainWindow> window;
     std::vector<MessageBoxRequest> messages;

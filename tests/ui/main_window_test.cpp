@@ -451,7 +451,7 @@ TEST_F(WindowTest, ALedgerWhoseRepairCopyCannotBeMadeOpensReadOnlyAndSaysWhatToF
     window.reset();
     session.reset();
     messages.clear();
-    files = store::posixFileAccess();
+    files = store::systemFileAccess();
     start();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("数据库文件已修复：")))

@@ -140,7 +140,7 @@ TEST_F(RestoreWindow, ARestoreAskedForDuringAReportRunsAfterIt) {
 TEST_F(RestoreWindow, IsRefusedWhileAnotherProgramHasTheLedgerOpen) {
     startWithBackup();
     // Another program's hold on the ledger, as its start takes it.
-    auto files = store::posixFileAccess();
+    auto files = store::systemFileAccess();
     ledger::InstanceLock other(*files);
     ASSERT_EQ(other.acquire(nativePath("Database.edb")), store::Status::Ok);
     const QByteArray before = fileBytes(path("Database.edb"));
@@ -337,7 +337,7 @@ TEST_F(HeldBackupWindow, ACloseWhileTheBackupIsHeldLosesNothingAndLeavesNoPartOf
     EXPECT_EQ(todaysBackupFiles().size(), 2) << u8(todaysBackupFiles().join(' '));
 
     // The next start of the day finds it made.
-    files = store::posixFileAccess();
+    files = store::systemFileAccess();
     waitForBackupAtStart = true;
     start();
     EXPECT_EQ(fileBytes(path("backup/Database-20240305.edb")), fileBytes(path("Database.edb")));

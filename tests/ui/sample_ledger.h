@@ -50,11 +50,11 @@ inline void writeCategories(const std::string& iniPath, const std::vector<const 
     int k = 0;
     for (const char* n : names) {
         ++k;
-        ledger::writeProfileString(*store::posixFileAccess(), iniPath,
+        ledger::writeProfileString(*store::systemFileAccess(), iniPath,
                                    std::string(ledger::kCategorySection), std::to_string(k),
                                    gbk(n));
     }
-    ledger::writeProfileString(*store::posixFileAccess(), iniPath,
+    ledger::writeProfileString(*store::systemFileAccess(), iniPath,
                                std::string(ledger::kCountSection), std::string(ledger::kCountKey),
                                std::to_string(k));
 }

@@ -34,11 +34,11 @@ TEST_F(SettingsPageTest, SettingsPageAddsAndRemovesCategories) {
     EXPECT_EQ(u8(window->statusText(4)), "已添加类别：生活开支");
     ASSERT_EQ(box->count(), 2);
     const std::string ini = nativePath("pz.ini");
-    EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("总"), "1"),
+    EXPECT_EQ(ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("总"), "1"),
               "2");
-    EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("类"), "1"),
+    EXPECT_EQ(ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("类"), "1"),
               sample::gbk("工资收入"));
-    EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("类"), "2"),
+    EXPECT_EQ(ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("类"), "2"),
               sample::gbk("生活开支"));
 
     // The day page offers the new expense category at its next refresh.
@@ -55,9 +55,9 @@ TEST_F(SettingsPageTest, SettingsPageAddsAndRemovesCategories) {
     clickButton("按钮2");
     ASSERT_EQ(box->count(), 1);
     EXPECT_EQ(u8(box->itemText(0)), "生活开支");
-    EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("总"), "1"),
+    EXPECT_EQ(ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("总"), "1"),
               "1");
-    EXPECT_EQ(ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("类"), "1"),
+    EXPECT_EQ(ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("类"), "1"),
               sample::gbk("生活开支"));
     EXPECT_NE(u8(messages.back().text).find("工资收入"), std::string::npos);
 }
@@ -86,7 +86,7 @@ TEST_F(SettingsPageTest, APlainNameIsAddedToTheChosenModeByEnter) {
     EXPECT_TRUE(messages.empty());
     const std::string ini = nativePath("pz.ini");
     auto stored = [&](const char* k) {
-        return ledger::readProfileString(*store::posixFileAccess(), ini, sample::gbk("类"), k);
+        return ledger::readProfileString(*store::systemFileAccess(), ini, sample::gbk("类"), k);
     };
     EXPECT_EQ(stored("1"), sample::gbk("餐饮开支"));
     EXPECT_EQ(stored("2"), sample::gbk("工资收入"));
@@ -247,7 +247,7 @@ std::string native(const QString& path) { return QFile::encodeName(path).toStdSt
 void ledgerIn(const QString& folder, const std::vector<sample::Entry>& entries) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const std::string path = native(folder + QStringLiteral("/Database.edb"));
-    ASSERT_EQ(ledger::writeEmptyDatabase(*store::posixFileAccess(), path), store::Status::Ok);
+    ASSERT_EQ(ledger::writeEmptyDatabase(*store::systemFileAccess(), path), store::Status::Ok);
     store::RecordStore s;
     ASSERT_TRUE(s.open(path));
     for (const auto& e : entries) ASSERT_TRUE(sample::append(s, e));

@@ -276,7 +276,7 @@ TEST_F(StatisticsPage, EnterInTheSearchBoxAsksForASearch) {
 // the day total, without a message box, and the next add does not say it again.
 TEST_F(StatisticsPageTest, TheDayTotalSaysOnceWhenAnAddGoesOverBudget) {
     seed(sample::week());
-    ASSERT_TRUE(ledger::writeProfileString(*store::posixFileAccess(), nativePath("pz.ini"),
+    ASSERT_TRUE(ledger::writeProfileString(*store::systemFileAccess(), nativePath("pz.ini"),
                                            sample::gbk("预算"), sample::gbk("生活开支"), "80"));
     start();
     clickToolbar(ToolbarSlot::Expense);

@@ -22,7 +22,7 @@ using UndoWindowTest = WindowTest;
 
 std::vector<std::string> binItems(const std::string& path) {
     std::vector<std::string> out;
-    ledger::RecycleBin bin(store::posixFileAccess(), path);
+    ledger::RecycleBin bin(store::systemFileAccess(), path);
     std::vector<ledger::BinEntry> entries;
     if (bin.list(entries) == store::Status::Ok) {
         for (const auto& b : entries) out.push_back(ledger::gbkToUtf8(b.entry.item));

@@ -239,7 +239,7 @@ class WindowTest : public ::testing::Test {
     std::string secondBackupFolder;
     // What the session reaches its files through; a test may put a layer of its own here before
     // start().
-    std::shared_ptr<store::FileAccess> files = store::posixFileAccess();
+    std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
     // What the last run left (start_memory.h): by default a user who last recorded income and
     // answered the starter offer, so the window opens as the defined one does. A test of a first
     // start sets StartMemory{}; nullopt gives the window no memory at all. What the window keeps
