@@ -5,8 +5,10 @@
 // refused untouched by a program that reads only the first version.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
 #include "tests/ledger/session_parts.h"
+#include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
 
 namespace {
@@ -101,7 +104,7 @@ class AccountConversion : public ::testing::Test {
   protected:
     AccountConversion() {
         std::string tmpl = (fs::temp_directory_path() / "convert_XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = test_portable::mkdtemp(tmpl.data());
         entries = ledgerEntries();
         binEntries = {ledger_test::entryOf(901, "gone"), ledger_test::entryOf(902, "gone too")};
         oldLedger = ledgertest::ledgerFileBytes(entries, {}, true);
@@ -252,6 +255,8 @@ TEST_F(AccountConversion, AFailedWriteLeavesTheOldFileAndSaysWhy) {
     }
 }
 
+// A read-only file by its mode bits: a POSIX test.
+#ifndef _WIN32
 TEST_F(AccountConversion, AReadOnlyLedgerIsLeftAsItWasAndNamed) {
     ::chmod((dir / "Database.edb").c_str(), 0444);
     ::chmod((dir / "Recycle.edb").c_str(), 0444);
@@ -263,6 +268,7 @@ TEST_F(AccountConversion, AReadOnlyLedgerIsLeftAsItWasAndNamed) {
     EXPECT_EQ(ledgerBytes(), oldLedger);
     EXPECT_EQ(binBytes(), oldBin);
 }
+#endif
 
 TEST_F(AccountConversion, WaitsForAStartThatFindsNoOtherProgram) {
     auto files = store::systemFileAccess();

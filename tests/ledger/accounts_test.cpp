@@ -15,6 +15,7 @@
 
 #include "ledger/entries/gbk.h"
 #include "store/file_access.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class AccountsFile : public ::testing::Test {
   protected:
     AccountsFile() {
         std::string tmpl = (fs::temp_directory_path() / "accounts_XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = test_portable::mkdtemp(tmpl.data());
         path = (dir / "pz.ini").string();
     }
     ~AccountsFile() override {

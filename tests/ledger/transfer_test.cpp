@@ -24,6 +24,7 @@
 #include "ledger/session/session.h"
 #include "tests/ledger/entry_list_source.h"
 #include "tests/ledger/session_parts.h"
+#include "tests/portable.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class TransferSession : public ::testing::Test {
   protected:
     TransferSession() {
         std::string tmpl = (fs::temp_directory_path() / "transfer_XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = test_portable::mkdtemp(tmpl.data());
         session = std::make_unique<ledger::Session>(dir.string());
         EXPECT_EQ(session->openLedger(), 0);
     }
