@@ -354,6 +354,29 @@ std::optional<int> yearIn(std::string_view s) {
     return std::nullopt;
 }
 
+// The last year and month a bill's header block names: the end of a statement's period
+// ("账单周期 2025/12/15-2026/01/14" ends in January 2026).
+std::optional<std::pair<int, int>> lastYearMonthIn(std::string_view s) {
+    std::optional<std::pair<int, int>> last;
+    for (size_t i = 0; i + 4 <= s.size(); ++i) {
+        if (s.substr(i, 2) != "19" && s.substr(i, 2) != "20") continue;
+        if (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') continue;
+        size_t k = i;
+        auto y = readNumber(s, k, 4);
+        if (!y || k - i != 4) continue;
+        if (k < s.size() && (s[k] == '/' || s[k] == '-' || s[k] == '.')) {
+            ++k;
+        } else if (s.substr(k, 3) == "年") {
+            k += 3;
+        } else {
+            continue;
+        }
+        auto m = readNumber(s, k, 2);
+        if (m && *m >= 1 && *m <= 12) last = std::pair{*y, *m};
+    }
+    return last;
+}
+
 // The most of a bill's text a row keeps (UTF-8): an item's 200 GBK bytes are at most 300 bytes
 // of UTF-8, and a label before it a few dozen more.
 constexpr size_t kKeptTextBytes = 400;
@@ -477,10 +500,9 @@ class RowParser {
                 return true;
             }
         }
-        if (!headerYear_) {
-            for (const std::string& c : row.cells) {
-                if ((headerYear_ = yearIn(c))) break;
-            }
+        for (const std::string& c : row.cells) {
+            if (!headerYear_) headerYear_ = yearIn(c);
+            if (auto end = lastYearMonthIn(c)) headerPeriodEnd_ = end;
         }
         return true;
     }
@@ -584,9 +606,15 @@ class RowParser {
             const bool sep = i < date.size() && (date[i] == '/' || date[i] == '-');
             if (sep) ++i;
             auto day = m && sep ? readNumber(date, i, 2) : std::nullopt;
-            if (day && i == date.size() && headerYear_ &&
-                validDate(ledger::Date{*headerYear_, *m, *day})) {
-                d = ledger::Date{*headerYear_, *m, *day};
+            // A row is never later than the end of the statement's period, so in a period that
+            // crosses the new year December's rows belong to the year before.
+            std::optional<int> year = headerYear_;
+            if (m && headerPeriodEnd_) {
+                const auto [endYear, endMonth] = *headerPeriodEnd_;
+                year = *m > endMonth ? endYear - 1 : endYear;
+            }
+            if (day && i == date.size() && year && validDate(ledger::Date{*year, *m, *day})) {
+                d = ledger::Date{*year, *m, *day};
             }
         }
         if (!d) return fail(row.line, "日期无法读取：" + quotedCell(date));
@@ -754,6 +782,7 @@ class RowParser {
     std::array<int, kColumns> at_{};
     int needed_ = 0;
     std::optional<int> headerYear_;
+    std::optional<std::pair<int, int>> headerPeriodEnd_;
     std::vector<BillLine> lines_;
     ImportError error_;
 };

@@ -7,8 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-fuzz}
-CXX=${FUZZ_CXX:-clang++} cmake -S fuzz -B "$build" -DTAMVELO_FUZZ=ON >/dev/null
-cmake --build "$build" -j "${JOBS:-2}" >/dev/null
+# A build that fails is not a finding: it exits 2, so that CI, which lets a finding pass, fails.
+if ! CXX=${FUZZ_CXX:-clang++} cmake -S fuzz -B "$build" -DTAMVELO_FUZZ=ON >/dev/null ||
+    ! cmake --build "$build" -j "${JOBS:-2}" >/dev/null; then
+    echo "the fuzz targets did not build (see above)" >&2
+    exit 2
+fi
 status=0
 for target in database settings bills; do
     mkdir -p "$build/corpus/$target" "fuzz/regressions/$target"

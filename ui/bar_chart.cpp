@@ -1,10 +1,8 @@
 #include "ui/bar_chart.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -171,18 +169,11 @@ void BarChart::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool BarChart::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const int i = groupAt(help->pos());
-        if (i >= 0 && !groups_[static_cast<size_t>(i)].tip.isEmpty()) {
-            QToolTip::showText(help->globalPos(), groups_[static_cast<size_t>(i)].tip, this);
-        } else {
-            QToolTip::hideText();
-            e->ignore();
-        }
-        return true;
-    }
-    return QWidget::event(e);
+    const auto tipAt = [this](QPoint at) {
+        const int i = groupAt(at);
+        return i >= 0 ? groups_[static_cast<size_t>(i)].tip : QString();
+    };
+    return charts::showPartTip(this, e, tipAt) || QWidget::event(e);
 }
 
 }  // namespace ui

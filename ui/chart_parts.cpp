@@ -1,7 +1,10 @@
 #include "ui/chart_parts.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWidget>
 #include <algorithm>
 #include <iterator>
 
@@ -86,6 +89,19 @@ void drawEmptyNote(QPainter& p, const QRectF& area, const QString& text) {
     p.setPen(QColor(140, 140, 140));
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
     p.restore();
+}
+
+bool showPartTip(QWidget* chart, QEvent* e, const std::function<QString(QPoint)>& tipAt) {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString tip = tipAt(help->pos());
+    if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, chart);
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
 }
 
 }  // namespace ui::charts

@@ -9,8 +9,12 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
+class QEvent;
 class QPainter;
+class QPoint;
+class QWidget;
 
 namespace ui::charts {
 
@@ -39,5 +43,9 @@ double legendLineHeight();
 
 // A grey note centred in `area`, for a chart with nothing to show.
 void drawEmptyNote(QPainter& p, const QRectF& area, const QString& text);
+
+// A chart's tooltip: for a tooltip event, shows the tip of the part under the pointer
+// (`tipAt` gives it, empty for none) or hides any. Returns whether `e` was a tooltip event.
+bool showPartTip(QWidget* chart, QEvent* e, const std::function<QString(QPoint)>& tipAt);
 
 }  // namespace ui::charts

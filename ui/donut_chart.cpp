@@ -1,10 +1,8 @@
 #include "ui/donut_chart.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -153,18 +151,11 @@ void DonutChart::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool DonutChart::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const int i = sliceAt(help->pos());
-        if (i >= 0 && !slices_[static_cast<size_t>(i)].tip.isEmpty()) {
-            QToolTip::showText(help->globalPos(), slices_[static_cast<size_t>(i)].tip, this);
-        } else {
-            QToolTip::hideText();
-            e->ignore();
-        }
-        return true;
-    }
-    return QWidget::event(e);
+    const auto tipAt = [this](QPoint at) {
+        const int i = sliceAt(at);
+        return i >= 0 ? slices_[static_cast<size_t>(i)].tip : QString();
+    };
+    return charts::showPartTip(this, e, tipAt) || QWidget::event(e);
 }
 
 }  // namespace ui

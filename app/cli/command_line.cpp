@@ -292,8 +292,8 @@ int runImport(const ParsedOptions& p, const Paths& paths) {
         if (!exchange::commitImport(session, entries, error)) return fail(error);
     }
     std::string line = "导入 " + std::to_string(plan.toAdd.size()) + " 条，跳过重复 " +
-                       std::to_string(plan.duplicates) + " 条，不计收支 " +
-                       std::to_string(plan.leftOut) + " 条";
+                       std::to_string(plan.duplicates) + " 条，另有 " +
+                       std::to_string(plan.leftOut) + " 条不导入";
     if (dryRun) line += "（试运行，账本未改动）";
     writeOut(line + "\n");
     return 0;

@@ -236,6 +236,34 @@ TEST(Refunds, MoneyReceivedAndGivenBackIsNotARefund) {
     EXPECT_EQ(parsed.leftOutRows[0].why, LeftOutWhy::Refunded);
 }
 
+// A credit card statement gives month and day: the year comes from the statement's period, and a
+// period across the new year puts December's rows in the year before.
+TEST(CardStatements, MonthAndDayTakeTheYearOfTheStatementsPeriod) {
+    const std::string head = "交易日,记账日,交易摘要,人民币金额,卡号末四位,交易地金额\n";
+    struct Case {
+        const char* heading;
+        const char* monthDay;
+        ledger::Date date;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"账单周期 2026/01/01-2026/01/31", "01/05", {2026, 1, 5}},
+             {"账单周期 2025/12/15-2026/01/14", "12/20", {2025, 12, 20}},
+             {"账单周期 2025/12/15-2026/01/14", "01/05", {2026, 1, 5}},
+             {"2026年01月账单", "12/31", {2025, 12, 31}},
+         }) {
+        SCOPED_TRACE(std::string(c.heading) + " " + c.monthDay);
+        const std::string bill = std::string("招商银行信用卡账单明细\n") + c.heading + "\n" + head +
+                                 c.monthDay + "," + c.monthDay + ",超市,10.00,5678,10.00\n";
+        ParsedFile parsed;
+        exchange::ImportError error;
+        ASSERT_TRUE(exchange::parseImportFile(bill, parsed, error)) << error.reason;
+        ASSERT_EQ(parsed.rows.size(), 1u);
+        EXPECT_EQ(parsed.rows[0].entry.date.year, c.date.year);
+        EXPECT_EQ(parsed.rows[0].entry.date.month, c.date.month);
+        EXPECT_EQ(parsed.rows[0].entry.date.day, c.date.day);
+    }
+}
+
 // A character GBK cannot hold is replaced by a readable one, never dropped.
 TEST(BillTexts, CharactersGbkCannotHoldAreReplaced) {
     EXPECT_EQ(utf8(exchange::toGbkCut("¥5 店\xC2\xA0名 a\xE2\x80\x93"

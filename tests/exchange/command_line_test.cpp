@@ -45,10 +45,10 @@ TEST_P(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
     LedgerFolder folder({}, {"生活开支", "工资收入"});
     ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("wechat.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 5 条，跳过重复 0 条，不计收支 2 条\n");
+    EXPECT_EQ(r.out, "导入 5 条，跳过重复 0 条，另有 2 条不导入\n");
     r = run({"--import", fixturePath("wechat.csv"), "--data", folder.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 0 条，跳过重复 5 条，不计收支 2 条\n");
+    EXPECT_EQ(r.out, "导入 0 条，跳过重复 5 条，另有 2 条不导入\n");
     EXPECT_EQ(folder.entries().size(), 5u);
 }
 
@@ -73,7 +73,7 @@ TEST_P(CommandLine, DryRunReportsAndChangesNothing) {
     const ProgramRun r =
         run({"--data", folder.path(), "--import", fixturePath("alipay.csv"), "--dry-run"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("导入 3 条，跳过重复 0 条，不计收支 2 条", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("导入 3 条，跳过重复 0 条，另有 2 条不导入", 0), 0u) << r.out;
     EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
 }
 
@@ -534,7 +534,7 @@ TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
     std::filesystem::copy_file(fixturePath("own.csv"), at(bill));
     ProgramRun r = run({"--data", folder, "--import", bill});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 3 条，跳过重复 0 条，不计收支 0 条\n");
+    EXPECT_EQ(r.out, "导入 3 条，跳过重复 0 条，另有 0 条不导入\n");
     EXPECT_TRUE(std::filesystem::exists(at(folder + "/Database.edb")));
 
     r = run({"--data=" + folder, "--search=饭"});
