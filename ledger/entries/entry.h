@@ -28,10 +28,10 @@ struct Entry {
     std::string note;
     int32_t serial = 0;  // the serial of the record it was read from; 0 for an entry not stored
     // The account the money came into or left (GBK); empty counts as kDefaultAccount.
-    std::string account;
+    std::string account{};
     // A transfer's account the money went to; empty for income and expense. A transfer is neither:
     // it moves `amount` from `account` to `toAccount`, and its kind is stored false.
-    std::string toAccount;
+    std::string toAccount{};
     bool isTransfer() const { return !toAccount.empty(); }
     bool operator==(const Entry&) const = default;
 };
