@@ -27,6 +27,7 @@
 #include "ledger/settings/settings_file.h"
 #include "tamvelo_version.h"
 #include "ui/accessibility.h"
+#include "ui/account_actions.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
@@ -257,6 +258,13 @@ void MainWindow::buildPages() {
 void MainWindow::buildDayPage() {
     dayPage_ = new DayPageWidget(session_.dayPage(), session_.learnedItems(), pages_);
     connect(dayPage_, &DayPageWidget::statusTextsChanged, this, &MainWindow::showDayPageStatus);
+    connect(dayPage_, &DayPageWidget::entryAccountUsed, this,
+            [this](ledger::LedgerMode mode, const std::string& account) {
+                startChoices_->accountUsed(mode, account);
+            });
+    accounts_ = new AccountActions(session_, hooks_, this, dayPage_);
+    connect(accounts_, &AccountActions::progressText, this,
+            [this](const QString& text) { setStatusText(kProgressPart, text); });
 }
 
 void MainWindow::buildQueryPage() {
@@ -603,6 +611,9 @@ void MainWindow::onWindowCreated() {
     if (!readingAside) {
         QMetaObject::invokeMethod(
             this, [this] { backUpToday(); }, Qt::QueuedConnection);
+    }
+    for (ledger::LedgerMode mode : {ledger::LedgerMode::Income, ledger::LedgerMode::Expense}) {
+        session_.dayPage().setPreferredAccount(mode, startChoices_->accountFor(mode));
     }
     session_.fillPages(startChoices_->startMode());
     showStartMode();

@@ -256,6 +256,10 @@ class Session {
     // change (its date and time stay as added). `changed` receives it as now stored.
     store::Status changeTransfer(const Entry& before, const Transfer& after,
                                  Entry* changed = nullptr);
+    // Runs `work` (addTransfer, changeTransfer) in its turn, as the day page's own changes run.
+    void changeInTurn(std::function<void()> work) {
+        queue_.run(WorkQueue::Work::Edit, std::move(work));
+    }
     // Moves the entry `e` (a transfer, or any entry) into the recycle bin now, with `deletedAt`
     // as its time; a bin that cannot be written leaves it where it is.
     BinFailure deleteEntryNow(const Entry& e, const std::string& deletedAt);

@@ -81,8 +81,11 @@ std::string accountProblem(const Account& a) {
 }
 
 AccountList readAccounts(store::FileAccess& files, const std::string& settingsPath) {
+    return accountsFromSection(readProfileSection(files, settingsPath, kAccountSection));
+}
+
+AccountList accountsFromSection(const ProfileSection& section) {
     AccountList out;
-    const ProfileSection section = readProfileSection(files, settingsPath, kAccountSection);
     out.inFile = !section.entries.empty();
     if (!out.inFile) return out;
     auto problem = [&](int32_t k, const std::string& why) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/settings/settings_file.h"
 #include "store/file_access.h"
 
 namespace ledger {
@@ -50,6 +51,8 @@ const std::vector<Account>& starterAccounts();
 // `problems`; a count not understood lists the items the section holds, 1, 2, ... up to the
 // first missing one. A missing file or section gives no accounts and inFile false.
 AccountList readAccounts(store::FileAccess& files, const std::string& settingsPath);
+// As readAccounts, from the section read before with the file's other sections.
+AccountList accountsFromSection(const ProfileSection& section);
 
 // Why `a` cannot be written as an account (GBK), or empty: an empty name, one longer than the
 // record's field, one holding "," or a line break.

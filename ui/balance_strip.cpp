@@ -1,0 +1,90 @@
+#include "ui/balance_strip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ledger/entries/fen.h"
+#include "ui/gbk_text.h"
+
+namespace ui {
+
+QString balanceText(const ledger::AccountBalance& b) {
+    const QString yuan = QString::fromStdString(ledger::fenText(b.balanceFen));
+    return b.account.kind == ledger::AccountKind::Debt ? QStringLiteral("欠 %1").arg(yuan) : yuan;
+}
+
+BalanceStrip::BalanceStrip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("余额条"));
+    setAccessibleName(QStringLiteral("账户余额"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 6, 2);
+    auto* caption = new QLabel(QStringLiteral("余额："), this);
+    caption->setAccessibleName(QStringLiteral("余额"));
+    row->addWidget(caption);
+    accountsRow_ = new QHBoxLayout;
+    accountsRow_->setSpacing(14);
+    row->addLayout(accountsRow_);
+    row->addStretch(1);
+    netWorth_ = new QLabel(this);
+    netWorth_->setObjectName(QStringLiteral("标签_净资产"));
+    netWorth_->setAccessibleName(QStringLiteral("净资产"));
+    netWorth_->setToolTip(QStringLiteral("资产减负债"));
+    row->addWidget(netWorth_);
+    reconcile_ = new QPushButton(QStringLiteral("对账..."), this);
+    reconcile_->setObjectName(QStringLiteral("按钮_对账"));
+    reconcile_->setAccessibleName(QStringLiteral("对账"));
+    reconcile_->setAccessibleDescription(
+        QStringLiteral("输入手机上看到的余额，算出差额并可记一笔对账调整"));
+    row->addWidget(reconcile_);
+    connect(reconcile_, &QPushButton::clicked, this, [this] { emit reconcileRequested({}); });
+}
+
+void BalanceStrip::showBalances(const ledger::Balances& b) {
+    for (QLabel* l : accountLabels_) delete l;
+    accountLabels_.clear();
+    if (!b.complete) {
+        netWorth_->setText(QStringLiteral("余额无法算出：账本读取中断"));
+        netWorth_->setAccessibleDescription(netWorth_->text());
+        return;
+    }
+    for (const ledger::AccountBalance& a : b.accounts) {
+        // A hidden account shows while money is still in it (or owed on it).
+        if (a.account.hidden && a.balanceFen == 0) continue;
+        const QString name = fromGbk(a.account.name);
+        auto* label = new QLabel(QStringLiteral("%1 %2").arg(name, balanceText(a)), this);
+        label->setObjectName(QStringLiteral("余额_") + name);
+        label->setFont(font());
+        label->setProperty("account", name);
+        label->setAccessibleName(name + QStringLiteral("余额"));
+        label->setAccessibleDescription(label->text());
+        label->setToolTip(a.listed ? QStringLiteral("双击对账")
+                                   : QStringLiteral("设置中没有这个账户，按记录中的名称显示"));
+        label->installEventFilter(this);
+        accountsRow_->addWidget(label);
+        accountLabels_.push_back(label);
+    }
+    netWorth_->setText(
+        QStringLiteral("净资产 %1").arg(QString::fromStdString(ledger::fenText(b.netWorthFen))));
+    netWorth_->setAccessibleDescription(netWorth_->text());
+}
+
+QString BalanceStrip::accountText(const QString& name) const {
+    for (QLabel* l : accountLabels_) {
+        if (l->property("account").toString() == name) return l->text();
+    }
+    return {};
+}
+
+QString BalanceStrip::netWorthText() const { return netWorth_->text(); }
+
+bool BalanceStrip::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        emit reconcileRequested(watched->property("account").toString());
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace ui
