@@ -23,6 +23,7 @@ AccountActions::AccountActions(ledger::Session& session, const WindowHooks& hook
     connect(page, &DayPageWidget::transferRequested, this, &AccountActions::newTransfer);
     connect(page, &DayPageWidget::transferOpened, this, &AccountActions::openTransfer);
     connect(strip_, &BalanceStrip::reconcileRequested, this, &AccountActions::reconcile);
+    connect(strip_, &BalanceStrip::offerAnswered, this, &AccountActions::takeFirstAccounts);
     // The day page's texts change with every refresh (a day chosen, another program's change
     // seen) and every add, change and delete: the balances follow them, once per burst.
     connect(page, &DayPageWidget::statusTextsChanged, this, [this] {
@@ -74,10 +75,25 @@ void AccountActions::refreshBalances() {
     // The list the day page's refresh read, so that a day step reads the settings file once.
     const ledger::AccountList& list = session_.dayPage().accountList();
     std::vector<ledger::Account> accounts = list.inFile ? list.accounts : ledger::starterAccounts();
+    strip_->showOffer(!list.inFile);
     session_.readInTurn([this, day, accounts](ledger::EntrySource& source) {
         shown_ = ledger::balancesOn(source, accounts, day);
         strip_->showBalances(shown_);
     });
+}
+
+void AccountActions::takeFirstAccounts(bool starters) {
+    std::vector<ledger::Account> accounts = ledger::starterAccounts();
+    if (!starters) accounts.resize(1);  // 现金, the first of them
+    if (!session_.setAccounts(accounts)) {
+        tell(QStringLiteral("账户没有写入设置文件：%1")
+                 .arg(fromGbk(ledger::failureReason(ledger::lastProfileWriteError()))),
+             true);
+        return;
+    }
+    strip_->showOffer(false);
+    emit progressText(starters ? QStringLiteral("已使用常用账户") : QStringLiteral("只用现金"));
+    session_.dayPage().refreshDayView();
 }
 
 void AccountActions::newTransfer() {

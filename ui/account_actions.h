@@ -34,6 +34,9 @@ class AccountActions : public QObject {
     void openTransfer(const ledger::Entry& e);
     // 对账... (an empty `account`) or an account double-clicked in the strip.
     void reconcile(const QString& account);
+    // The offer of the first accounts answered: the common set or cash alone written to the
+    // settings file, which then has its accounts (and the offer is not made again).
+    void takeFirstAccounts(bool starters);
     // The balances at the end of the chosen day, read in their turn and shown in the strip.
     void refreshBalances();
 

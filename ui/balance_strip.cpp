@@ -19,7 +19,7 @@ BalanceStrip::BalanceStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("余额条"));
     setAccessibleName(QStringLiteral("账户余额"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 2, 6, 2);
+    row->setContentsMargins(6, 1, 6, 1);
     auto* caption = new QLabel(QStringLiteral("余额："), this);
     caption->setAccessibleName(QStringLiteral("余额"));
     row->addWidget(caption);
@@ -39,7 +39,33 @@ BalanceStrip::BalanceStrip(QWidget* parent) : QWidget(parent) {
         QStringLiteral("输入手机上看到的余额，算出差额并可记一笔对账调整"));
     row->addWidget(reconcile_);
     connect(reconcile_, &QPushButton::clicked, this, [this] { emit reconcileRequested({}); });
+
+    offer_ = new QWidget(this);
+    offer_->setObjectName(QStringLiteral("框_常用账户"));
+    offer_->setAccessibleName(QStringLiteral("设置账户"));
+    auto* offerRow = new QHBoxLayout(offer_);
+    offerRow->setContentsMargins(0, 0, 0, 0);
+    auto* offerText = new QLabel(QStringLiteral("钱放在哪里？"), offer_);
+    offerText->setAccessibleName(offerText->text());
+    offerRow->addWidget(offerText);
+    auto* starters = new QPushButton(QStringLiteral("使用常用账户"), offer_);
+    starters->setObjectName(QStringLiteral("按钮_常用账户"));
+    starters->setAccessibleName(starters->text());
+    starters->setAccessibleDescription(
+        QStringLiteral("现金、银行卡、微信、支付宝，可在设置中更改"));
+    starters->setToolTip(starters->accessibleDescription());
+    offerRow->addWidget(starters);
+    auto* cashOnly = new QPushButton(QStringLiteral("只用现金"), offer_);
+    cashOnly->setObjectName(QStringLiteral("按钮_只用现金"));
+    cashOnly->setAccessibleName(cashOnly->text());
+    offerRow->addWidget(cashOnly);
+    row->insertWidget(1, offer_);
+    offer_->hide();
+    connect(starters, &QPushButton::clicked, this, [this] { emit offerAnswered(true); });
+    connect(cashOnly, &QPushButton::clicked, this, [this] { emit offerAnswered(false); });
 }
+
+void BalanceStrip::showOffer(bool shown) { offer_->setVisible(shown); }
 
 void BalanceStrip::showBalances(const ledger::Balances& b) {
     for (QLabel* l : accountLabels_) delete l;

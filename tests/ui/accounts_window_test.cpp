@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "ledger/entries/gbk.h"
+#include "ledger/settings/accounts.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/balance_strip.h"
 #include "ui/gbk_text.h"
@@ -294,6 +295,44 @@ TEST_F(AccountsWindowTest, ReconcilingOffersOneAdjustingEntryOfTheDifference) {
     EXPECT_EQ(stored[1].amount, 7.5f);
     EXPECT_EQ(stored[1].account, gbk("微信"));
     EXPECT_EQ(balance("微信"), QStringLiteral("微信 -20.00"));
+}
+
+// Without accounts in the settings file the strip offers the common set or cash alone; the
+// answer is written as the file's 账户 section, every other line kept, and not offered again.
+TEST_F(AccountsWindowTest, TheFirstAccountsAreOfferedOnceAndWrittenToTheSettingsFile) {
+    struct Case {
+        const char* button;
+        std::vector<std::string> names;
+    };
+    for (const Case& c :
+         {Case{"按钮_常用账户", {gbk("现金"), gbk("银行卡"), gbk("微信"), gbk("支付宝")}},
+          Case{"按钮_只用现金", {gbk("现金")}}}) {
+        SCOPED_TRACE(c.button);
+        window.reset();
+        session.reset();
+        QFile::remove(path("pz.ini"));
+        sample::writeCategories(nativePath("pz.ini"), {"工资收入"});
+        const QByteArray before = fileBytes(path("pz.ini"));
+        start();
+        auto* offer = find<QWidget>("框_常用账户");
+        ASSERT_TRUE(offer->isVisible());
+        EXPECT_FALSE(offer->accessibleName().isEmpty());
+        clickButton(c.button);
+        EXPECT_FALSE(offer->isVisible());
+        EXPECT_TRUE(messages.empty());
+        const ledger::AccountList written = ledger::readAccounts(*files, nativePath("pz.ini"));
+        ASSERT_TRUE(written.inFile);
+        std::vector<std::string> names;
+        for (const ledger::Account& a : written.accounts) names.push_back(a.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_TRUE(fileBytes(path("pz.ini")).startsWith(before));
+        EXPECT_EQ(find<QComboBox>("组合框_账户")->count(), static_cast<int>(c.names.size()));
+
+        window.reset();
+        session.reset();
+        start();
+        EXPECT_FALSE(find<QWidget>("框_常用账户")->isVisible());
+    }
 }
 
 // A debt's balance is what is owed: more owed than the book says was spent, less was repaid.
