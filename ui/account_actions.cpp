@@ -6,6 +6,7 @@
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/session/session.h"
+#include "ui/accounts_window.h"
 #include "ui/balance_strip.h"
 #include "ui/day_page_widget.h"
 #include "ui/gbk_text.h"
@@ -94,6 +95,15 @@ void AccountActions::takeFirstAccounts(bool starters) {
     strip_->showOffer(false);
     emit progressText(starters ? QStringLiteral("已使用常用账户") : QStringLiteral("只用现金"));
     session_.dayPage().refreshDayView();
+}
+
+void AccountActions::openAccounts() {
+    auto* w = new AccountsWindow(
+        session_, [this](const QString& text) { tell(text, true); },
+        [this] { session_.dayPage().refreshDayView(); }, window_);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::WindowModal);
+    w->show();
 }
 
 void AccountActions::newTransfer() {

@@ -37,6 +37,8 @@ class AccountActions : public QObject {
     // The offer of the first accounts answered: the common set or cash alone written to the
     // settings file, which then has its accounts (and the offer is not made again).
     void takeFirstAccounts(bool starters);
+    // 账户... on the settings page: the list of accounts, changes shown on the day page at once.
+    void openAccounts();
     // The balances at the end of the chosen day, read in their turn and shown in the strip.
     void refreshBalances();
 

@@ -286,6 +286,8 @@ void MainWindow::buildSettingsPage() {
             [this] { openCategoryRules(this, session_, hooks_.exchange); });
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
+    connect(settingsPage_, &SettingsPageWidget::accountsRequested, this,
+            [this] { accounts_->openAccounts(); });
     connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::helpRequested, this, &MainWindow::showHelp);

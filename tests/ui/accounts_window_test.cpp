@@ -1,11 +1,14 @@
 // The accounts on the day page: the account choice and column, transfers in their own window,
 // the balance strip and 对账, each checked in Database.edb as well as on the screen.
 
+#include "ui/accounts_window.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "ledger/entries/gbk.h"
 #include "ledger/settings/accounts.h"
@@ -333,6 +336,77 @@ TEST_F(AccountsWindowTest, TheFirstAccountsAreOfferedOnceAndWrittenToTheSettings
         start();
         EXPECT_FALSE(find<QWidget>("框_常用账户")->isVisible());
     }
+}
+
+// 账户... on the settings page: an account added, renamed while it has no entry, hidden and moved,
+// each written to the settings file's 账户 section at once (the lines before it kept); a name
+// taken, or the rename of an account with entries, refused with a message.
+TEST_F(AccountsWindowTest, TheAccountsWindowAddsRenamesHidesAndMovesAccounts) {
+    start();
+    window.reset();
+    session.reset();
+    append(entryOn5March("早饭", 8, "微信"));
+    const QByteArray before = fileBytes(path("pz.ini"));
+    startMemory->mode = ledger::LedgerMode::Expense;
+    start();
+    clickToolbar(ToolbarSlot::Settings);
+    clickButton("按钮_账户");
+    auto* w = openDialog<AccountsWindow>();
+    ASSERT_NE(w, nullptr);
+    auto* table = w->findChild<QTableWidget*>(QStringLiteral("账户_列表"));
+    auto* name = w->findChild<QLineEdit*>(QStringLiteral("账户_名称"));
+    auto press = [&](const char* button) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
+        settle();
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const ledger::Account& a :
+             ledger::readAccounts(*files, nativePath("pz.ini")).accounts) {
+            out.push_back(ledger::gbkToUtf8(a.name) + (a.hidden ? "(隐藏)" : "") +
+                          (a.kind == ledger::AccountKind::Debt ? "(负债)" : ""));
+        }
+        return out;
+    };
+
+    typeText(name, QStringLiteral("花呗"));
+    w->findChild<QComboBox*>(QStringLiteral("账户_类型"))->setCurrentIndex(1);
+    typeText(w->findChild<QLineEdit*>(QStringLiteral("账户_期初")), QStringLiteral("300"));
+    press("账户_添加");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"现金", "银行卡", "微信", "支付宝", "花呗(负债)"}));
+    EXPECT_TRUE(fileBytes(path("pz.ini")).startsWith(before));
+    EXPECT_EQ(balance("花呗"), QStringLiteral("花呗 欠 300.00"));
+
+    typeText(name, QStringLiteral("现金"));
+    press("账户_添加");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("已有名为“现金”的账户"));
+
+    // 微信 has an entry: refused; 支付宝 has none: renamed.
+    name->clear();
+    typeText(name, QStringLiteral("零钱"));
+    table->selectRow(2);
+    press("账户_改名");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("已有记录")));
+    table->selectRow(3);
+    press("账户_改名");
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"现金", "银行卡", "微信", "零钱", "花呗(负债)"}));
+
+    // Hidden: no longer offered on the day page, its entry still counted; then moved up.
+    table->selectRow(2);
+    press("账户_隐藏");
+    table->selectRow(4);
+    press("账户_上移");
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"现金", "银行卡", "微信(隐藏)", "花呗(负债)", "零钱"}));
+    EXPECT_EQ(find<QComboBox>("组合框_账户")->findText(QStringLiteral("微信")), -1);
+    EXPECT_EQ(balance("微信"), QStringLiteral("微信 -8.00"));
+    EXPECT_EQ(storedEntry(1).account, gbk("微信"));
+    press("账户_关闭");
 }
 
 // A debt's balance is what is owed: more owed than the book says was spent, less was repaid.
