@@ -181,28 +181,23 @@ void AccountsWindow::renameAccount() {
         return;
     }
     const std::string old = accounts_[static_cast<size_t>(r)].name;
-    // An entry names its account by its text: a renamed account with entries would leave them
-    // under the old name. Such an account is hidden and a new one added instead. The entries
-    // are looked at in their turn, after any work on the ledger that runs.
+    std::vector<ledger::Account> list = accounts_;
+    list[static_cast<size_t>(r)].name = name;
+    // The settings file and the account of every entry in it, in its turn after any work on the
+    // ledger that runs; one undo takes the entries' part back.
     QPointer<AccountsWindow> alive(this);
-    session_.readInTurn([alive, r, name, old](ledger::EntrySource& source) {
+    ledger::Session& session = session_;
+    session_.changeInTurn([&session, alive, list, old, name] {
+        const store::Status s = session.renameAccount(list, old, name);
         if (!alive) return;
-        bool used = false;
-        source.forEachEntry({}, [&](const ledger::EntryRef& e) {
-            const std::string_view account =
-                e.account.empty() ? std::string_view(ledger::kDefaultAccount) : e.account;
-            used = account == old || e.toAccount == old;
-            return !used;
-        });
-        if (used) {
-            alive->tell_(QStringLiteral("账户“%1”已有记录，不能改名；可以把它隐藏，再添加新账户")
-                             .arg(fromGbk(old)));
-            return;
+        if (s != store::Status::Ok) {
+            alive->tell_(QStringLiteral("账户“%1”没有全部改名：%2")
+                             .arg(fromGbk(old), fromGbk(ledger::failureReason(s))));
         }
-        std::vector<ledger::Account> list = alive->accounts_;
-        if (r >= static_cast<int>(list.size()) || list[static_cast<size_t>(r)].name != old) return;
-        list[static_cast<size_t>(r)].name = name;
-        if (alive->write(list)) alive->name_->clear();
+        alive->accounts_ = session.accounts().accounts;
+        alive->fill();
+        if (s == store::Status::Ok) alive->name_->clear();
+        if (alive->changed_) alive->changed_();
     });
 }
 

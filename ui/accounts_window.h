@@ -2,8 +2,8 @@
 
 // 账户: the household's accounts as the settings file lists them, in the order the day page
 // offers them: name, kind (资产 or 负债), opening balance and whether hidden. An account is added,
-// renamed (only while no entry is in it: its entries would stay under the old name), hidden or
-// shown again and moved up or down; every change is written at once. No account is removed: one
+// renamed (the account of its entries rewritten with it, one step for undo), hidden or shown
+// again and moved up or down; every change is written at once. No account is removed: one
 // no longer used is hidden, and its entries keep their account.
 
 #include <QDialog>

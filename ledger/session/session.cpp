@@ -444,6 +444,30 @@ store::Status Session::changeTransfer(const Entry& before, const Transfer& after
     return s;
 }
 
+store::Status Session::renameAccount(const std::vector<Account>& list, const std::string& from,
+                                     const std::string& to) {
+    std::vector<Entry> entries;
+    const bool read = source_->forEachEntry({}, [&](const EntryRef& e) {
+        const std::string_view account =
+            e.account.empty() ? std::string_view(kDefaultAccount) : e.account;
+        if (account == from || e.toAccount == from) entries.push_back(e.entry());
+        return true;
+    });
+    if (!read) return store::Status::ReadRecordFailed;
+    if (!writeAccounts(*files_, settingsPath_, list)) return lastProfileWriteError();
+    // "\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb": 账户改名
+    EntryChanges::Batch step = writer_.step("\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb");
+    for (const Entry& before : entries) {
+        Entry after = before;
+        const std::string_view account =
+            before.account.empty() ? std::string_view(kDefaultAccount) : before.account;
+        if (account == from) after.account = to;
+        if (before.toAccount == from) after.toAccount = to;
+        if (const store::Status s = writer_.change(before, after); s != store::Status::Ok) return s;
+    }
+    return store::Status::Ok;
+}
+
 BinFailure Session::deleteEntryNow(const Entry& e, const std::string& deletedAt) {
     return writer_.remove(e, deletedAt, [](store::Status) { return false; });
 }

@@ -256,6 +256,14 @@ class Session {
     // change (its date and time stay as added). `changed` receives it as now stored.
     store::Status changeTransfer(const Entry& before, const Transfer& after,
                                  Entry* changed = nullptr);
+    // Renames the account `from` to `to` (GBK): writes `list` (the accounts with the new name)
+    // to the settings file, then rewrites the account of every entry in `from` (an entry without
+    // an account when `from` is 现金, a transfer's either side) through the entry writer, told as
+    // one step 账户改名, which one undo takes back. When the file cannot be written nothing is
+    // changed; when an entry cannot be, those before it stay renamed (the step undoes them) and
+    // the rest keep the old name, shown under it. Ok, or why not.
+    store::Status renameAccount(const std::vector<Account>& list, const std::string& from,
+                                const std::string& to);
     // Runs `work` (addTransfer, changeTransfer) in its turn, as the day page's own changes run.
     void changeInTurn(std::function<void()> work) {
         queue_.run(WorkQueue::Work::Edit, std::move(work));

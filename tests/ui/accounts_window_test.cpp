@@ -338,9 +338,9 @@ TEST_F(AccountsWindowTest, TheFirstAccountsAreOfferedOnceAndWrittenToTheSettings
     }
 }
 
-// 账户... on the settings page: an account added, renamed while it has no entry, hidden and moved,
-// each written to the settings file's 账户 section at once (the lines before it kept); a name
-// taken, or the rename of an account with entries, refused with a message.
+// 账户... on the settings page: an account added, renamed with its entries, hidden and moved, each
+// written to the settings file's 账户 section at once (the lines before it kept); a name taken
+// refused with a message.
 TEST_F(AccountsWindowTest, TheAccountsWindowAddsRenamesHidesAndMovesAccounts) {
     start();
     window.reset();
@@ -384,17 +384,24 @@ TEST_F(AccountsWindowTest, TheAccountsWindowAddsRenamesHidesAndMovesAccounts) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("已有名为“现金”的账户"));
 
-    // 微信 has an entry: refused; 支付宝 has none: renamed.
+    // A rename into a name taken is refused; 微信 renamed takes its entry with it, and one undo
+    // gives the entry its old account back.
+    name->clear();
+    typeText(name, QStringLiteral("银行卡"));
+    table->selectRow(2);
+    press("账户_改名");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, QStringLiteral("已有名为“银行卡”的账户"));
     name->clear();
     typeText(name, QStringLiteral("零钱"));
     table->selectRow(2);
     press("账户_改名");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("已有记录")));
-    table->selectRow(3);
-    press("账户_改名");
     EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(names(), (std::vector<std::string>{"现金", "银行卡", "微信", "零钱", "花呗(负债)"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"现金", "银行卡", "零钱", "支付宝", "花呗(负债)"}));
+    EXPECT_EQ(storedEntry(1).account, gbk("零钱"));
+    EXPECT_EQ(balance("零钱"), QStringLiteral("零钱 -8.00"));
+    EXPECT_TRUE(session->undoHistory().canUndo());
 
     // Hidden: no longer offered on the day page, its entry still counted; then moved up.
     table->selectRow(2);
@@ -402,11 +409,15 @@ TEST_F(AccountsWindowTest, TheAccountsWindowAddsRenamesHidesAndMovesAccounts) {
     table->selectRow(4);
     press("账户_上移");
     EXPECT_EQ(names(),
-              (std::vector<std::string>{"现金", "银行卡", "微信(隐藏)", "花呗(负债)", "零钱"}));
-    EXPECT_EQ(find<QComboBox>("组合框_账户")->findText(QStringLiteral("微信")), -1);
-    EXPECT_EQ(balance("微信"), QStringLiteral("微信 -8.00"));
-    EXPECT_EQ(storedEntry(1).account, gbk("微信"));
+              (std::vector<std::string>{"现金", "银行卡", "零钱(隐藏)", "花呗(负债)", "支付宝"}));
+    EXPECT_EQ(find<QComboBox>("组合框_账户")->findText(QStringLiteral("零钱")), -1);
+    EXPECT_EQ(balance("零钱"), QStringLiteral("零钱 -8.00"));
+    EXPECT_EQ(storedEntry(1).account, gbk("零钱"));
     press("账户_关闭");
+
+    QTest::keyClick(find<QPushButton>("按钮_账户"), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(storedEntry(1).account, gbk("微信"));
 }
 
 // A debt's balance is what is owed: more owed than the book says was spent, less was repaid.
