@@ -214,6 +214,20 @@ TEST_F(AccountsWindowTest, ATransferIsOneRowChangedAndUndoneAsOne) {
     EXPECT_EQ(balance("现金"), QStringLiteral("现金 0.00"));
 }
 
+// The delete button takes a transfer's one record away after the same question as any row's.
+TEST_F(AccountsWindowTest, DeletingATransfersRowDeletesTheTransfer) {
+    start();
+    transferByDialog(QStringLiteral("银行卡"), QStringLiteral("现金"), QStringLiteral("200"));
+    ASSERT_EQ(liveEntries().size(), 1u);
+    selectDayRow(0);
+    clickButton("按钮_删");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].yesNo);
+    EXPECT_TRUE(liveEntries().empty());
+    EXPECT_EQ(dayModel()->rowCount(), 0);
+    EXPECT_EQ(balance("现金"), QStringLiteral("现金 0.00"));
+}
+
 // What cannot be a transfer is said in the window, which stays open, and nothing is written.
 TEST_F(AccountsWindowTest, ATransferThatCannotBeIsRefusedWithAMessage) {
     start();
