@@ -255,7 +255,7 @@ TEST_F(WindowTest, DropDownTextFieldsFitTheirFont) {
             EXPECT_GE(field, QFontInfo(box->font()).pixelSize() + 2);
         }
     }
-    EXPECT_EQ(checked, 7);
+    EXPECT_EQ(checked, 8);  // the query page's account box is the eighth
 }
 
 TEST_F(WindowTest, StatusPartsHaveTheirFixedWidths) {
