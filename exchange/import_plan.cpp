@@ -295,7 +295,7 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
     const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
         ++held[ledger::paymentKey(v.income, v.date, v.time, v.item, v.amount)];
         chooser.noteUse(v.income, v.item, v.category, v.serial);
-        if (needTwins && !v.income && v.amount > 0) {
+        if (needTwins && !v.income && !v.isTransfer() && v.amount > 0) {
             const std::string k = twinKey(dayNumber(v.date), cents(v.amount));
             const bool wallet = mentionsWallet(v.item) || mentionsWallet(v.note);
             ++(wallet ? walletPaid : otherPaid)[k];

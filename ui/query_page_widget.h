@@ -21,6 +21,7 @@ class QTableView;
 
 namespace ui {
 
+class AccountBox;
 class LunarDateBox;
 
 class QueryPageWidget : public QWidget {
@@ -76,6 +77,8 @@ class QueryPageWidget : public QWidget {
     LunarDateBox* startBox_ = nullptr;  // 农历日期框2
     LunarDateBox* endBox_ = nullptr;    // 农历日期框3
     QComboBox* filterBox_ = nullptr;    // 组合框3
+    AccountBox* accountBox_ =
+        nullptr;  // 组合框_查询账户: the accounts of the print context's folder
     QTableView* reportView_ = nullptr;  // 超级列表框_查
 };
 

@@ -22,6 +22,7 @@
 #include "ledger/entries/ledger_mode.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/session/session.h"
+#include "ui/account_box.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_date_box.h"
@@ -29,6 +30,12 @@
 
 namespace ui {
 namespace {
+
+// The 收支 cell: 收入, 开支, or 转账 for a transfer (stored with the kind of an expense).
+QString kindText(const ledger::Entry& e) {
+    if (e.isTransfer()) return QStringLiteral("转账");
+    return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
+}
 
 constexpr int kColumns = 6;
 constexpr int kAmountColumn = 3;
@@ -151,7 +158,7 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
         case 0:
             return fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day));
         case 1:
-            return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
+            return kindText(e);
         case 2:
             return fromGbk(e.item);
         case kAmountColumn:
@@ -211,6 +218,9 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     kind_->setAccessibleName(QStringLiteral("收支"));
     kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支")});
     kind_->setMinimumWidth(72);
+    account_ = new AccountBox([this] { return session_.accounts(); }, this);
+    account_->setObjectName(QStringLiteral("搜索_账户"));
+    account_->setMinimumWidth(72);
 
     list_ = makeList(this, "搜索_结果", &model_, kWidths, kColumns, 20);
     list_->setAccessibleName(QStringLiteral("搜索结果"));
@@ -234,6 +244,8 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     limits->addWidget(firstDay_, 2, 1);
     limits->addWidget(new QLabel(QStringLiteral("至"), this), 2, 2);
     limits->addWidget(lastDay_, 2, 3);
+    limits->addWidget(caption(this, QStringLiteral("账户(&C)："), account_), 2, 4);
+    limits->addWidget(account_, 2, 5);
     limits->setColumnStretch(1, 1);
     limits->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
@@ -260,6 +272,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     }
     connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::runSearch);
     connect(kind_, &QComboBox::activated, this, &SearchWindow::runSearch);
+    connect(account_, &QComboBox::activated, this, &SearchWindow::runSearch);
     connect(list_, &QTableView::activated, this,
             [this](const QModelIndex& at) { chooseRow(at.row()); });
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -300,8 +313,7 @@ std::optional<ReportDocument> SearchWindow::printedDocument() {
         // An entry changed since the search (serial 0) is left out, as its line would be wrong.
         if (e.serial == 0) continue;
         doc.rows.push_back({fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day)),
-                            fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord),
-                            fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
+                            kindText(e), fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
                             fromGbk(e.category), fromGbk(e.note)});
     }
     doc.totals << summary_->text();
@@ -358,6 +370,7 @@ std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
         return std::nullopt;
     }
     q.text = *text;
+    q.account = ledger::AccountFilter(account_->account());
     struct AmountInput {
         QLineEdit* input;
         std::optional<float>& bound;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/cli/account_option.h"
 #include "app/cli/balances_command.h"
 #include "app/cli/options.h"
 #include "app/cli/process_io.h"
@@ -100,6 +101,9 @@ std::vector<Option> optionsOf(const Program& program) {
                           "文件 FILE，不需要显示器。"
                         : "PDF 报表由窗口程序打印：tamvelo --report FILE。"},
         {{"category"}, "NAME", "只导出或报表这个类别的账目。"},
+        {{"account"},
+         "NAME",
+         "只导出、搜索、统计或报表这个账户的账目（也列出转入、转出它的转账，合计不计转账）。"},
         {{"encoding"}, "utf-8|gbk", "CSV 的编码：utf-8（默认，带 BOM）或 gbk。"},
         {{"import"}, "FILE", "导入 FILE：本程序导出的 CSV、微信支付账单或支付宝账单。"},
         {{"dry-run"}, "", "只报告导入会添加什么，不改动账本。"},
@@ -207,6 +211,12 @@ int openExistingLedger(store::RecordStore& store, const std::string& path) {
     return storeFailure("无法打开账本", path);
 }
 
+// Reads --account (GBK into `account`; empty without it) against the ledger's accounts.
+int accountOf(const ParsedOptions& p, store::RecordStore& store, const Paths& paths,
+              std::string& account) {
+    return accountOption(p.value("account"), store, files(), paths.settings, account);
+}
+
 // Reads --from and --to into `first` and `last`; returns 0, or the exit code of a wrong command
 // line after saying what is wrong (a date not in YYYY-MM-DD, an end before the start).
 int readRange(const ParsedOptions& p, std::optional<ledger::Date>& first,
@@ -245,6 +255,7 @@ int runExport(const ParsedOptions& p, const Paths& paths) {
     }
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    if (const int wrong = accountOf(p, store, paths, filter.account)) return wrong;
     const auto result = exchange::exportToFile(store, filter, file, encoding);
     if (!result.ok) return fail(result.error);
     writeOut("导出 " + std::to_string(result.count) + " 条到 " + file + "\n");
@@ -320,8 +331,9 @@ int printTable(const std::string& table) {
 }
 
 // The month grid: a header of the months, a line per category, the two totals and the net income.
-int printMonthGrid(ledger::EntrySource& source, const ledger::DayRange& days, const Paths& paths) {
-    const ledger::MonthGrid grid = ledger::computeMonthGrid(source, days);
+int printMonthGrid(ledger::EntrySource& source, const ledger::DayRange& days,
+                   const ledger::AccountFilter& account, const Paths& paths) {
+    const ledger::MonthGrid grid = ledger::computeMonthGrid(source, days, account);
     if (!grid.complete) return storeFailure("无法读取账本", paths.ledger);
     std::vector<std::string> header = {"收支", "类别"};
     for (const ledger::MonthGrid::Month& m : grid.months) {
@@ -346,9 +358,12 @@ int runSummary(const ParsedOptions& p, const Paths& paths) {
     if (const int wrong = readRange(p, days.first, days.last)) return wrong;
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    std::string name;
+    if (const int wrong = accountOf(p, store, paths, name)) return wrong;
+    const ledger::AccountFilter account(name);
     ledger::StoreEntrySource source(store);
-    if (by == "year-month") return printMonthGrid(source, days, paths);
-    const ledger::Statistics s = ledger::computeStatistics(source, days);
+    if (by == "year-month") return printMonthGrid(source, days, account, paths);
+    const ledger::Statistics s = ledger::computeStatistics(source, days, account);
     if (!s.complete) return storeFailure("无法读取账本", paths.ledger);
     std::string table;
     if (by == "category") {
@@ -378,9 +393,12 @@ int runSearch(const ParsedOptions& p, const Paths& paths) {
     if (!text) return usage("搜索的文字含有 GBK 无法表示的字符");
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    std::string account;
+    if (const int wrong = accountOf(p, store, paths, account)) return wrong;
     ledger::StoreEntrySource source(store);
     ledger::SearchQuery query;
     query.text = *text;
+    query.account = ledger::AccountFilter(account);
     const ledger::SearchResult found = ledger::searchEntries(source, query);
     std::vector<ledger::Entry> entries;
     if (!found.complete || !ledger::fetchHits(source, found.hits, entries)) {
@@ -398,8 +416,9 @@ int runSearch(const ParsedOptions& p, const Paths& paths) {
         const std::string amount = ledger::isUsableAmount(e.amount)
                                        ? ledger::formatNumber(static_cast<double>(e.amount), 2)
                                        : ledger::kInvalidAmountText;
-        out += std::string(date) + '\t' + (e.income ? "收入" : "开支") + '\t' + cell(e.item) +
-               '\t' + cell(amount) + '\t' + cell(e.category) + '\t' + cell(e.note) + '\n';
+        const char* kind = e.isTransfer() ? "转账" : e.income ? "收入" : "开支";
+        out += std::string(date) + '\t' + kind + '\t' + cell(e.item) + '\t' + cell(amount) + '\t' +
+               cell(e.category) + '\t' + cell(e.note) + '\n';
     }
     return writeOut(out) && flushOut() ? 0 : kFailed;
 }
@@ -417,7 +436,9 @@ int runReport(const ParsedOptions& p, const Paths& paths, const std::string& fol
     if (!endsWith(lowerAscii(file), ".pdf")) return usage(file + "：报表文件的扩展名应为 .pdf");
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
-    return program.report(ReportRequest{store, days, category, file, folder});
+    std::string account;
+    if (const int wrong = accountOf(p, store, paths, account)) return wrong;
+    return program.report(ReportRequest{store, days, category, file, folder, account});
 }
 
 // Each account's balance and the net worth as of --date (today when it is not given).
@@ -443,7 +464,7 @@ int checkCombination(const ParsedOptions& p) {
     // An option whose value was left out takes the next option as its value (`--search --data
     // DIR` would search for "--data"); an empty file or folder would mean the working folder.
     for (const std::string name : {"export", "from", "to", "category", "encoding", "import",
-                                   "search", "by", "data", "report", "date"}) {
+                                   "search", "by", "data", "report", "date", "account"}) {
         if (!p.isSet(name)) continue;
         const std::string value = p.value(name);
         const bool mustName =
@@ -472,7 +493,8 @@ int checkCombination(const ParsedOptions& p) {
                                     "--search TEXT、--report FILE 或 --balances");
     }
     if (!balancing && p.isSet("date")) return usage("--date 只用于 --balances");
-    for (const std::string name : {"from", "to", "category", "encoding", "by", "dry-run"}) {
+    for (const std::string name :
+         {"from", "to", "category", "encoding", "by", "dry-run", "account"}) {
         if (balancing && p.isSet(name)) return usage("--" + name + " 不用于 --balances");
     }
     for (const std::string name : {"category", "encoding", "dry-run"}) {
@@ -485,6 +507,7 @@ int checkCombination(const ParsedOptions& p) {
     if (reporting && p.isSet("encoding")) return usage("--encoding 不用于 --report");
     if (!summing && p.isSet("by")) return usage("--by 只用于 --summary");
     if (!importing && p.isSet("dry-run")) return usage("--dry-run 只用于 --import");
+    if (importing && p.isSet("account")) return usage("--account 不用于 --import");
     return 0;
 }
 

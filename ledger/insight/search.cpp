@@ -155,6 +155,7 @@ SearchResult searchEntries(EntrySource& source, const SearchQuery& query) {
     };
     result.complete = source.forEachEntry(query.days, [&](const EntryRef& e) {
         if (!kindWanted(query.kind, e.income) || !amountWanted(query, e.amount)) return true;
+        if (!query.account.passes(e.account, e.toAccount)) return true;
         if (!matcher.foundIn(e.item) && !matcher.foundIn(e.note) && !matcher.foundIn(e.category)) {
             return true;
         }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/entry.h"
 #include "ledger/index/entry_source.h"
 
@@ -49,6 +50,9 @@ struct SearchQuery {
     std::optional<float> maxAmount;
     DayRange days;
     SearchKind kind = SearchKind::All;
+    // Only the entries of one account, transfers into and out of it included (summed as neither
+    // income nor expense); every account when empty.
+    AccountFilter account;
 };
 
 // One found entry as a result keeps it: what orders it and the serial that finds it again,

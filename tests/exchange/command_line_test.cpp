@@ -96,9 +96,10 @@ TEST_P(CommandLine, ExportWritesTheFileAndSaysHowMany) {
                               "--to", "2026-12-03", "--encoding", "gbk"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
-    EXPECT_EQ(fileBytes(out), exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
-                                                "2026-12-02,08:05,开支,午饭,20.00,,\r\n"
-                                                "2026-12-03,08:05,开支,晚饭,30.00,,\r\n"));
+    EXPECT_EQ(fileBytes(out),
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                "2026-12-02,08:05,开支,午饭,20.00,,,,\r\n"
+                                "2026-12-03,08:05,开支,晚饭,30.00,,,,\r\n"));
     const ProgramRun xlsx = run({"--data", folder.path(), "--export", folder.file("out.xlsx")});
     EXPECT_EQ(xlsx.exitCode, 0) << xlsx.err;
     EXPECT_EQ(fileBytes(folder.file("out.xlsx")).substr(0, 2), "PK");
@@ -554,10 +555,10 @@ TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
     EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
     std::ifstream written(at(out), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
-              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
-                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,\r\n"
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,,,\r\n"
                                 "2026-12-01,12:30,开支,\"午饭,和同事\",32.00,"
-                                "生活开支,\"他说\"\"好吃\"\"\"\r\n"));
+                                "生活开支,\"他说\"\"好吃\"\"\",,\r\n"));
 
     // A missing Chinese folder is named as written.
     r = run({"--data", root.path() + "/没有的文件夹/", "--search", "饭"});

@@ -143,9 +143,10 @@ TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
     click("按钮_导出");
     QFile f(chosenFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
-                                      "日期,时间,收支,项目,金额,类别,备注\r\n"
-                                      "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐\r\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("\xEF\xBB\xBF"
+                         "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                         "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐,,\r\n"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("已导出 1 条到 out.csv"));
     // Offered in the documents folder, named after the range, as a workbook.

@@ -259,7 +259,7 @@ TEST_F(WindowTest, DropDownTextFieldsFitTheirFont) {
             EXPECT_GE(field, QFontInfo(box->font()).pixelSize() + 2);
         }
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, 9);  // the day page's and the query page's account boxes among them
 }
 
 TEST_F(WindowTest, StatusPartsHaveTheirFixedWidths) {
