@@ -54,16 +54,17 @@ int main(int argc, char** argv) {
     ui::installQtTranslations(app);
     store::setFatalHandler(&ui::fatalStop);
     const std::shared_ptr<store::FileAccess> files = store::systemFileAccess();
-    const ledger::LedgerPlace place = ledger::placeLedger(
-        *files, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
-        app::dataOption(argc, argv), ledger::processEnvironment());
+    const ledger::LedgerPlace place =
+        ledger::placeLedger(*files, QCoreApplication::applicationDirPath().toStdString(),
+                            app::dataOption(argc, argv), ledger::processEnvironment());
     store::PathInfo folder;
     if (files->stat(place.choice.folder, folder) != store::Status::Ok ||
         folder.kind != store::PathKind::Folder) {
-        ui::showMessageBox(nullptr, {QStringLiteral("找不到账本所在的文件夹：\n%1")
-                                         .arg(QDir::toNativeSeparators(QFile::decodeName(
-                                             QByteArray::fromStdString(place.choice.folder)))),
-                                     ui::kPromptTitle, ledger::MessageIcon::Error, false});
+        ui::showMessageBox(
+            nullptr,
+            {QStringLiteral("找不到账本所在的文件夹：\n%1")
+                 .arg(QDir::toNativeSeparators(QString::fromStdString(place.choice.folder))),
+             ui::kPromptTitle, ledger::MessageIcon::Error, false});
         return 1;
     }
     ledger::Session session(place.choice.folder, files);

@@ -98,8 +98,7 @@ int runReport(store::RecordStore& store, const ledger::DayRange& days,
         QString::fromStdString(ledger::gbkToUtf8(filter)), ui::ledgerName(folder));
     int pages = 0;
     QString error;
-    if (!ui::writeReportPdf(doc, QFile::encodeName(pdfPath).toStdString(),
-                            *store::systemFileAccess(), pages, error)) {
+    if (!ui::writeReportPdf(doc, pdfPath.toStdString(), *store::systemFileAccess(), pages, error)) {
         return fail(QStringLiteral("报表未能写入 %1：%2").arg(pdfPath, error));
     }
     std::printf(

@@ -158,23 +158,6 @@ const std::vector<std::string>& categories() {
     return c;
 }
 
-void BM_ImportBill10kPlan(benchmark::State& state) {
-    const std::string ledgerPath = freshLedger();
-    store::RecordStore s;
-    if (!s.open(ledgerPath)) state.SkipWithError("open failed");
-    for (auto _ : state) {
-        exchange::ParsedFile parsed;
-        exchange::ImportError bad;
-        exchange::ImportPlan plan;
-        std::string error;
-        if (!exchange::parseImportFile(billBytes(), parsed, bad) ||
-            !exchange::planImport(s, categories(), parsed, plan, error) ||
-            plan.toAdd.size() != kBillRows) {
-            state.SkipWithError("import failed");
-        }
-    }
-}
-
 // The bill read alone: what an import would cost if writing were free.
 void BM_ImportBill10kParse(benchmark::State& state) {
     for (auto _ : state) {
@@ -187,37 +170,12 @@ void BM_ImportBill10kParse(benchmark::State& state) {
     }
 }
 
-// The whole import as the window and the command line make it: parse, plan against the ledger,
-// and the entries added through the entry writer as one batch, on the real file layer with every
-// flush (counted through a fault layer that injects nothing).
-void BM_ImportBill10kAppend(benchmark::State& state) {
-    int flushes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string ledgerPath = freshLedger();
-        auto files = std::make_shared<testsupport::FaultFileAccess>();
-        state.ResumeTiming();
-        store::RecordStore s(files);
-        exchange::ParsedFile parsed;
-        exchange::ImportError bad;
-        exchange::ImportPlan plan;
-        std::string error;
-        std::vector<ledger::Entry> entries;
-        if (!s.open(ledgerPath) || !exchange::parseImportFile(billBytes(), parsed, bad) ||
-            !exchange::planImport(s, categories(), parsed, plan, error)) {
-            state.SkipWithError("import failed");
-            break;
-        }
-        for (const auto& p : plan.toAdd) entries.push_back(p.entry);
-        ledger::EntryChanges feed;
-        ledger::EntryWriter writer(s, nullptr, feed);
-        const int before = files->counts().syncs;
-        if (writer.addMany(entries, exchange::kImportStep) != store::Status::Ok) {
-            state.SkipWithError("append failed");
-        }
-        flushes = files->counts().syncs - before;
-    }
-    state.counters["flushes"] = flushes;
+// Reads the bill into `parsed`, through `files` where it is a file; false when it cannot.
+using BillReader = bool (*)(store::FileAccess& files, exchange::ParsedFile& parsed);
+
+bool readCsvBill(store::FileAccess& /*files*/, exchange::ParsedFile& parsed) {
+    exchange::ImportError bad;
+    return exchange::parseImportFile(billBytes(), parsed, bad);
 }
 
 // The 10,000-row bill as a workbook in its 2026 placement (the table one row lower): times as
@@ -259,8 +217,13 @@ const std::string& xlsxBillPath() {
     return path;
 }
 
-// The workbook read through the file layer and planned against the ledger: the dry run.
-void BM_ImportXlsxBill10kPlan(benchmark::State& state) {
+bool readXlsxBill(store::FileAccess& files, exchange::ParsedFile& parsed) {
+    std::string error;
+    return exchange::readBill(files, xlsxBillPath(), "bill.xlsx", parsed, error);
+}
+
+// The dry run: the bill read and planned against the ledger.
+void planBill(benchmark::State& state, BillReader read) {
     const std::string ledgerPath = freshLedger();
     store::RecordStore s;
     if (!s.open(ledgerPath)) state.SkipWithError("open failed");
@@ -269,31 +232,33 @@ void BM_ImportXlsxBill10kPlan(benchmark::State& state) {
         exchange::ParsedFile parsed;
         exchange::ImportPlan plan;
         std::string error;
-        if (!exchange::readBill(*files, xlsxBillPath(), "bill.xlsx", parsed, error) ||
-            !exchange::planImport(s, categories(), parsed, plan, error) ||
+        if (!read(*files, parsed) || !exchange::planImport(s, categories(), parsed, plan, error) ||
             plan.toAdd.size() != kBillRows) {
             state.SkipWithError("import failed");
         }
     }
 }
 
-// The whole import of the workbook: read through the file layer, planned, and the entries added
-// as one batch with every flush.
-void BM_ImportXlsxBill10kAppend(benchmark::State& state) {
+// The whole import as the window and the command line make it: read, planned against the ledger,
+// and the entries added through the entry writer as one batch, on the real file layer with every
+// flush (counted through a fault layer that injects nothing).
+void appendBill(benchmark::State& state, BillReader read) {
     int flushes = 0;
+    {
+        exchange::ParsedFile warm;  // the bill made once, outside the timing
+        read(*store::systemFileAccess(), warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const std::string ledgerPath = freshLedger();
         auto files = std::make_shared<testsupport::FaultFileAccess>();
-        xlsxBillPath();
         state.ResumeTiming();
         store::RecordStore s(files);
         exchange::ParsedFile parsed;
         exchange::ImportPlan plan;
         std::string error;
         std::vector<ledger::Entry> entries;
-        if (!s.open(ledgerPath) ||
-            !exchange::readBill(*files, xlsxBillPath(), "bill.xlsx", parsed, error) ||
+        if (!s.open(ledgerPath) || !read(*files, parsed) ||
             !exchange::planImport(s, categories(), parsed, plan, error)) {
             state.SkipWithError("import failed");
             break;
@@ -310,7 +275,11 @@ void BM_ImportXlsxBill10kAppend(benchmark::State& state) {
     state.counters["flushes"] = flushes;
 }
 
-// The 1M cases take seconds each: one iteration a repetition.
+void BM_ImportBill10kPlan(benchmark::State& state) { planBill(state, readCsvBill); }
+void BM_ImportBill10kAppend(benchmark::State& state) { appendBill(state, readCsvBill); }
+void BM_ImportXlsxBill10kPlan(benchmark::State& state) { planBill(state, readXlsxBill); }
+void BM_ImportXlsxBill10kAppend(benchmark::State& state) { appendBill(state, readXlsxBill); }
+
 BENCHMARK(BM_CsvExport)->Arg(1000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Arg(1000000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsxExport)->Arg(1000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@ namespace bench {
 
 class UnflushedAccess : public testsupport::ForwardingFileAccess {
   public:
-    store::Status syncFolder(const std::filesystem::path&) override { return store::Status::Ok; }
+    store::Status syncFolder(const store::FilePath&) override { return store::Status::Ok; }
 
   protected:
     std::unique_ptr<store::File> wrap(std::unique_ptr<store::File> file) override {

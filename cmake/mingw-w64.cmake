@@ -18,7 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The mingw runtime linked in, so that an .exe runs without any DLL beside it.
+# The mingw runtime linked in, so that an .exe runs without any DLL beside it (CMakeLists.txt has
+# the libraries found as static archives for the same reason).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests run under Wine; scripts/wine-run.sh keeps Wine's settings inside the build folder and

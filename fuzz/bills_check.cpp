@@ -7,6 +7,7 @@
 #include "exchange/bill_import.h"
 #include "fuzz/fuzz_checks.h"
 #include "ledger/entries/ledger_schema.h"
+#include "testsupport/stored_zip.h"
 
 namespace fuzz {
 
@@ -49,40 +50,11 @@ void checkParsed(bool ok, const exchange::ParsedFile& parsed, const exchange::Im
     }
 }
 
-// A zip of one part stored as it is: the input as a workbook's sheet, so that the fuzzer reaches
-// the sheet's XML reading without having to make a zip of its own.
+// The input as a workbook's sheet, so that the fuzzer reaches the sheet's XML reading without
+// having to make a zip of its own.
 std::string storedSheet(std::string_view xml) {
-    const auto u16 = [](std::string& s, uint32_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>((v >> 8) & 0xFF);
-    };
-    const auto u32 = [&](std::string& s, uint32_t v) {
-        u16(s, v & 0xFFFF);
-        u16(s, v >> 16);
-    };
-    uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char c : xml) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xFFFFFFFF;
-    const std::string name = "xl/worksheets/sheet1.xml";
-    const uint32_t n = static_cast<uint32_t>(xml.size());
-    std::string local = "PK\x03\x04";
-    u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0);
-    u32(local, crc), u32(local, n), u32(local, n), u16(local, name.size()), u16(local, 0);
-    local += name;
-    local += xml;
-    std::string central = "PK\x01\x02";
-    u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0);
-    u16(central, 0), u32(central, crc), u32(central, n), u32(central, n);
-    u16(central, name.size()), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
-    u32(central, 0), u32(central, 0);
-    central += name;
-    std::string end = "PK\x05\x06";
-    u16(end, 0), u16(end, 0), u16(end, 1), u16(end, 1);
-    u32(end, central.size()), u32(end, local.size()), u16(end, 0);
-    return local + central + end;
+    return testsupport::storedZip("xl/worksheets/sheet1.xml", xml,
+                                  static_cast<uint32_t>(xml.size()));
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ void checkMarkAndPurge(RecordStore& s, MemoryFileAccess& mem, int64_t start, int
 void checkReadOnly(const std::string& original) {
     class ReadOnly : public MemoryFileAccess {
       public:
-        store::Status open(const std::filesystem::path& path, bool writable,
+        store::Status open(const store::FilePath& path, bool writable,
                            std::unique_ptr<store::File>& out) override {
             if (writable) return store::Status::AccessDenied;
             return MemoryFileAccess::open(path, false, out);

@@ -26,4 +26,8 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::string utf8Join(const FilePath& folder, const FilePath& name) {
+    return utf8FromPath(folder / name);
+}
+
 }  // namespace store

@@ -17,11 +17,34 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/status.h"
 
 namespace store {
+
+// The path named by UTF-8 text, and the UTF-8 text of a path. std::filesystem reads a plain
+// std::string in the system's narrow code page, which on Windows is not UTF-8, so text that names
+// a file is turned into a path here.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+class FilePath;
+// The UTF-8 text of the path of `name` in `folder`.
+std::string utf8Join(const FilePath& folder, const FilePath& name);
+
+// A path as the seam takes it: a std::filesystem path as it is, or text, which the program holds
+// paths as, read as UTF-8. Text never reaches std::filesystem's own reading of a narrow string,
+// which on Windows takes the system's code page and turns a Chinese name into another file's.
+class FilePath : public std::filesystem::path {
+  public:
+    FilePath(const std::filesystem::path& path) : std::filesystem::path(path) {}
+    FilePath(std::filesystem::path&& path) : std::filesystem::path(std::move(path)) {}
+    FilePath(const std::string& utf8) : std::filesystem::path(pathFromUtf8(utf8)) {}
+    FilePath(std::string_view utf8) : std::filesystem::path(pathFromUtf8(utf8)) {}
+    FilePath(const char* utf8) : std::filesystem::path(pathFromUtf8(utf8)) {}
+};
 
 // The outcome of a read, a write or a size query: `bytes` done (or the size), and the status,
 // Ok on success. A read that meets the end of the file is a success with fewer bytes.
@@ -113,30 +136,27 @@ class FileAccess {
     // Opens an existing regular file, for reading and writing or read-only; never creates one and
     // never waits: anything but a regular file (a folder, a FIFO, a device, or a link to one)
     // fails with BadPath, a missing one with NotFound.
-    virtual Status open(const std::filesystem::path& path, bool writable,
-                        std::unique_ptr<File>& out) = 0;
+    virtual Status open(const FilePath& path, bool writable, std::unique_ptr<File>& out) = 0;
     // Creates a new empty file, open for writing, under a name no file has yet, in the folder of
     // `beside`; `name` receives its path. When `beside` is a file, the new one takes its
     // permissions. On failure nothing is created.
-    virtual Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
+    virtual Status createTemporary(const FilePath& beside, std::filesystem::path& name,
                                    std::unique_ptr<File>& out) = 0;
     // Gives file `from` the path `to`, in one step. With `replace`, a file at `to` is replaced;
     // without, an existing `to` fails with AccessDenied. On failure both stay as they were.
-    virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to,
-                          bool replace) = 0;
+    virtual Status rename(const FilePath& from, const FilePath& to, bool replace) = 0;
     // Removes a file (not a folder: BadPath); a missing one fails with NotFound.
-    virtual Status removeFile(const std::filesystem::path& path) = 0;
+    virtual Status removeFile(const FilePath& path) = 0;
     // Creates a folder in an existing one; a folder that is there already is a success, a file
     // there fails with BadPath.
-    virtual Status createFolder(const std::filesystem::path& path) = 0;
+    virtual Status createFolder(const FilePath& path) = 0;
     // Returns once the folder's list of names is on the disk itself, so that a file created,
     // renamed or removed in it stays so after a power cut.
-    virtual Status syncFolder(const std::filesystem::path& path) = 0;
+    virtual Status syncFolder(const FilePath& path) = 0;
     // What `path` names. A missing path is a success with kind Missing.
-    virtual Status stat(const std::filesystem::path& path, PathInfo& out) = 0;
+    virtual Status stat(const FilePath& path, PathInfo& out) = 0;
     // The names (without the folder) of the files in `folder`, links to files included, sorted.
-    virtual Status listFiles(const std::filesystem::path& folder,
-                             std::vector<std::filesystem::path>& names) = 0;
+    virtual Status listFiles(const FilePath& folder, std::vector<std::filesystem::path>& names) = 0;
 
     // Creates a new folder that only this user may enter, under the system's folder for temporary
     // files, and gives its path.
@@ -164,11 +184,5 @@ std::shared_ptr<FileAccess> win32FileAccess();
 // The local calendar time of `t`, as the system's thread-safe localtime gives it; false when
 // the system cannot say.
 bool localTime(std::time_t t, std::tm& out);
-
-// The path named by UTF-8 text, and the UTF-8 text of a path. std::filesystem reads a plain
-// std::string in the system's narrow code page, which on Windows is not UTF-8, so text that names
-// a file is turned into a path here.
-std::filesystem::path pathFromUtf8(std::string_view utf8);
-std::string utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace store

@@ -206,7 +206,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 
 class PosixFileAccess : public FileAccess {
   public:
-    Status open(const fs::path& path, bool writable, std::unique_ptr<File>& out) override {
+    Status open(const FilePath& path, bool writable, std::unique_ptr<File>& out) override {
         // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, for ever. It changes
         // nothing for the regular files that pass the check below.
         int fd = openRetrying(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK);
@@ -220,7 +220,7 @@ class PosixFileAccess : public FileAccess {
         return Status::Ok;
     }
 
-    Status createTemporary(const fs::path& beside, fs::path& name,
+    Status createTemporary(const FilePath& beside, fs::path& name,
                            std::unique_ptr<File>& out) override {
         static std::atomic<unsigned> counter{0};
         struct stat old {};
@@ -248,7 +248,7 @@ class PosixFileAccess : public FileAccess {
         return Status::AccessDenied;
     }
 
-    Status rename(const fs::path& from, const fs::path& to, bool replace) override {
+    Status rename(const FilePath& from, const FilePath& to, bool replace) override {
         if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? Status::Ok : lastErrno();
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             return Status::Ok;
@@ -261,20 +261,20 @@ class PosixFileAccess : public FileAccess {
         return Status::Ok;
     }
 
-    Status removeFile(const fs::path& path) override {
+    Status removeFile(const FilePath& path) override {
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::BadPath;
         return ::unlink(path.c_str()) == 0 ? Status::Ok : lastErrno();
     }
 
-    Status createFolder(const fs::path& path) override {
+    Status createFolder(const FilePath& path) override {
         if (::mkdir(path.c_str(), 0777) == 0) return Status::Ok;
         if (errno != EEXIST) return lastErrno();
         struct stat st;
         return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? Status::Ok : Status::BadPath;
     }
 
-    Status syncFolder(const fs::path& path) override {
+    Status syncFolder(const FilePath& path) override {
         int fd = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd < 0) return lastErrno();
         Status s = Status::Ok;
@@ -288,7 +288,7 @@ class PosixFileAccess : public FileAccess {
         return s;
     }
 
-    Status stat(const fs::path& path, PathInfo& out) override {
+    Status stat(const FilePath& path, PathInfo& out) override {
         out = {};
         struct stat link;
         if (::lstat(path.c_str(), &link) != 0) {
@@ -327,7 +327,7 @@ class PosixFileAccess : public FileAccess {
         return Status::Ok;
     }
 
-    Status listFiles(const fs::path& folder, std::vector<fs::path>& names) override {
+    Status listFiles(const FilePath& folder, std::vector<fs::path>& names) override {
         names.clear();
         int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd < 0) return lastErrno();

@@ -302,7 +302,7 @@ Status replaceOpenFile(const fs::path& from, const fs::path& to) {
 
 class Win32FileAccess : public FileAccess {
   public:
-    Status open(const fs::path& path, bool writable, std::unique_ptr<File>& out) override {
+    Status open(const FilePath& path, bool writable, std::unique_ptr<File>& out) override {
         // A folder cannot be opened as a file at all; it is told apart first, so that it fails
         // as what it is rather than as access denied.
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -319,7 +319,7 @@ class Win32FileAccess : public FileAccess {
         return Status::Ok;
     }
 
-    Status createTemporary(const fs::path& beside, fs::path& name,
+    Status createTemporary(const FilePath& beside, fs::path& name,
                            std::unique_ptr<File>& out) override {
         static std::atomic<unsigned> counter{0};
         // A read-only file's replacement is read-only too: the one permission Windows keeps in
@@ -353,7 +353,7 @@ class Win32FileAccess : public FileAccess {
         return Status::AccessDenied;
     }
 
-    Status rename(const fs::path& from, const fs::path& to, bool replace) override {
+    Status rename(const FilePath& from, const FilePath& to, bool replace) override {
         if (replace) {
             const Status s = replaceOpenFile(from, to);
             if (s != Status::Unknown) return s;
@@ -368,7 +368,7 @@ class Win32FileAccess : public FileAccess {
         return nameTaken(err) ? Status::AccessDenied : statusFromError(err);
     }
 
-    Status removeFile(const fs::path& path) override {
+    Status removeFile(const FilePath& path) override {
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return Status::BadPath;
@@ -376,7 +376,7 @@ class Win32FileAccess : public FileAccess {
         return DeleteFileW(path.c_str()) ? Status::Ok : lastError();
     }
 
-    Status createFolder(const fs::path& path) override {
+    Status createFolder(const FilePath& path) override {
         if (CreateDirectoryW(path.c_str(), nullptr)) return Status::Ok;
         if (!nameTaken(GetLastError())) return lastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -385,14 +385,14 @@ class Win32FileAccess : public FileAccess {
                    : Status::BadPath;
     }
 
-    Status syncFolder(const fs::path& /*path*/) override {
+    Status syncFolder(const FilePath& /*path*/) override {
         // NTFS writes a folder's names through its journal, and a rename made with
         // MOVEFILE_WRITE_THROUGH is on the disk when it returns; a folder cannot be flushed
         // through a handle of its own.
         return Status::Ok;
     }
 
-    Status stat(const fs::path& path, PathInfo& out) override {
+    Status stat(const FilePath& path, PathInfo& out) override {
         out = {};
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -431,7 +431,7 @@ class Win32FileAccess : public FileAccess {
             target.resize(n > 0 && n < target.size() ? n : 0);
             // The final path comes as \\?\C:\...; the plain form names the same file.
             if (target.rfind(L"\\\\?\\", 0) == 0) target.erase(0, 4);
-            out.target = target.empty() ? path : fs::path(target);
+            out.target = target.empty() ? fs::path(path) : fs::path(target);
             return Status::Ok;
         }
         if (a & FILE_ATTRIBUTE_DIRECTORY) {
@@ -449,7 +449,7 @@ class Win32FileAccess : public FileAccess {
         return Status::Ok;
     }
 
-    Status listFiles(const fs::path& folder, std::vector<fs::path>& names) override {
+    Status listFiles(const FilePath& folder, std::vector<fs::path>& names) override {
         names.clear();
         WIN32_FIND_DATAW found;
         HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,

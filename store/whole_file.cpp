@@ -18,7 +18,7 @@ fs::path folderOf(const fs::path& path) {
 
 // Writes what `produce` hands out as a new temporary file beside `path`, flushed to the disk,
 // then gives it the name `path`. The temporary file goes again on every failure.
-Status writeAndName(FileAccess& files, const fs::path& path, const WholeFileProducer& produce,
+Status writeAndName(FileAccess& files, const FilePath& path, const WholeFileProducer& produce,
                     bool replace) {
     fs::path temp;
     std::unique_ptr<File> file;
@@ -48,7 +48,7 @@ WholeFileProducer whole(std::string_view bytes) {
 
 }  // namespace
 
-Status readWholeFile(FileAccess& files, const fs::path& path, size_t limit, std::string& out) {
+Status readWholeFile(FileAccess& files, const FilePath& path, size_t limit, std::string& out) {
     out.clear();
     std::unique_ptr<File> file;
     Status s = files.open(path, false, file);
@@ -88,20 +88,20 @@ Status readWholeFile(FileAccess& files, const fs::path& path, size_t limit, std:
     }
 }
 
-Status createWholeFile(FileAccess& files, const fs::path& path, std::string_view bytes) {
+Status createWholeFile(FileAccess& files, const FilePath& path, std::string_view bytes) {
     return writeAndName(files, path, whole(bytes), false);
 }
 
-Status createWholeFileWith(FileAccess& files, const fs::path& path,
+Status createWholeFileWith(FileAccess& files, const FilePath& path,
                            const WholeFileProducer& produce) {
     return writeAndName(files, path, produce, false);
 }
 
-Status replaceWholeFile(FileAccess& files, const fs::path& path, std::string_view bytes) {
+Status replaceWholeFile(FileAccess& files, const FilePath& path, std::string_view bytes) {
     return replaceWholeFileWith(files, path, whole(bytes));
 }
 
-Status replaceWholeFileWith(FileAccess& files, const fs::path& path,
+Status replaceWholeFileWith(FileAccess& files, const FilePath& path,
                             const WholeFileProducer& produce) {
     PathInfo info;
     Status s = files.stat(path, info);

@@ -19,15 +19,13 @@ namespace store {
 // with NoMemory before it is read; anything but a regular file (a folder, a FIFO, a device, a
 // link to one) with BadPath, without waiting; a missing file with NotFound. On failure `out` is
 // empty.
-Status readWholeFile(FileAccess& files, const std::filesystem::path& path, size_t limit,
-                     std::string& out);
+Status readWholeFile(FileAccess& files, const FilePath& path, size_t limit, std::string& out);
 
 // Creates the file `path` holding `bytes`: written under a temporary name in the same folder,
 // flushed to the disk, then given its name only if no file has it (AccessDenied otherwise, the
 // existing file untouched), and the folder flushed. On failure no file is left, neither `path`
 // nor the temporary one.
-Status createWholeFile(FileAccess& files, const std::filesystem::path& path,
-                       std::string_view bytes);
+Status createWholeFile(FileAccess& files, const FilePath& path, std::string_view bytes);
 
 // Replaces the file `path` (or creates it) with `bytes`: written under a temporary name in the
 // same folder, flushed to the disk, renamed over the old file, and the folder flushed. A
@@ -36,8 +34,7 @@ Status createWholeFile(FileAccess& files, const std::filesystem::path& path,
 // (BadPath). On failure the old file (or its absence) is as it was and the temporary file is
 // removed; only a failed flush of the folder, the last step, reports failure with the new file
 // already in place.
-Status replaceWholeFile(FileAccess& files, const std::filesystem::path& path,
-                        std::string_view bytes);
+Status replaceWholeFile(FileAccess& files, const FilePath& path, std::string_view bytes);
 
 // Writes one piece of a file being made; a failure ends the making.
 using ChunkWriter = std::function<Status(std::string_view chunk)>;
@@ -47,12 +44,12 @@ using WholeFileProducer = std::function<Status(const ChunkWriter& write)>;
 
 // As createWholeFile, with the bytes handed out piece by piece by `produce`: a copy of a large
 // file that must not land on one already there. When `produce` fails, no file is left.
-Status createWholeFileWith(FileAccess& files, const std::filesystem::path& path,
+Status createWholeFileWith(FileAccess& files, const FilePath& path,
                            const WholeFileProducer& produce);
 
 // As replaceWholeFile, with the bytes handed out piece by piece by `produce`, so that a file of
 // hundreds of MB is never held in memory whole. When `produce` fails, the old file is as it was.
-Status replaceWholeFileWith(FileAccess& files, const std::filesystem::path& path,
+Status replaceWholeFileWith(FileAccess& files, const FilePath& path,
                             const WholeFileProducer& produce);
 
 }  // namespace store

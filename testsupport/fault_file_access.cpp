@@ -167,7 +167,7 @@ void FaultFileAccess::setVirtualClock(bool on) {
     state_->virtualClock = on;
 }
 
-Status FaultFileAccess::open(const fs::path& path, bool writable,
+Status FaultFileAccess::open(const store::FilePath& path, bool writable,
                              std::unique_ptr<store::File>& out) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
@@ -182,7 +182,7 @@ Status FaultFileAccess::open(const fs::path& path, bool writable,
     return Status::Ok;
 }
 
-Status FaultFileAccess::createTemporary(const fs::path& beside, fs::path& name,
+Status FaultFileAccess::createTemporary(const store::FilePath& beside, fs::path& name,
                                         std::unique_ptr<store::File>& out) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
@@ -203,7 +203,8 @@ Status FaultFileAccess::createTemporary(const fs::path& beside, fs::path& name,
     return Status::Ok;
 }
 
-Status FaultFileAccess::rename(const fs::path& from, const fs::path& to, bool replace) {
+Status FaultFileAccess::rename(const store::FilePath& from, const store::FilePath& to,
+                               bool replace) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.renames, state_->plan.failRenameAt)) {
@@ -214,7 +215,7 @@ Status FaultFileAccess::rename(const fs::path& from, const fs::path& to, bool re
     return inner_->rename(from, to, replace);
 }
 
-Status FaultFileAccess::removeFile(const fs::path& path) {
+Status FaultFileAccess::removeFile(const store::FilePath& path) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.removes, state_->plan.failRemoveAt)) {
@@ -225,7 +226,7 @@ Status FaultFileAccess::removeFile(const fs::path& path) {
     return inner_->removeFile(path);
 }
 
-Status FaultFileAccess::createFolder(const fs::path& path) {
+Status FaultFileAccess::createFolder(const store::FilePath& path) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.creates, state_->plan.failCreateAt)) {
@@ -236,7 +237,7 @@ Status FaultFileAccess::createFolder(const fs::path& path) {
     return inner_->createFolder(path);
 }
 
-Status FaultFileAccess::syncFolder(const fs::path& path) {
+Status FaultFileAccess::syncFolder(const store::FilePath& path) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.syncs, state_->plan.failSyncAt)) {
@@ -247,7 +248,7 @@ Status FaultFileAccess::syncFolder(const fs::path& path) {
     return inner_->syncFolder(path);
 }
 
-Status FaultFileAccess::stat(const fs::path& path, store::PathInfo& out) {
+Status FaultFileAccess::stat(const store::FilePath& path, store::PathInfo& out) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.stats, state_->plan.failStatAt)) {
@@ -257,7 +258,7 @@ Status FaultFileAccess::stat(const fs::path& path, store::PathInfo& out) {
     return inner_->stat(path, out);
 }
 
-Status FaultFileAccess::listFiles(const fs::path& folder, std::vector<fs::path>& names) {
+Status FaultFileAccess::listFiles(const store::FilePath& folder, std::vector<fs::path>& names) {
     {
         std::lock_guard<std::mutex> g(state_->mutex);
         if (state_->fails(state_->counts.lists, state_->plan.failListAt)) {

@@ -47,34 +47,34 @@ class ForwardingFileAccess : public store::FileAccess {
         : inner_(std::move(inner)) {}
 
     // Opens through the inner access and hands the opened file to wrap().
-    store::Status open(const std::filesystem::path& path, bool writable,
+    store::Status open(const store::FilePath& path, bool writable,
                        std::unique_ptr<store::File>& out) override {
         std::unique_ptr<store::File> inner;
         store::Status s = inner_->open(path, writable, inner);
         if (s == store::Status::Ok) out = wrap(std::move(inner));
         return s;
     }
-    store::Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
+    store::Status createTemporary(const store::FilePath& beside, std::filesystem::path& name,
                                   std::unique_ptr<store::File>& out) override {
         return inner_->createTemporary(beside, name, out);
     }
-    store::Status rename(const std::filesystem::path& from, const std::filesystem::path& to,
+    store::Status rename(const store::FilePath& from, const store::FilePath& to,
                          bool replace) override {
         return inner_->rename(from, to, replace);
     }
-    store::Status removeFile(const std::filesystem::path& path) override {
+    store::Status removeFile(const store::FilePath& path) override {
         return inner_->removeFile(path);
     }
-    store::Status createFolder(const std::filesystem::path& path) override {
+    store::Status createFolder(const store::FilePath& path) override {
         return inner_->createFolder(path);
     }
-    store::Status syncFolder(const std::filesystem::path& path) override {
+    store::Status syncFolder(const store::FilePath& path) override {
         return inner_->syncFolder(path);
     }
-    store::Status stat(const std::filesystem::path& path, store::PathInfo& out) override {
+    store::Status stat(const store::FilePath& path, store::PathInfo& out) override {
         return inner_->stat(path, out);
     }
-    store::Status listFiles(const std::filesystem::path& folder,
+    store::Status listFiles(const store::FilePath& folder,
                             std::vector<std::filesystem::path>& names) override {
         return inner_->listFiles(folder, names);
     }

@@ -96,7 +96,7 @@ std::string MemoryFileAccess::bytes(const fs::path& path) const {
 
 bool MemoryFileAccess::has(const fs::path& path) const { return files_.count(key(path)) > 0; }
 
-Status MemoryFileAccess::open(const fs::path& path, bool writable,
+Status MemoryFileAccess::open(const store::FilePath& path, bool writable,
                               std::unique_ptr<store::File>& out) {
     std::string k = key(path);
     auto it = files_.find(k);
@@ -105,7 +105,7 @@ Status MemoryFileAccess::open(const fs::path& path, bool writable,
     return Status::Ok;
 }
 
-Status MemoryFileAccess::createTemporary(const fs::path& beside, fs::path& name,
+Status MemoryFileAccess::createTemporary(const store::FilePath& beside, fs::path& name,
                                          std::unique_ptr<store::File>& out) {
     std::string folder = fs::path(key(beside)).parent_path().string();
     if (!isFolder(folder.empty() ? "." : folder)) return Status::NotFound;
@@ -120,7 +120,8 @@ Status MemoryFileAccess::createTemporary(const fs::path& beside, fs::path& name,
     return Status::Ok;
 }
 
-Status MemoryFileAccess::rename(const fs::path& from, const fs::path& to, bool replace) {
+Status MemoryFileAccess::rename(const store::FilePath& from, const store::FilePath& to,
+                                bool replace) {
     auto it = files_.find(key(from));
     if (it == files_.end()) return Status::NotFound;
     std::string target = key(to);
@@ -133,24 +134,24 @@ Status MemoryFileAccess::rename(const fs::path& from, const fs::path& to, bool r
     return Status::Ok;
 }
 
-Status MemoryFileAccess::removeFile(const fs::path& path) {
+Status MemoryFileAccess::removeFile(const store::FilePath& path) {
     std::string k = key(path);
     if (files_.erase(k) > 0) return Status::Ok;
     return isFolder(k) ? Status::BadPath : Status::NotFound;
 }
 
-Status MemoryFileAccess::createFolder(const fs::path& path) {
+Status MemoryFileAccess::createFolder(const store::FilePath& path) {
     std::string k = key(path);
     if (files_.count(k)) return Status::BadPath;
     folders_.insert(k);
     return Status::Ok;
 }
 
-Status MemoryFileAccess::syncFolder(const fs::path& path) {
+Status MemoryFileAccess::syncFolder(const store::FilePath& path) {
     return isFolder(key(path)) ? Status::Ok : Status::NotFound;
 }
 
-Status MemoryFileAccess::stat(const fs::path& path, store::PathInfo& out) {
+Status MemoryFileAccess::stat(const store::FilePath& path, store::PathInfo& out) {
     out = {};
     std::string k = key(path);
     if (files_.count(k)) {
@@ -164,7 +165,7 @@ Status MemoryFileAccess::stat(const fs::path& path, store::PathInfo& out) {
     return Status::Ok;
 }
 
-Status MemoryFileAccess::listFiles(const fs::path& folder, std::vector<fs::path>& names) {
+Status MemoryFileAccess::listFiles(const store::FilePath& folder, std::vector<fs::path>& names) {
     names.clear();
     std::string k = key(folder);
     if (files_.count(k)) return Status::BadPath;

@@ -23,17 +23,17 @@ class MemoryFileAccess : public store::FileAccess {
     std::string bytes(const std::filesystem::path& path) const;
     bool has(const std::filesystem::path& path) const;
 
-    store::Status open(const std::filesystem::path& path, bool writable,
+    store::Status open(const store::FilePath& path, bool writable,
                        std::unique_ptr<store::File>& out) override;
-    store::Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
+    store::Status createTemporary(const store::FilePath& beside, std::filesystem::path& name,
                                   std::unique_ptr<store::File>& out) override;
-    store::Status rename(const std::filesystem::path& from, const std::filesystem::path& to,
+    store::Status rename(const store::FilePath& from, const store::FilePath& to,
                          bool replace) override;
-    store::Status removeFile(const std::filesystem::path& path) override;
-    store::Status createFolder(const std::filesystem::path& path) override;
-    store::Status syncFolder(const std::filesystem::path& path) override;
-    store::Status stat(const std::filesystem::path& path, store::PathInfo& out) override;
-    store::Status listFiles(const std::filesystem::path& folder,
+    store::Status removeFile(const store::FilePath& path) override;
+    store::Status createFolder(const store::FilePath& path) override;
+    store::Status syncFolder(const store::FilePath& path) override;
+    store::Status stat(const store::FilePath& path, store::PathInfo& out) override;
+    store::Status listFiles(const store::FilePath& folder,
                             std::vector<std::filesystem::path>& names) override;
     int64_t nowMs() override { return now_; }
     void sleepMs(int ms) override { now_ += ms; }

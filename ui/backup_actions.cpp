@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 QString shown(const std::string& path) {
-    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    return QDir::toNativeSeparators(QString::fromStdString(path));
 }
 
 std::string configFile() {

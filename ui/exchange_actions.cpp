@@ -36,9 +36,8 @@ void exportEntries(QWidget* parent, ledger::Session& session, const exchange::Ex
     }
     if (path.isEmpty()) return;
     // The entries in memory, in date order already, written through the session's file access.
-    const auto result =
-        exchange::exportToFile(session.entrySource(), filter, QFile::encodeName(path).toStdString(),
-                               exchange::CsvEncoding::Utf8, session.files());
+    const auto result = exchange::exportToFile(session.entrySource(), filter, path.toStdString(),
+                                               exchange::CsvEncoding::Utf8, session.files());
     if (!result.ok) {
         tell(QStringLiteral("导出失败：%1").arg(u(result.error)), true);
         return;
@@ -60,8 +59,8 @@ void importBill(QWidget* parent, ledger::Session& session, const ExchangeHooks& 
     std::string error;
     // The file is read on a thread of its own; the plan against the ledger is made here, on the
     // window's, where the session lives.
-    switch (readBillInBackground(parent, session.files(), QFile::encodeName(path).toStdString(),
-                                 name, prepared.parsed, error)) {
+    switch (readBillInBackground(parent, session.files(), path.toStdString(), name, prepared.parsed,
+                                 error)) {
         case BillReading::Read:
             break;
         case BillReading::Cancelled:

@@ -75,7 +75,7 @@ ledger::DateTime endOfDay(const QDate& d) { return {{d.year(), d.month(), d.day(
 
 // A path of the file system, in its encoding, as the window shows it.
 QString shownPath(const std::string& path) {
-    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    return QDir::toNativeSeparators(QString::fromStdString(path));
 }
 
 }  // namespace
@@ -439,7 +439,7 @@ void MainWindow::changeFolderClicked() {
     const std::string oldFolder = session_.runDirectory();
     const QString chosen = hooks_.folder.chooseFolder(shownPath(oldFolder));
     if (chosen.isEmpty()) return;
-    const std::string folder = QFile::encodeName(QDir(chosen).absolutePath()).toStdString();
+    const std::string folder = QDir(chosen).absolutePath().toStdString();
     if (ledger::sameFolder(folder, oldFolder)) {
         tellOutcome(QStringLiteral("账本已经在这个文件夹里：\n%1").arg(shownPath(folder)), false);
         return;
@@ -941,7 +941,7 @@ void MainWindow::chooseSecondBackupFolder() {
     }
     const QString chosen = hooks_.backup.chooseFolder(shownPath(secondBackupFolder_));
     if (chosen.isEmpty()) return;
-    const std::string folder = QFile::encodeName(QDir(chosen).absolutePath()).toStdString();
+    const std::string folder = QDir(chosen).absolutePath().toStdString();
     if (ledger::sameFolder(folder, session_.backupFolder())) {
         tellOutcome(
             QStringLiteral("这就是账本旁边的备份文件夹，请另选一个地方（U 盘或同步文件夹）。"),

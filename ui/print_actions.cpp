@@ -40,7 +40,7 @@ void exportReportPdf(QWidget* parent, const ReportDocument& doc, store::FileAcce
     if (path.isEmpty()) return;
     int pages = 0;
     QString error;
-    if (!writeReportPdf(doc, QFile::encodeName(path).toStdString(), files, pages, error)) {
+    if (!writeReportPdf(doc, path.toStdString(), files, pages, error)) {
         tell(QStringLiteral("PDF 未能写入 %1：%2\n原有的文件保持原样。")
                  .arg(QFileInfo(path).fileName(), error),
              true);

@@ -22,9 +22,7 @@ namespace {
 // 恢复回收站记录: the undo history's name for one restore of several entries.
 constexpr char kRestoreStep[] = "\xbb\xd6\xb8\xb4\xbb\xd8\xca\xd5\xd5\xbe\xbc\xc7\xc2\xbc";
 
-QString shownPath(const std::string& path) {
-    return QString::fromLocal8Bit(QByteArray::fromStdString(path));
-}
+QString shownPath(const std::string& path) { return QString::fromStdString(path); }
 
 QString reason(store::Status why) {
     return fromGbk(store::code(why) >= store::code(store::Status::EndOfFile)

@@ -293,7 +293,7 @@ bool writeReportPdf(const ReportDocument& doc, const std::string& path, store::F
 }
 
 QString ledgerName(const std::string& folder) {
-    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
+    QString path = QString::fromStdString(folder);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;

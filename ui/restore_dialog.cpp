@@ -21,7 +21,7 @@ namespace ui {
 namespace {
 
 QString shownPath(const std::string& path) {
-    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    return QDir::toNativeSeparators(QString::fromStdString(path));
 }
 
 QString dateText(const ledger::BackupInfo& b) {

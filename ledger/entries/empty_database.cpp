@@ -75,7 +75,7 @@ std::string emptyNineFieldDatabase() {
     return bytes;
 }
 
-store::Status writeEmptyDatabase(store::FileAccess& files, const std::filesystem::path& path) {
+store::Status writeEmptyDatabase(store::FileAccess& files, const store::FilePath& path) {
     return store::createWholeFile(files, path, emptyLedgerDatabase());
 }
 

@@ -42,6 +42,6 @@ std::string emptyNineFieldDatabase();
 // A first start's database: writes the empty ledger database as the new file `path`, complete
 // and flushed to the disk before it takes its name. Never replaces a file that is there
 // (AccessDenied); on any failure no file is left behind, and the status says why.
-store::Status writeEmptyDatabase(store::FileAccess& files, const std::filesystem::path& path);
+store::Status writeEmptyDatabase(store::FileAccess& files, const store::FilePath& path);
 
 }  // namespace ledger

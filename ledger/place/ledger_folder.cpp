@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "store/whole_file.h"
@@ -11,13 +12,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The UTF-8 text of an environment variable; on Windows read wide, since the narrow environment
+// is in the system's code page.
 std::string env(const char* name) {
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide.c_str());
+    return value ? store::utf8FromPath(fs::path(value)) : "";
+#else
     const char* value = std::getenv(name);
     return value ? value : "";
+#endif
 }
 
 std::string inFolder(const std::string& folder, const char* name) {
-    return (fs::path(folder) / name).string();
+    return store::utf8Join(folder, name);
 }
 
 // A remembered file of more than this is no path the program wrote.
@@ -40,16 +49,19 @@ UserEnvironment processEnvironment() {
 std::string userDataFolder(const UserEnvironment& e) {
     if (e.windows) return e.localAppData.empty() ? "" : inFolder(e.localAppData, kAppFolderName);
     // A relative XDG value is to be ignored: it would move with the working folder.
-    if (fs::path(e.xdgDataHome).is_absolute()) return inFolder(e.xdgDataHome, kAppFolderName);
+    if (store::pathFromUtf8(e.xdgDataHome).is_absolute())
+        return inFolder(e.xdgDataHome, kAppFolderName);
     if (e.home.empty()) return "";
-    return (fs::path(e.home) / ".local" / "share" / kAppFolderName).string();
+    return store::utf8Join(store::utf8Join(store::utf8Join(e.home, ".local"), "share"),
+                           kAppFolderName);
 }
 
 std::string userConfigFolder(const UserEnvironment& e) {
     if (e.windows) return e.localAppData.empty() ? "" : inFolder(e.localAppData, kAppFolderName);
-    if (fs::path(e.xdgConfigHome).is_absolute()) return inFolder(e.xdgConfigHome, kAppFolderName);
+    if (store::pathFromUtf8(e.xdgConfigHome).is_absolute())
+        return inFolder(e.xdgConfigHome, kAppFolderName);
     if (e.home.empty()) return "";
-    return (fs::path(e.home) / ".config" / kAppFolderName).string();
+    return store::utf8Join(store::utf8Join(e.home, ".config"), kAppFolderName);
 }
 
 FolderChoice chooseLedgerFolder(const FolderFacts& facts) {
@@ -151,9 +163,12 @@ LedgerPlace placeLedger(store::FileAccess& files, const std::string& programFold
 
 bool sameFolder(const std::string& a, const std::string& b) {
     std::error_code ec1, ec2;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
-    if (ec1 || ec2) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    const fs::path ca = fs::weakly_canonical(fs::absolute(store::pathFromUtf8(a), ec1), ec1);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(store::pathFromUtf8(b), ec2), ec2);
+    if (ec1 || ec2) {
+        return store::pathFromUtf8(a).lexically_normal() ==
+               store::pathFromUtf8(b).lexically_normal();
+    }
     return ca == cb;
 }
 
@@ -163,10 +178,10 @@ store::Status makeFolders(store::FileAccess& files, const std::string& folder) {
     if (s != store::Status::Ok) return s;
     if (info.kind == store::PathKind::Folder) return store::Status::Ok;
     if (info.kind != store::PathKind::Missing) return store::Status::BadPath;
-    const fs::path path(folder);
+    const fs::path path = store::pathFromUtf8(folder);
     const fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
-        s = makeFolders(files, parent.string());
+        s = makeFolders(files, store::utf8FromPath(parent));
         if (s != store::Status::Ok) return s;
     }
     return files.createFolder(folder);
@@ -181,7 +196,7 @@ std::optional<std::string> readRememberedFolder(store::FileAccess& files,
     }
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
     if (bytes.empty() || bytes.find('\n') != std::string::npos ||
-        bytes.find('\0') != std::string::npos || !fs::path(bytes).is_absolute()) {
+        bytes.find('\0') != std::string::npos || !store::pathFromUtf8(bytes).is_absolute()) {
         return std::nullopt;
     }
     return bytes;

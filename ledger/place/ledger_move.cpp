@@ -101,15 +101,15 @@ void removeCopies(store::FileAccess& files, const std::vector<std::string>& made
 }  // namespace
 
 LedgerFiles ledgerFilesIn(const std::string& folder) {
-    const fs::path f(folder);
-    return {(f / kLedgerFileName).string(), (f / kSettingsFileName).string(),
-            (f / kRecycleFile).string(), (f / kBackupFolderName).string()};
+    return {store::utf8Join(folder, kLedgerFileName), store::utf8Join(folder, kSettingsFileName),
+            store::utf8Join(folder, kRecycleFile), store::utf8Join(folder, kBackupFolderName)};
 }
 
 CopyOutcome copyLedgerFiles(store::FileAccess& files, store::RecordStore& openStore,
                             const LedgerFiles& from, const std::string& toFolder) {
     using R = CopyOutcome::Result;
-    const std::string fromFolder = fs::path(from.ledgerPath).parent_path().string();
+    const std::string fromFolder =
+        store::utf8FromPath(store::pathFromUtf8(from.ledgerPath).parent_path());
     if (sameFolder(fromFolder, toFolder)) return outcome(R::SameFolder);
     Status s = makeFolders(files, toFolder);
     if (s == Status::BadPath) return outcome(R::TargetNotUsable, s, toFolder);
@@ -138,8 +138,8 @@ CopyOutcome copyLedgerFiles(store::FileAccess& files, store::RecordStore& openSt
         return outcome(R::Failed, s, from.backupFolder);
     }
     for (const fs::path& name : backups) {
-        plan.push_back({(fs::path(from.backupFolder) / name).string(),
-                        (fs::path(to.backupFolder) / name).string(), false});
+        plan.push_back({store::utf8Join(from.backupFolder, name),
+                        store::utf8Join(to.backupFolder, name), false});
     }
     // Nothing of the target is replaced: a name taken stops the move before its first copy.
     for (const OneCopy& c : plan) {

@@ -16,7 +16,7 @@ constexpr std::string_view kIncomeAccountKey = "income-account=";
 constexpr std::string_view kExpenseAccountKey = "expense-account=";
 
 std::filesystem::path memoryPath(const std::string& configFolder) {
-    return std::filesystem::path(configFolder) / kStartMemoryFile;
+    return store::pathFromUtf8(configFolder) / kStartMemoryFile;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ store::Status keepCopy(store::FileAccess& files, const std::string& folder, cons
                        std::string& path) {
     store::Status s = store::Status::AccessDenied;
     for (int attempt = 1; attempt <= kNameAttempts && s == store::Status::AccessDenied; ++attempt) {
-        path = (fs::path(folder) / beforeRestoreName(stem, extension, now, attempt)).string();
+        path = store::utf8Join(folder, beforeRestoreName(stem, extension, now, attempt));
         s = store::createWholeFile(files, path, bytes);
         if (s == store::Status::AccessDenied) {
             // Taken, or a folder that may not be written: only the first is worth another name.
@@ -76,19 +76,19 @@ std::string beforeRestoreName(const std::string& stem, const std::string& extens
 RestoreOutcome restoreBackup(const RestoreTarget& target, const BackupInfo& backup,
                              const DateTime& now) {
     store::FileAccess& files = target.files;
-    const fs::path folder = target.backupFolder;
+    const std::string& folder = target.backupFolder;
 
     // Everything the restore puts in place is read and checked before anything is changed.
     std::string database;
-    store::Status s =
-        store::readWholeFile(files, (folder / backup.databaseName).string(), kReadLimit, database);
+    store::Status s = store::readWholeFile(files, store::utf8Join(folder, backup.databaseName),
+                                           kReadLimit, database);
     if (s != store::Status::Ok) return failed(Result::Failed, s);
     if (!isLedgerDatabase(database)) return failed(Result::NotALedger, store::Status::NotADatabase);
     std::string settings;
     const bool withSettings = !backup.settingsName.empty();
     if (withSettings) {
-        s = store::readWholeFile(files, (folder / backup.settingsName).string(), kSettingsReadLimit,
-                                 settings);
+        s = store::readWholeFile(files, store::utf8Join(folder, backup.settingsName),
+                                 kSettingsReadLimit, settings);
         if (s != store::Status::Ok) return failed(Result::Failed, s);
     }
 
@@ -119,14 +119,14 @@ RestoreOutcome restoreBackup(const RestoreTarget& target, const BackupInfo& back
     s = files.createFolder(folder);
     if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
     if (present) {
-        s = keepCopy(files, folder.string(), "Database", ".edb", now, current, out.keptDatabase);
+        s = keepCopy(files, folder, "Database", ".edb", now, current, out.keptDatabase);
         if (s != store::Status::Ok) return backToShared(failed(Result::Failed, s));
     }
     std::string currentSettings;
     s = store::readWholeFile(files, target.settingsPath, kSettingsReadLimit, currentSettings);
     if (s == store::Status::Ok) {
         std::string kept;
-        s = keepCopy(files, folder.string(), "pz", ".ini", now, currentSettings, kept);
+        s = keepCopy(files, folder, "pz", ".ini", now, currentSettings, kept);
     } else if (s == store::Status::NotFound || !withSettings) {
         // Nothing to keep, or a settings file the restore leaves as it is.
         s = store::Status::Ok;

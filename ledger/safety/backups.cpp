@@ -55,7 +55,7 @@ bool newer(const Date& a, const Date& b) {
 std::string gbk(const std::string& utf8) { return utf8ToGbk(utf8).value_or(std::string()); }
 
 std::string inFolder(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
+    return store::utf8Join(folder, name);
 }
 
 // The bytes of a ledger database that every file of its layout shares: the record length, and
@@ -195,7 +195,7 @@ void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
     // A copy made before a repair or a conversion, killed before it got its name.
     std::vector<std::string> copies;
     for (const fs::path& n : names) {
-        const std::string name = n.string();
+        const std::string name = store::utf8FromPath(n);
         const size_t at = name.rfind(".tmp");
         if (at == std::string::npos) continue;
         const auto parsed = parseBackupName(name.substr(0, at));

@@ -24,22 +24,22 @@ DateTime localNow() {
 
 std::string absoluteFolder(const std::string& folder) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(folder), ec);
-    return ec ? folder : absolute.string();
+    fs::path absolute = fs::absolute(store::pathFromUtf8(folder), ec);
+    return ec ? folder : store::utf8FromPath(absolute);
 }
 
 }  // namespace
 
 Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAccess> files)
     : runDirectory_(absoluteFolder(runDirectory)),
-      ledgerPath_((fs::path(runDirectory_) / kLedgerFileName).string()),
-      settingsPath_((fs::path(runDirectory_) / kSettingsFileName).string()),
-      backupFolder_((fs::path(runDirectory_) / kBackupFolderName).string()),
+      ledgerPath_(store::utf8Join(runDirectory_, kLedgerFileName)),
+      settingsPath_(store::utf8Join(runDirectory_, kSettingsFileName)),
+      backupFolder_(store::utf8Join(runDirectory_, kBackupFolderName)),
       files_(std::move(files)),
       store_(files_),
       source_(std::make_unique<EntryIndex>(store_)),
       index_(static_cast<EntryIndex*>(source_.get())),
-      bin_(files_, (fs::path(runDirectory_) / kRecycleFile).string()),
+      bin_(files_, store::utf8Join(runDirectory_, kRecycleFile)),
       history_(writer_, store_, categories_, categoryBoxList_) {
     writer_.setPositionHints(index_);
     categories_.settingsPath = settingsPath_;

@@ -27,32 +27,9 @@ fi
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 cmake ninja-build dpkg-dev xz-utils
           qt6-base-dev qt6-base-dev-tools libwine-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-need_source=1
-ls "$work"/src/qt6-base_*.dsc >/dev/null 2>&1 && need_source=0
-if [ ${#missing[@]} -gt 0 ] || [ $need_source -eq 1 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Run as root once: it installs ${missing[*]:-nothing} and fetches Qt's Debian source." >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  # apt-get source needs source entries for the suite the binary packages come from.
-  if [ $need_source -eq 1 ] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    cat >/etc/apt/sources.list.d/debian-src.sources <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite $suite-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  fi
-  apt-get update -qq
-  [ ${#missing[@]} -gt 0 ] && apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
-fi
+. "$(dirname "$0")/common.sh"
+if ! ls "$work"/src/qt6-base_*.dsc >/dev/null 2>&1; then tamvelo_win_need_sources; fi
+tamvelo_win_need "${packages[@]}"
 
 # The source of exactly the Qt version whose tools Debian installed on this machine.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)

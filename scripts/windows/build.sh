@@ -4,8 +4,9 @@
 #   scripts/windows/build.sh
 #
 # 1. Qt's base module for Windows, built once per machine (scripts/windows/build-qt.sh);
-# 2. the spreadsheet library for Windows from Debian's source package, built once per machine;
-# 3. tamvelo.exe (and tamvelo-cli.exe, where the tree has it) cross-built against them;
+# 2. the zip, XML and spreadsheet libraries for Windows from Debian's source packages, built once
+#    per machine (common.sh);
+# 3. tamvelo.exe and the console program tamvelo-cli.exe cross-built against them;
 # 4. a folder to install: the programs, Qt's libraries, its windows platform and style plugins,
 #    its Chinese texts, the compiler's run-time libraries and the icon;
 # 5. the NSIS installer Tamvelo-<version>-win64-setup.exe (packaging/windows/tamvelo.nsi).
@@ -26,19 +27,8 @@ mingw=x86_64-w64-mingw32
 
 "$root/scripts/windows/build-qt.sh"
 
-packages=(nsis icoutils librsvg2-bin libz-mingw-w64-dev dpkg-dev googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Install as root first:  apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
-    --no-install-recommends "${missing[@]}"
-fi
+. "$root/scripts/windows/common.sh"
+tamvelo_win_need nsis icoutils librsvg2-bin libz-mingw-w64-dev dpkg-dev googletest
 
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
@@ -69,23 +59,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 TC
 fi
 
-# The spreadsheet library has no Windows build in Debian: its source package, built once.
+# The zip reader, the XML parser and the spreadsheet writer, from Debian's source packages, built
+# once per machine.
 deps="$work/deps"
-if [ ! -f "$deps/lib/pkgconfig/xlsxwriter.pc" ]; then
-  src="$work/deps-src"
-  rm -rf "$src" && mkdir -p "$src"
-  (cd "$src" && apt-get source -qq libxlsxwriter >/dev/null 2>&1) || {
-    echo "apt-get source libxlsxwriter failed: scripts/windows/build-qt.sh adds the deb-src line" >&2
-    exit 1
-  }
-  lib=$(find "$src" -maxdepth 1 -type d -name 'libxlsxwriter-*' | head -n 1)
-  cmake -S "$lib" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF \
-    -DZLIB_ROOT=/usr/$mingw >/dev/null
-  nice -n 10 cmake --build "$src/build" -j "$jobs" >/dev/null
-  cmake --install "$src/build" >/dev/null
-  rm -rf "$src"
-fi
+tamvelo_win_deps "$deps" "$toolchain" "$jobs"
 
 # Qt's own toolchain file puts the Windows Qt in reach and hands the compilers to ours. Ours
 # points pkg-config at the Windows libraries only when it sees TAMVELO_WIN_DEPS, also in CMake's
@@ -96,8 +73,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_BUILD_TYPE=Release -DTAMVELO_WIN_DEPS="$deps" \
   -DCMAKE_TRY_COMPILE_PLATFORM_VARIABLES=TAMVELO_WIN_DEPS \
   -DTAMVELO_BUILD_UI=ON -DTAMVELO_BUILD_BENCH=OFF >/dev/null
-targets=(tamvelo)
-if cmake --build "$build" --target help | grep -q 'tamvelo-cli'; then targets+=(tamvelo-cli); fi
+targets=(tamvelo tamvelo-cli)
 nice -n 10 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # The folder the installer installs, laid out as Qt looks for its parts beside the program.

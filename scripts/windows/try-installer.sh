@@ -16,7 +16,7 @@ setup="${1:-$(ls "$build"/Tamvelo-*-win64-setup.exe 2>/dev/null | head -n 1)}"
 shot="${2:-$root/docs/windows-window.png}"
 [ -f "$setup" ] || { echo "No installer: run scripts/windows/build.sh first" >&2; exit 1; }
 
-packages=(wine wine64 xvfb xauth xdotool imagemagick fonts-noto-cjk)
+packages=(wine wine64 xvfb xauth xdotool xclip imagemagick fonts-noto-cjk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -50,6 +50,12 @@ inside() {
     >/dev/null || { echo "FAIL: no Start menu entry" >&2; return 1; }
   echo "installed: $programs"
 
+  # The ledger folder of a family that brought its categories along, so that the day page
+  # offers them instead of the starter set.
+  mkdir -p "$local_app/Tamvelo"
+  printf '[总]\r\n1=2\r\n[类]\r\n1=餐饮开支\r\n2=工资收入\r\n' | iconv -f UTF-8 -t GBK \
+    >"$local_app/Tamvelo/pz.ini"
+
   wine "$programs/tamvelo.exe" >/dev/null 2>&1 &
   local win=""
   for _ in $(seq 1 120); do
@@ -61,16 +67,22 @@ inside() {
   sleep 3
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
   # The day page opens in expense mode with the item box focused: the item and Enter, the
-  # amount and Enter, Enter on the note adds the entry.
+  # amount and Enter, Enter keeps the category offered, Enter on the note adds the entry.
   sleep 2
-  xdotool type --delay 250 "早餐"
+  # The item is pasted, as a text from a chat or a bill would be: xdotool types a character it
+  # has no key for by remapping a spare key, which Wine does not always see in time, and a
+  # Chinese input method cannot be driven here.
+  printf '早餐' | xclip -selection clipboard
+  xdotool key ctrl+v
   sleep 1
   xdotool key Return
   sleep 1
   xdotool type --delay 250 "12.5"
   sleep 1
   xdotool key Return
-  sleep 2
+  sleep 1
+  xdotool key Return
+  sleep 1
   xdotool key Return
   sleep 4
   import -window root "$shot.full.png"
@@ -85,6 +97,13 @@ inside() {
   [ -s "$local_app/Tamvelo/Database.edb" ] ||
     { echo "FAIL: no ledger in %LOCALAPPDATA%\\Tamvelo" >&2; return 1; }
   echo "ledger: $local_app/Tamvelo/Database.edb ($(stat -c %s "$local_app/Tamvelo/Database.edb") bytes)"
+  # The entry typed is in the ledger, as the installed console program reads it.
+  local found
+  found=$(wine "$programs/tamvelo-cli.exe" --search 早餐 \
+    --data "C:\\users\\$user\\AppData\\Local\\Tamvelo" 2>&1 | tr -d '\r' || true)
+  echo "$found"
+  echo "$found" | grep -q '早餐.*12\.5' ||
+    { echo "FAIL: the entry typed is not in the ledger" >&2; return 1; }
 
   # _?= runs the uninstaller in place, so that it is done when wine returns.
   wine "$programs/uninstall.exe" /S "_?=C:\\users\\$user\\AppData\\Local\\Programs\\Tamvelo"

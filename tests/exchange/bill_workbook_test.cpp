@@ -15,6 +15,7 @@
 #include "exchange/xlsx_rows.h"
 #include "store/record_store.h"
 #include "tests/exchange/exchange_test_support.h"
+#include "testsupport/stored_zip.h"
 
 namespace {
 
@@ -132,40 +133,7 @@ TEST(OwnWorkbook, TheExportReadsBack) {
     }
 }
 
-// A zip stored without compression, one part: enough to show what a workbook of the wrong kind
-// is told.
-std::string storedZip(const std::string& name, const std::string& data, uint32_t declared) {
-    const auto u16 = [](std::string& s, uint16_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    };
-    const auto u32 = [&](std::string& s, uint32_t v) {
-        u16(s, v & 0xFFFF);
-        u16(s, v >> 16);
-    };
-    uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xFFFFFFFF;
-    std::string local = "PK\x03\x04";
-    u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0);
-    u32(local, crc), u32(local, data.size()), u32(local, declared);
-    u16(local, name.size()), u16(local, 0);
-    local += name + data;
-    std::string central = "PK\x01\x02";
-    u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0),
-        u16(central, 0);
-    u32(central, crc), u32(central, data.size()), u32(central, declared);
-    u16(central, name.size()), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
-    u32(central, 0), u32(central, 0);
-    central += name;
-    std::string end = "PK\x05\x06";
-    u16(end, 0), u16(end, 0), u16(end, 1), u16(end, 1);
-    u32(end, central.size()), u32(end, local.size()), u16(end, 0);
-    return local + central + end;
-}
+using testsupport::storedZip;
 
 TEST(BadWorkbooks, AreRefusedWithTheirReason) {
     const std::string sheet =

@@ -339,7 +339,7 @@ TEST_F(BackupOnDisk, AFailingDiskMakesNoBackupRemovesNothingAndSaysWhy) {
 class WatchedCopy : public testsupport::ForwardingFileAccess {
   public:
     std::function<void()> onPiece;
-    store::Status createTemporary(const fs::path& beside, fs::path& name,
+    store::Status createTemporary(const store::FilePath& beside, fs::path& name,
                                   std::unique_ptr<store::File>& out) override {
         std::unique_ptr<store::File> inner;
         const Status s = ForwardingFileAccess::createTemporary(beside, name, inner);

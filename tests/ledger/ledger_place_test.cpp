@@ -355,7 +355,7 @@ TEST_F(LedgerMove, AFileChangedBeforeTheCheckStopsTheMove) {
     struct WritesDuringTheCheck : testsupport::ForwardingFileAccess {
         fs::path copy, original;
         bool done = false;
-        Status open(const fs::path& path, bool writable,
+        Status open(const store::FilePath& path, bool writable,
                     std::unique_ptr<store::File>& out) override {
             if (!done && path == copy) {
                 done = true;

@@ -31,7 +31,7 @@ using namespace store_test;
 // Refuses to open for writing, so the store falls back to a read-only open.
 class ReadOnlyFiles : public testsupport::ForwardingFileAccess {
   public:
-    store::Status open(const std::filesystem::path& path, bool writable,
+    store::Status open(const store::FilePath& path, bool writable,
                        std::unique_ptr<store::File>& out) override {
         if (writable) return store::Status::AccessDenied;
         return inner_->open(path, false, out);

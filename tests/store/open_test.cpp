@@ -89,8 +89,7 @@ TEST(Open, HeaderAndDescriptorChecks) {
 // Forces every open to be read-only, as for a file the user may not write.
 class ReadOnlyAccess : public testsupport::ForwardingFileAccess {
   public:
-    Status open(const std::filesystem::path& path, bool writable,
-                std::unique_ptr<File>& out) override {
+    Status open(const store::FilePath& path, bool writable, std::unique_ptr<File>& out) override {
         if (writable) return Status::AccessDenied;
         return inner_->open(path, false, out);
     }

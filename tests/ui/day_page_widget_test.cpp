@@ -435,7 +435,7 @@ TEST_F(DayPageTest, StepButtonsMoveTheChosenDay) {
 // Counts the reads of the settings file: each opens it and reads it whole.
 class SettingsFileReads : public testsupport::ForwardingFileAccess {
   public:
-    store::Status open(const std::filesystem::path& path, bool writable,
+    store::Status open(const store::FilePath& path, bool writable,
                        std::unique_ptr<store::File>& out) override {
         if (!writable && path.filename() == "pz.ini") ++reads;
         return ForwardingFileAccess::open(path, writable, out);

@@ -276,7 +276,7 @@ class GatedFiles : public testsupport::ForwardingFileAccess {
   public:
     explicit GatedFiles(std::string gated) : gated_(std::move(gated)) {}
 
-    store::Status open(const std::filesystem::path& path, bool writable,
+    store::Status open(const store::FilePath& path, bool writable,
                        std::unique_ptr<store::File>& out) override {
         const store::Status s = ForwardingFileAccess::open(path, writable, out);
         if (s == store::Status::Ok && path == gated_) {

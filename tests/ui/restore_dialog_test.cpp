@@ -232,7 +232,7 @@ TEST_F(RestoreWindow, ALedgerThatCannotBeOpenedIsNotBackedUp) {
 // hundreds of MB, as slow as the test wants it.
 class HeldBackup : public testsupport::ForwardingFileAccess {
   public:
-    store::Status createTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
+    store::Status createTemporary(const store::FilePath& beside, std::filesystem::path& name,
                                   std::unique_ptr<store::File>& out) override {
         std::unique_ptr<store::File> inner;
         const store::Status s = ForwardingFileAccess::createTemporary(beside, name, inner);
