@@ -28,7 +28,7 @@ struct ExportFilter {
     std::optional<ledger::Date> from;
     std::optional<ledger::Date> to;
     std::string category;
-    std::string account;
+    std::string account{};
 };
 
 enum class ExportFormat { Csv, Xlsx };
