@@ -144,7 +144,14 @@ class AccountConversion : public ::testing::Test {
     std::string oldLedger, oldBin, newLedger, newBin;
 };
 
+// The conversion puts the wider table in place over the ledger it holds open, as the restore
+// does; Wine cannot replace a file that is open (no FileRenameInfoEx).
+constexpr const char* kNoReplaceOverAnOpenFile =
+    "Wine cannot replace a file that is open (no FileRenameInfoEx); "
+    "docs/windows.md says how to check it on Windows";
+
 TEST_F(AccountConversion, KeepsEveryEntryByteForByteAndGivesItCash) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     {
         ledger::Session s(dir.string());
         ASSERT_EQ(s.openLedger(), 0);
@@ -190,6 +197,7 @@ TEST_F(AccountConversion, KeepsEveryEntryByteForByteAndGivesItCash) {
 }
 
 TEST_F(AccountConversion, AKillAtAnyWriteLeavesTheOldFileOrTheNewOne) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     for (int k = 0;; ++k) {
         SCOPED_TRACE("killed after " + std::to_string(k) + " mutations");
         putOldFiles();
@@ -215,6 +223,7 @@ TEST_F(AccountConversion, AKillAtAnyWriteLeavesTheOldFileOrTheNewOne) {
 }
 
 TEST_F(AccountConversion, AFailedWriteLeavesTheOldFileAndSaysWhy) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     struct Case {
         const char* what;
         int testsupport::FaultPlan::*at;
@@ -271,6 +280,7 @@ TEST_F(AccountConversion, AReadOnlyLedgerIsLeftAsItWasAndNamed) {
 #endif
 
 TEST_F(AccountConversion, WaitsForAStartThatFindsNoOtherProgram) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     auto files = store::systemFileAccess();
     ledger::InstanceLock older(*files);  // a program that has the ledger open
     ASSERT_EQ(older.acquire((dir / "Database.edb").string()), store::Status::Ok);
@@ -289,6 +299,7 @@ TEST_F(AccountConversion, WaitsForAStartThatFindsNoOtherProgram) {
 }
 
 TEST_F(AccountConversion, TwoStartsAtOnceNeverLeaveAHalfConvertedLedger) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         putOldFiles();
@@ -309,6 +320,7 @@ TEST_F(AccountConversion, TwoStartsAtOnceNeverLeaveAHalfConvertedLedger) {
 }
 
 TEST_F(AccountConversion, AProgramThatReadsOnlyTheFirstVersionRefusesTheConvertedFile) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
     expectCleanStartConverts("the conversion");
     for (bool readOnly : {false, true}) {
         store::OpenPolicy older = ledger::nineFieldOpenPolicy();
