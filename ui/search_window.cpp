@@ -46,7 +46,7 @@ const QString kHeaders[kColumns] = {QStringLiteral("日期"), QStringLiteral("�
 
 // The kinds the mode box offers, in its order.
 const ledger::SearchKind kKinds[] = {ledger::SearchKind::All, ledger::SearchKind::Income,
-                                     ledger::SearchKind::Expense};
+                                     ledger::SearchKind::Expense, ledger::SearchKind::Transfer};
 
 QString amountShown(double x) { return fromGbk(ledger::amountText(x)); }
 
@@ -216,7 +216,8 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("搜索_收支"));
     kind_->setAccessibleName(QStringLiteral("收支"));
-    kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支")});
+    kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支"),
+                     QStringLiteral("转账")});
     kind_->setMinimumWidth(72);
     account_ = new AccountBox([this] { return session_.accounts(); }, this);
     account_->setObjectName(QStringLiteral("搜索_账户"));

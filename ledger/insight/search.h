@@ -40,7 +40,8 @@ class TextMatcher {
     std::string firstBytes_;
 };
 
-enum class SearchKind { All, Income, Expense };
+// Which entries a search keeps: a transfer is neither income nor expense, only All or Transfer.
+enum class SearchKind { All, Income, Expense, Transfer };
 
 struct SearchQuery {
     std::string text;  // GBK; empty matches every entry

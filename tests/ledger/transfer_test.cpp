@@ -258,6 +258,23 @@ TEST(TransfersInFigures, AreLeftOutOfStatisticsBudgetsAndSearchSums) {
     EXPECT_EQ(sb.hits.size(), sa.hits.size() + 1);
     EXPECT_EQ(sb.expenseFen, sa.expenseFen);
     EXPECT_EQ(sb.incomeFen, sa.incomeFen);
+
+    // A transfer is stored with an expense's kind, yet the kinds income and expense leave it out.
+    const std::pair<ledger::SearchKind, size_t> kinds[] = {
+        {ledger::SearchKind::All, 2},
+        {ledger::SearchKind::Income, 0},
+        {ledger::SearchKind::Expense, 1},
+        {ledger::SearchKind::Transfer, 1},
+    };
+    for (const auto& [kind, found] : kinds) {
+        q.kind = kind;
+        const ledger::SearchResult r = ledger::searchEntries(withTransfer, q);
+        EXPECT_EQ(r.hits.size(), found) << static_cast<int>(kind);
+        if (kind == ledger::SearchKind::Transfer) {
+            ASSERT_EQ(r.firstPage.size(), 1u);
+            EXPECT_TRUE(r.firstPage[0].isTransfer());
+        }
+    }
 }
 
 }  // namespace
