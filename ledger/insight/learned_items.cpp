@@ -97,6 +97,7 @@ bool LearnedItems::rebuild(EntrySource& source) {
     source_ = &source;
     staleItems_ = 0;
     return source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
+        if (e.isTransfer()) return true;
         learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category, e.account);
         return true;
     });
@@ -201,6 +202,7 @@ void LearnedItems::relearnStale() {
     constexpr size_t kFewItems = 8;
     if (source_ != nullptr) {
         source_->forEachEntry(DayRange{}, [&](const EntryRef& e) {
+            if (e.isTransfer()) return true;
             const std::string_view item = storedForm(e.item);
             if (stale.size() > kFewItems) {
                 Item* it = find(e.income, item);
@@ -220,16 +222,19 @@ void LearnedItems::relearnStale() {
 }
 
 void LearnedItems::entryAdded(const Entry& e) {
+    if (e.isTransfer()) return;
     learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category, e.account);
 }
 
 void LearnedItems::entryChanged(const Entry& before, const Entry& after) {
-    forget(before.income, before.item, before.serial);
+    if (!before.isTransfer()) forget(before.income, before.item, before.serial);
+    if (after.isTransfer()) return;
     learn(after.income, after.item, after.time, after.date, after.serial, after.amount,
           after.category, after.account);
 }
 
 void LearnedItems::entryDeleted(const Entry& removed) {
+    if (removed.isTransfer()) return;
     forget(removed.income, removed.item, removed.serial);
 }
 

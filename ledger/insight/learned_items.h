@@ -4,7 +4,8 @@
 // was used, when last, and with which amount and category. Learned once from every entry, then
 // kept current by this session's own adds, saves and deletes, so completing a keystroke walks no
 // file. Texts are GBK; items match on character boundaries, by their own text or by the first
-// letters of their characters' readings ("mc" for 买菜).
+// letters of their characters' readings ("mc" for 买菜). A transfer is no use of an item: it is
+// neither income nor expense, and its category belongs to neither mode.
 //
 // Only each item's latest use is kept, not every use: a ledger of a million entries holds a few
 // thousand items. When a save or a delete takes an item's latest use away, the use before it is
