@@ -391,11 +391,12 @@ void MainWindow::openRecycleBin() {
     bin->activateWindow();
 }
 
-// 导出... takes the range and the category the query page has chosen, as 查询 would show them.
+// 导出... takes the range, the category and the account the query page has chosen, as 查询 would
+// show them.
 void MainWindow::exportClicked() {
     const ledger::Date from = ledger::chosenDay(startDate());
     const ledger::Date to = ledger::chosenDay(endDate());
-    exportEntries(this, session_, {from, to, filterText()}, hooks_.exchange,
+    exportEntries(this, session_, {from, to, filterText(), queryPage_->account()}, hooks_.exchange,
                   [this](const QString& text, bool error) { tellOutcome(text, error); });
 }
 

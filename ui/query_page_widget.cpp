@@ -129,6 +129,8 @@ void QueryPageWidget::fitListToPage() {
     }
 }
 
+std::string QueryPageWidget::account() const { return accountBox_->account(); }
+
 QDate QueryPageWidget::startDate() const { return startBox_->date(); }
 QDate QueryPageWidget::endDate() const { return endBox_->date(); }
 

@@ -49,7 +49,9 @@ class ExchangeWindowTest : public ::testing::Test {
         return QFile::encodeName(dir.filePath(QString::fromUtf8(name))).toStdString();
     }
 
-    void start(const std::vector<sample::Entry>& entries) {
+    // `extra` entries are stored after `entries` as they are, accounts included.
+    void start(const std::vector<sample::Entry>& entries,
+               const std::vector<ledger::Entry>& extra = {}) {
         {
             WindowHooks quiet;
             quiet.messageBox = [](const MessageBoxRequest&) { return true; };
@@ -61,6 +63,7 @@ class ExchangeWindowTest : public ::testing::Test {
             store::RecordStore s;
             ASSERT_TRUE(s.open(native("Database.edb")));
             for (const auto& e : entries) ASSERT_TRUE(sample::append(s, e));
+            for (const auto& e : extra) ASSERT_NE(ledger::appendEntry(s, e), 0);
         }
         WindowHooks hooks;
         hooks.messageBox = [this](const MessageBoxRequest& r) {
@@ -129,8 +132,12 @@ class ExchangeWindowTest : public ::testing::Test {
     int previewRows = -1;
 };
 
-TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
-    start(sample::week());
+TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeCategoryAndAccount) {
+    // The same category in the same range, paid by card: the account box leaves it out.
+    ledger::Entry byCard = sample::ledgerEntry(sample::week()[1]);
+    byCard.item = sample::gbk("买米");
+    byCard.account = sample::gbk("银行卡");
+    start(sample::week(), {byCard});
     find<ui::LunarDateBox>("农历日期框2")->setDate(QDate(2024, 3, 1));
     find<ui::LunarDateBox>("农历日期框3")->setDate(QDate(2024, 3, 3));
     QComboBox* filter = find<QComboBox>("组合框3");
@@ -138,15 +145,16 @@ TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
     const int chosen = filter->findText(QStringLiteral("生活开支"));
     filter->setCurrentIndex(chosen);
     emit filter->activated(chosen);
+    QComboBox* account = find<QComboBox>("组合框_查询账户");
+    account->setCurrentIndex(account->findText(QStringLiteral("现金")));
     settle();
     chosenFile = dir.filePath(QStringLiteral("out.csv"));
     click("按钮_导出");
     QFile f(chosenFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              QByteArray("\xEF\xBB\xBF"
-                         "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
-                         "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐,,\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
+                                      "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                      "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐,,\r\n"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("已导出 1 条到 out.csv"));
     // Offered in the documents folder, named after the range, as a workbook.
