@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "ledger/safety/instance_lock.h"
 #include "ledger/safety/recycle_bin.h"
 #include "ledger/session/session.h"
+#include "ledger/session/session_restore.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/ledger_process_helpers.h"
@@ -346,6 +348,41 @@ TEST_F(AccountConversion, ABackupOfTheNineFieldTableIsALedgerToRestore) {
     EXPECT_TRUE(ledger::isLedgerDatabase(oldLedger));
     EXPECT_TRUE(ledger::isLedgerDatabase(newLedger));
     EXPECT_FALSE(ledger::isLedgerDatabase(oldBin));
+}
+
+// A backup made before the conversion, restored into the converted ledger: the session that
+// restored it converts it again as it reopens, so its entries come back under 现金 and the
+// session writes eleven fields into it at once, without a restart.
+TEST_F(AccountConversion, ANineFieldBackupRestoredIsConvertedAtItsReopen) {
+    if (test_portable::underWine()) GTEST_SKIP() << kNoReplaceOverAnOpenFile;
+    ledger::Session s(dir.string());
+    ASSERT_EQ(s.openLedger(), 0);
+    ASSERT_EQ(ledgerBytes(), newLedger);
+    fs::create_directories(dir / "backup");
+    writeAll(dir / "backup" / "Database-20261101.edb", oldLedger);
+    std::vector<ledger::BackupInfo> list;
+    ASSERT_EQ(ledger::listBackups(s.files(), s.backupFolder(), list), store::Status::Ok);
+    const auto backup = std::find_if(list.begin(), list.end(), [](const ledger::BackupInfo& b) {
+        return b.databaseName == "Database-20261101.edb";
+    });
+    ASSERT_NE(backup, list.end());
+
+    const ledger::RestoreOutcome out =
+        ledger::restoreBackup(s, *backup, {{2026, 12, 11}, 14, 35, 7});
+    ASSERT_EQ(out.result, ledger::RestoreOutcome::Result::Restored);
+    EXPECT_EQ(ledgerBytes(), newLedger);
+    ledger::Entry more = ledger_test::entryOf(41, "after the restore");
+    more.account = "\xd2\xf8\xd0\xd0\xbf\xa8";  // 银行卡
+    ASSERT_GT(ledger::appendEntry(ledger::SessionParts::store(s), more), 0);
+    std::vector<ledger::Entry> read;
+    ASSERT_TRUE(
+        ledger::readEntries(ledger::SessionParts::store(s), [&](const ledger::EntryView& v) {
+            read.push_back(v.entry());
+            return true;
+        }));
+    ASSERT_EQ(read.size(), entries.size() + 1);
+    EXPECT_EQ(read.front().account, kCash);
+    EXPECT_EQ(read.back().account, more.account);
 }
 
 }  // namespace
