@@ -140,9 +140,10 @@ void DayPageWidget::buildControls() {
     noteInput_->setAccessibleName(QStringLiteral("备注"));
 
     // The account the money came into or left, under the category.
-    makeLabel(this, "标签_账户", QStringLiteral("账户"), {383, 82, 24, 24});
-    accountInput_ = makeCombo(this, "组合框_账户", false, {409, 84, 80, 20});
-    accountInput_->setFont(inputFont());
+    // Its font a size below the inputs', so that the box fits above the budget line.
+    makeLabel(this, "标签_账户", QStringLiteral("账户"), {383, 80, 24, 24});
+    accountInput_ = makeCombo(this, "组合框_账户", false, {409, 80, 80, 24});
+    accountInput_->setFont(pixelFont(QString(), 14));
     accountInput_->setAccessibleName(QStringLiteral("账户"));
     accountInput_->setToolTip(QStringLiteral("账户可在设置页的 账户... 中添加"));
 

@@ -79,10 +79,11 @@ QVariant DayListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return shown(list_.text(index.row(), index.column()));
         case Qt::ToolTipRole: {
-            // An item, category or note longer than its column reads whole when pointed at.
+            // An item, category, note or transfer's accounts longer than its column reads whole
+            // when pointed at.
             const int c = index.column();
             if (c != ledger::kColumnItem && c != ledger::kColumnCategory &&
-                c != ledger::kColumnNote) {
+                c != ledger::kColumnNote && c != ledger::kColumnAccount) {
                 return {};
             }
             const QString text = shown(list_.text(index.row(), c));

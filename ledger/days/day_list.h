@@ -22,7 +22,7 @@ inline constexpr int kColumnItem = 2;
 inline constexpr int kColumnAmount = 3;  // amountText of the stored amount
 inline constexpr int kColumnCategory = 4;
 inline constexpr int kColumnNote = 5;
-inline constexpr int kColumnAccount = 6;  // the account, or a transfer's "现金 → 银行卡"
+inline constexpr int kColumnAccount = 6;  // the account, or a transfer's "现金→银行卡"
 inline constexpr int kDayColumnCount = 7;
 
 struct DayRow {

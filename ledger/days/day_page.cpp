@@ -34,7 +34,8 @@ std::string dayAmountText(const Entry& e) {
 std::string dayAccountText(const Entry& e) {
     std::string from = e.account.empty() ? std::string(kDefaultAccount) : e.account;
     if (!e.isTransfer()) return from;
-    return from + " \xa1\xfa " + e.toAccount;  // →
+    // No spaces around the arrow: the last column is narrow, and two names fit it so.
+    return from + "\xa1\xfa" + e.toAccount;  // →
 }
 
 namespace {

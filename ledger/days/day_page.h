@@ -60,7 +60,7 @@ struct EntryInputs {
 };
 
 // The day list's account cell of `e`: its account (an entry without one is in 现金), or for a
-// transfer both accounts, "现金 → 银行卡".
+// transfer both accounts, "现金→银行卡".
 std::string dayAccountText(const Entry& e);
 
 // The day list's amount cell of `e`: amountCellText, and for an expense below zero (a refund)

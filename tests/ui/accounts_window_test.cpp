@@ -160,7 +160,7 @@ TEST_F(AccountsWindowTest, ALearnedItemFillsItsAccountAndAnUnknownAccountShowsBy
     EXPECT_EQ(account->findText(QStringLiteral("旧信用卡")), -1);
 }
 
-// A transfer is one record (and its fee an expense of the account it left), one row "A → B"
+// A transfer is one record (and its fee an expense of the account it left), one row "A→B"
 // counted in neither total, changed in its own window and undone as one.
 TEST_F(AccountsWindowTest, ATransferIsOneRowChangedAndUndoneAsOne) {
     start();
@@ -178,7 +178,10 @@ TEST_F(AccountsWindowTest, ATransferIsOneRowChangedAndUndoneAsOne) {
 
     // Income mode: the transfer's row alone, neither income nor spending.
     ASSERT_EQ(dayModel()->rowCount(), 1);
-    EXPECT_EQ(dayCell(0, 6), QStringLiteral("现金 → 银行卡"));
+    EXPECT_EQ(dayCell(0, 6), QStringLiteral("现金→银行卡"));
+    // Longer names than the column holds read whole when pointed at.
+    EXPECT_EQ(dayModel()->data(dayModel()->index(0, 6), Qt::ToolTipRole).toString(),
+              QStringLiteral("现金→银行卡"));
     EXPECT_EQ(dayCell(0, 3), QStringLiteral("500.00元"));
     EXPECT_TRUE(labelText("标签3").endsWith(QStringLiteral("0.00元"))) << u8(labelText("标签3"));
     EXPECT_EQ(balance("现金"), QStringLiteral("现金 -502.00"));
