@@ -684,8 +684,13 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 void MainWindow::reportOpenFailure(int32_t code) {
     if (session_.conversion().failed()) {
-        showMessageLater(fromGbk(ledger::conversionMessage(session_.conversion())),
-                         ledger::MessageIcon::Error);
+        QString text = fromGbk(ledger::conversionMessage(session_.conversion()));
+        if (session_.ledgerOpen()) {
+            text += QStringLiteral(
+                "\n\n在此之前，账本以只读方式打开：可以查看、搜索和导出，"
+                "但不能添加、修改或删除。");
+        }
+        showMessageLater(text, ledger::MessageIcon::Error);
         return;
     }
     QString text =

@@ -203,9 +203,7 @@ int openExistingLedger(store::RecordStore& store, const std::string& path) {
     if (kindOf(path) == store::PathKind::Missing) return fail("找不到账本：" + path);
     if (openLedgerFor(store, path)) return 0;
     if (store::RecordStore::lastError() == static_cast<int32_t>(store::Status::NotADatabase)) {
-        store::OpenPolicy older = ledger::nineFieldOpenPolicy();
-        older.readOnly = true;
-        if (store.open(path, older)) return 0;
+        if (ledger::openNineFieldLedgerToRead(store, path)) return 0;
         // A nine-field file that needs a repair first: the open above left the reason.
     }
     return storeFailure("无法打开账本", path);

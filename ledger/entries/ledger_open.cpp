@@ -60,6 +60,12 @@ bool openLedgerToRead(store::RecordStore& store, const std::string& path) {
     return store.open(path, p);
 }
 
+bool openNineFieldLedgerToRead(store::RecordStore& store, const std::string& path) {
+    store::OpenPolicy p = nineFieldOpenPolicy();
+    p.readOnly = true;
+    return store.open(path, p);
+}
+
 std::vector<std::string> repairLines(const store::RepairReport& r) {
     std::vector<std::string> lines;
     if (!r.changed()) return lines;

@@ -26,6 +26,9 @@ store::OpenPolicy nineFieldOpenPolicy();
 bool openLedger(store::RecordStore& store, const std::string& path);
 // As openLedger, for reading only: nothing is repaired and every change is refused.
 bool openLedgerToRead(store::RecordStore& store, const std::string& path);
+// As openLedgerToRead, for a ledger still of the nine-field table written before entries had
+// accounts: read as it is, every entry without an account (counted under 现金).
+bool openNineFieldLedgerToRead(store::RecordStore& store, const std::string& path);
 
 // What the last open's repair did, one GBK line per kind of change; none when nothing changed.
 std::vector<std::string> repairLines(const store::RepairReport& report);

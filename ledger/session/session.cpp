@@ -108,7 +108,12 @@ int32_t Session::openLedger() {
     if (alone == store::Status::Ok) tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
     convertNineFieldFiles(alone);
     if (alone == store::Status::Ok) instanceLock_.makeShared();
-    if (conversion_.failed()) return store::code(conversion_.status);
+    if (conversion_.failed()) {
+        // The entries stay in view meanwhile: the old file is opened to read as it is, so the
+        // family can see, search and export them until a start can convert it.
+        openNineFieldLedgerToRead(store_, ledgerPath_);
+        return store::code(conversion_.status);
+    }
     readOnlyRepair_ = {};
     if (!ledger::openLedger(store_, ledgerPath_)) {
         const int32_t failure = store::RecordStore::lastError();

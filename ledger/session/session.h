@@ -87,8 +87,9 @@ class Session {
     // a repair whose copy cannot be made (a full disk) is opened read-only instead, unrepaired,
     // so that its entries can be seen and exported: readOnlyRepair() says why. A ledger of the
     // nine-field table is converted first (ledger_convert.h), its bin with it, only while no
-    // other program has it open; when it cannot be, nothing is opened, the file stays as it was,
-    // and the failure's code is returned, conversion() saying why.
+    // other program has it open; when it cannot be, the file stays as it was, the failure's code
+    // is returned, conversion() saying why, and the old file is opened read-only, as it is, so
+    // that its entries can still be seen and exported.
     int32_t openLedger();
     // Today's backup into backupFolder(), unless one was made at an earlier start today
     // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,

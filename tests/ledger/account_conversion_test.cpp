@@ -290,9 +290,20 @@ TEST_F(AccountConversion, WaitsForAStartThatFindsNoOtherProgram) {
         ledger::Session s(dir.string());
         EXPECT_NE(s.openLedger(), 0);
         EXPECT_TRUE(s.conversion().otherProgram);
-        EXPECT_FALSE(s.ledgerOpen());
         EXPECT_NE(u8(ledger::conversionMessage(s.conversion())).find("另一个程序正打开着它"),
                   std::string::npos);
+        // Meanwhile the old file is there to read, as it is, and refuses every change.
+        ASSERT_TRUE(s.ledgerOpen());
+        std::vector<ledger::Entry> read;
+        ASSERT_TRUE(
+            ledger::readEntries(ledger::SessionParts::store(s), [&](const ledger::EntryView& v) {
+                read.push_back(v.entry());
+                return true;
+            }));
+        ASSERT_EQ(read.size(), entries.size());
+        EXPECT_EQ(read[3].item, entries[3].item);
+        EXPECT_TRUE(read[3].account.empty());
+        EXPECT_EQ(ledger::appendEntry(ledger::SessionParts::store(s), entries[0]), 0);
     }
     EXPECT_EQ(ledgerBytes(), oldLedger);
     EXPECT_EQ(binBytes(), oldBin);
