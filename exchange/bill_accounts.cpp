@@ -121,21 +121,22 @@ std::string BillAccounts::named(std::string_view word) const {
     return {};
 }
 
-// The account of a card: by its tail, else by its bank, the preferred kind first.
+// The account of a card: by its tail, else by its bank, the preferred kind first; with `strict`,
+// of that kind only.
 std::string BillAccounts::byCard(const std::string& bank, const std::string& tail, bool debt,
-                                 bool debtOnly) const {
+                                 bool strict) const {
     const auto kindFits = [&](const Named& n, bool wantDebt) {
         return (n.account.kind == ledger::AccountKind::Debt) == wantDebt;
     };
     if (!tail.empty()) {
         for (const Named& n : accounts_) {
-            if (has(n.utf8, tail) && (!debtOnly || kindFits(n, true))) return n.account.name;
+            if (has(n.utf8, tail) && (!strict || kindFits(n, debt))) return n.account.name;
         }
     }
     if (bank.empty()) return {};
     const std::string_view brief = briefOf(bank);
     for (bool wantDebt : {debt, !debt}) {
-        if (debtOnly && !wantDebt) continue;
+        if (strict && wantDebt != debt) continue;
         for (const Named& n : accounts_) {
             if ((has(n.utf8, bank) || has(n.utf8, brief)) && kindFits(n, wantDebt)) {
                 return n.account.name;
@@ -164,8 +165,9 @@ std::string BillAccounts::fileAccount(RowSource source, std::string_view cardTai
             break;
     }
     const bool debt = source == RowSource::CmbCredit || source == RowSource::IcbcCredit;
+    // A debit card's statement is never a credit card's account, nor the other way round.
     std::string found =
-        byCard(std::string(statementBank(source)), tailIn(utf8(cardTail)), debt, false);
+        byCard(std::string(statementBank(source)), tailIn(utf8(cardTail)), debt, true);
     return found.empty() ? listed("银行卡") : found;
 }
 
@@ -173,7 +175,9 @@ std::optional<std::string> BillAccounts::cardAccount(std::string_view text) cons
     const std::string u = utf8(text);
     const std::string tail = tailIn(u);
     if (!namesCard(u) && tail.empty()) return std::nullopt;
-    std::string found = byCard(bankIn(u), tail, creditCard(u), false);
+    // A card the text calls a credit or a debit card is an account of that kind only.
+    const bool debit = has(u, "储蓄卡") || has(u, "借记卡");
+    std::string found = byCard(bankIn(u), tail, creditCard(u), creditCard(u) || debit);
     if (found.empty()) {
         const std::optional<std::string> card = ledger::utf8ToGbk("银行卡");
         if (card && holds(*card)) found = *card;

@@ -54,7 +54,7 @@ class BillAccounts {
         std::string utf8;  // the name in UTF-8, for matching
     };
     std::string byCard(const std::string& bank, const std::string& tail, bool debt,
-                       bool debtOnly) const;
+                       bool strict) const;
     std::string named(std::string_view word) const;
     std::vector<Named> accounts_;
     std::vector<std::string> names_;
