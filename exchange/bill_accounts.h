@@ -3,7 +3,8 @@
 // Which of the household's accounts a bill's row goes into, and the two sides of a move between
 // them. Only accounts the list holds are ever named: a row whose wallet or card matches none goes
 // to the account of the file's own wallet (微信 for a WeChat Pay bill, 支付宝 for an Alipay one,
-// 银行卡 for a card's statement), so an import never makes up an account.
+// 银行卡 for a card's statement), so an import never makes up an account; where the list has
+// none of those either, the plan puts the row into the list's first account.
 //
 // - A wallet's own money (零钱, 零钱通; 余额, 余额宝, 账户余额) is the wallet's account.
 // - 花呗 is an account named with 花呗, when the list has one.

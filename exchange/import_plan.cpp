@@ -441,13 +441,18 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
         ledger::Entry e = row.entry;
         if (row.source != RowSource::Own) {
             e.account = accounts.rowAccount(row.source, row.paidWith, row.paidWith);
+            // A list without the file's wallet or 银行卡: the list's first, for the preview to
+            // change, never an account the list does not hold.
+            if (e.account.empty() && !accounts.names().empty()) {
+                e.account = accounts.names().front();
+            }
         }
         const std::string wallet = accounts.fileAccount(row.source);
         // A wallet's payment made with a card: the wallet's expense, and the card's transfer that
         // paid it into the wallet.
         std::optional<ledger::Entry> funding;
-        if (paidByCard(row) && !row.refund && !row.fee && e.amount > 0 && !wallet.empty() &&
-            !e.account.empty() && e.account != wallet) {
+        if (paidByCard(row) && !e.income && !row.refund && !row.fee && e.amount > 0 &&
+            !wallet.empty() && !e.account.empty() && e.account != wallet) {
             ledger::Transfer t;
             t.date = e.date;
             t.time = e.time;

@@ -98,7 +98,9 @@ class AccountDelegate : public QStyledItemDelegate {
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+        // A row whose account is in no list (the own file's) keeps it until one is chosen.
+        const QString chosen = static_cast<QComboBox*>(editor)->currentText();
+        if (!chosen.isEmpty()) model->setData(index, chosen);
     }
 
   private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/import_plan.h"
 #include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
 
@@ -90,6 +91,22 @@ TEST(RowAccount, NoAccountIsMadeUp) {
     EXPECT_EQ(own.rowAccount(RowSource::CmbDebit, ""), "");
     EXPECT_FALSE(own.cardAccount(gbk("零钱")).has_value());
     EXPECT_EQ(own.cardAccount(gbk("招商银行(1234)")), std::string());
+
+    // The plan puts such a row into the list's first account, for the preview to change.
+    exchange::ParsedFile parsed;
+    exchange::ImportError error;
+    ASSERT_TRUE(exchange::parseImportFile(
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2026-11-30 18:05:09,商户消费,面馆,牛肉面,支出,18.50,零钱,支付成功,1001,,/\n",
+        parsed, error));
+    exchange::PlanContext context;
+    context.accounts = accountsNamed({{"家用卡", false}, {"现金", false}});
+    exchangetest::HeldEntries none;
+    exchange::ImportPlan plan;
+    std::string planError;
+    ASSERT_TRUE(exchange::planImport(none, context, parsed, plan, planError));
+    ASSERT_EQ(plan.toAdd.size(), 1u);
+    EXPECT_EQ(utf8(plan.toAdd[0].entry.account), "家用卡");
 }
 
 TEST(MoveSides, WithdrawalsTopUpsAndRepaymentsWhenBothSidesAreKnown) {
