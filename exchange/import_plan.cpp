@@ -422,9 +422,12 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
             row.billCategory = l.billCategory;
             row.entry.date = l.date;
             row.entry.time = l.time;
-            row.entry.item = l.item;
+            // A bill names a move by its kind (零钱提现) and the other side (the card); a row
+            // without goods has the counterparty for its item.
+            const bool named = l.item == l.counterparty && !l.billCategory.empty();
+            row.entry.item = named ? l.billCategory : l.item;
             row.entry.amount = l.amount;
-            row.entry.note = l.counterparty;
+            if (row.entry.item != l.counterparty) row.entry.note = l.counterparty;
             row.entry.account = sides.from;
             row.entry.toAccount = sides.to;
             moved[moves[nextMove]] = true;

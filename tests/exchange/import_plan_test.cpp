@@ -106,7 +106,7 @@ TEST(Duplicates, EqualRowsInAFileAreCountedNotMerged) {
 // A transfer is the same only as the same transfer: the withdrawal to the card, held as a
 // transfer between the same two accounts, is not added again; held between others, it is.
 TEST(Duplicates, ATransferIsTheSameOnlyAsTheSameTransfer) {
-    auto withdrawal = entry("招商银行(1234)", 200, 28);
+    auto withdrawal = entry("零钱提现", 200, 28);
     withdrawal.date.month = 11;
     withdrawal.time = gbk("12时00分");
     withdrawal.category = gbk("转账");
