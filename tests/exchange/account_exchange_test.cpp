@@ -212,16 +212,34 @@ TEST(AccountExchange, AnExportByAccountTakesItsTransfersToo) {
     }
 }
 
-// A bill's rows carry no account: they go to the default one.
-TEST(AccountExchange, ABillsRowsGoToTheDefaultAccount) {
+// A bill's row is given its account by the plan (the parse leaves it to it); this program's own
+// file keeps the accounts it names, a transfer's both.
+TEST(AccountExchange, ABillsRowsTakeTheirWalletsAccountAndTheOwnFileKeepsItsOwn) {
     const std::string bill =
         "微信支付账单明细\n"
         "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
         "2026-11-30 18:05:09,商户消费,面馆,牛肉面,支出,¥18.50,零钱,支付成功,1001,,/\n";
-    const exchange::ParsedFile file = parsed(bill);
-    ASSERT_EQ(file.rows.size(), 1u);
-    EXPECT_TRUE(file.rows[0].entry.account.empty());
-    EXPECT_TRUE(file.rows[0].entry.toAccount.empty());
+    const std::string own =
+        "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\n"
+        "2026-11-30,18:05,开支,牛肉面,18.50,餐饮开支,,支付宝,\n"
+        "2026-11-30,19:00,转账,取现,200.00,转账,,银行卡,现金\n";
+    struct Case {
+        std::string file;
+        std::vector<std::string> accounts;  // account>toAccount, in order
+    };
+    for (const Case& c : std::vector<Case>{{bill, {"微信>"}}, {own, {"支付宝>", "银行卡>现金"}}}) {
+        const exchange::ParsedFile file = parsed(c.file);
+        exchangetest::HeldEntries none;
+        exchange::ImportPlan plan;
+        std::string error;
+        ASSERT_TRUE(exchange::planImport(none, exchange::PlanContext{}, file, plan, error));
+        std::vector<std::string> got;
+        for (const auto& p : plan.toAdd) {
+            got.push_back(ledger::gbkToUtf8(p.entry.account) + ">" +
+                          ledger::gbkToUtf8(p.entry.toAccount));
+        }
+        EXPECT_EQ(got, c.accounts);
+    }
 }
 
 }  // namespace

@@ -45,11 +45,12 @@ TEST_P(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
     LedgerFolder folder({}, {"生活开支", "工资收入"});
     ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("wechat.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 5 条，跳过重复 0 条，另有 2 条不导入\n");
+    // The withdrawal to the card and the card's payment into 微信 come in as transfers.
+    EXPECT_EQ(r.out, "导入 7 条，跳过重复 0 条，另有 1 条不导入\n");
     r = run({"--import", fixturePath("wechat.csv"), "--data", folder.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 0 条，跳过重复 5 条，另有 2 条不导入\n");
-    EXPECT_EQ(folder.entries().size(), 5u);
+    EXPECT_EQ(r.out, "导入 0 条，跳过重复 7 条，另有 1 条不导入\n");
+    EXPECT_EQ(folder.entries().size(), 7u);
 }
 
 // A ledger whose count was lowered by hand: the export counts the two whole records again, as

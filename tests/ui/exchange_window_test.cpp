@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -257,6 +259,71 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     ASSERT_TRUE(noodles);
     EXPECT_EQ(noodles->category, sample::gbk("家庭添置开支"));
     EXPECT_TRUE(session->learnedItems().lastUse(true, sample::gbk("奖金")));
+}
+
+// The preview shows each row's account; selected rows are put into another at once, while a
+// transfer keeps both its accounts and shows as 转账, a bill's withdrawal and the own file's alike.
+TEST_F(ExchangeWindowTest, TheAccountColumnShowsAndIsSetForTheSelectedRows) {
+    start({});
+    chosenFile = writeFile(
+        "bill.csv",
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2024-03-05 12:00:00,商户消费,面馆,牛肉面,支出,¥18.50,零钱,支付成功,1,2,/\n"
+        "2024-03-05 13:00:00,商户消费,超市,水果,支出,¥20.00,零钱,支付成功,3,4,/\n"
+        "2024-03-05 14:00:00,零钱提现,招商银行(1234),/,/,¥50.00,零钱,提现已到账,5,/,/\n"
+        "2024-03-05 15:00:00,转账,公司,奖金,收入,¥100.00,零钱,已存入零钱,6,7,/\n");
+    review = [](ui::ImportPreviewDialog& preview) {
+        auto* table = preview.findChild<QTableWidget*>(QStringLiteral("列表框_导入预览"));
+        EXPECT_EQ(table->horizontalHeaderItem(6)->text(), QStringLiteral("账户"));
+        EXPECT_EQ(preview.accounts(),
+                  (QStringList{QStringLiteral("现金"), QStringLiteral("银行卡"),
+                               QStringLiteral("微信"), QStringLiteral("支付宝")}));
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("微信"));
+        EXPECT_EQ(preview.rowKind(2), QStringLiteral("转账"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信 → 银行卡"));
+        EXPECT_FALSE(preview.setRowAccount(2, QStringLiteral("现金")));    // a transfer's stay
+        EXPECT_FALSE(preview.setRowAccount(0, QStringLiteral("工资卡")));  // not in the list
+        for (int row : {0, 1, 2}) {
+            table->selectionModel()->select(
+                table->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        auto* box = preview.findChild<QComboBox*>(QStringLiteral("组合框_批量账户"));
+        EXPECT_FALSE(box->accessibleName().isEmpty());
+        box->setCurrentIndex(box->findText(QStringLiteral("支付宝")));
+        QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("按钮_批量设定账户")),
+                          Qt::LeftButton);
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("支付宝"));
+        EXPECT_EQ(preview.rowAccount(1), QStringLiteral("支付宝"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信 → 银行卡"));
+        EXPECT_EQ(preview.rowAccount(3), QStringLiteral("微信"));  // not selected
+        EXPECT_EQ(preview.findChild<QLabel*>(QStringLiteral("标签_导入提示"))->text(),
+                  QStringLiteral("已把 2 行记入“支付宝”；另 1 行是转账，账户未改。"));
+        return true;
+    };
+    click("按钮_导入");
+    auto entries = stored();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].account, sample::gbk("支付宝"));
+    EXPECT_EQ(entries[1].account, sample::gbk("支付宝"));
+    EXPECT_EQ(entries[2].account, sample::gbk("微信"));
+    EXPECT_EQ(entries[2].toAccount, sample::gbk("银行卡"));
+    EXPECT_EQ(entries[2].item, sample::gbk("零钱提现"));
+    EXPECT_EQ(entries[2].category, sample::gbk("转账"));
+    EXPECT_EQ(entries[3].account, sample::gbk("微信"));
+
+    chosenFile = writeFile("own.csv",
+                           "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\n"
+                           "2024-03-05,08:00,转账,取现,200.00,转账,,银行卡,现金\n");
+    review = [](ui::ImportPreviewDialog& preview) {
+        EXPECT_EQ(preview.rowKind(0), QStringLiteral("转账"));
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("银行卡 → 现金"));
+        return true;
+    };
+    click("按钮_导入");
+    entries = stored();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[4].toAccount, sample::gbk("现金"));
 }
 
 TEST_F(ExchangeWindowTest, NothingIsAddedWithoutConfirmOrFromABadFile) {
