@@ -382,6 +382,20 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
         --it->second;
         return true;
     };
+    // A bill's row imported before entries had accounts is held in 现金, where the conversion
+    // (or that import) put it: the same payment there is the same entry, not a new one in the
+    // row's own account. A payment of the same item, amount and time paid in cash as well is
+    // too rare to count twice for.
+    const auto takeHeldBillRow = [&](const ImportRow& row, const ledger::Entry& e) {
+        if (takeHeld(e)) return true;
+        if (row.source == RowSource::Own || e.isTransfer() ||
+            ledger::effectiveAccount(e.account) == ledger::kDefaultAccount) {
+            return false;
+        }
+        ledger::Entry inCash = e;
+        inCash.account = ledger::kDefaultAccount;
+        return takeHeld(inCash);
+    };
     const auto add = [&](const ImportRow& row, ledger::Entry e, const std::string& keySuffix) {
         PlannedEntry p;
         p.line = row.line;
@@ -477,8 +491,9 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
         }
         // Compared as the store keeps them: a text cut at its field's width and at a NUL inside
         // it, so that a bill row stored cut is found again at the next import.
-        if (takeHeld(e) || (row.viaWallet && !asTransfer.toAccount.empty() &&
-                            asTransfer.toAccount != e.account && takeHeld(asTransfer))) {
+        if (takeHeldBillRow(row, e) ||
+            (row.viaWallet && !asTransfer.toAccount.empty() && asTransfer.toAccount != e.account &&
+             takeHeld(asTransfer))) {
             ++plan.duplicates;
             leftHere.push_back(leftOutOf(row, LeftOutWhy::Duplicate));
             if (funding && takeHeld(*funding)) {

@@ -72,7 +72,9 @@ TEST(Duplicates, ImportingTheSameBillTwiceAddsNothingTheSecondTime) {
 
 // Two equal payments in one file are two payments: a ledger holding one of them receives the
 // other, and nothing that differs in one of the six compared parts counts as the same: the same
-// payment in another account, or as a transfer, is another entry.
+// payment in another account, or as a transfer, is another entry. Only 现金 stands in for the
+// row's own account, as entries imported before accounts existed are held there: the second of
+// the two equal rows finds it.
 TEST(Duplicates, EqualRowsInAFileAreCountedNotMerged) {
     auto held = entry("蔬菜,水果", 24.8f, 20);
     held.date.month = 11;
@@ -96,11 +98,42 @@ TEST(Duplicates, EqualRowsInAFileAreCountedNotMerged) {
         {held, otherTime, otherAmount, otherKind, otherAccount, noAccount, transfer, deleted}, {},
         {7});
     const auto p = plan(folder, parsedFixture("wechat.csv"));
-    EXPECT_EQ(p.duplicates, 1);
-    ASSERT_EQ(p.toAdd.size(), 6u);
+    EXPECT_EQ(p.duplicates, 2);
+    ASSERT_EQ(p.toAdd.size(), 5u);
     int vegetables = 0;
     for (const auto& planned : p.toAdd) vegetables += planned.entry.item == held.item;
+    EXPECT_EQ(vegetables, 0);
+
+    // Without the 现金 one, the second equal row is added, into the bill's account.
+    LedgerFolder withoutCash({held, otherTime, otherAmount, otherKind, otherAccount, transfer});
+    const auto q = plan(withoutCash, parsedFixture("wechat.csv"));
+    EXPECT_EQ(q.duplicates, 1);
+    vegetables = 0;
+    for (const auto& planned : q.toAdd) {
+        vegetables += planned.entry.item == held.item && planned.entry.account == held.account;
+    }
     EXPECT_EQ(vegetables, 1);
+}
+
+// A bill imported before entries had accounts is held in 现金 (the conversion put every entry
+// there): importing it again adds none of its payments a second time in the bill's account.
+TEST(Duplicates, ABillImportedBeforeAccountsIsNotAddedAgain) {
+    LedgerFolder first;
+    const auto parsed = parsedFixture("wechat.csv");
+    add(first, plan(first, parsed));
+    std::vector<ledger::Entry> converted;
+    for (ledger::Entry e : first.entries()) {
+        if (e.isTransfer()) continue;  // no transfer was imported before accounts
+        e.account = gbk("现金");
+        converted.push_back(e);
+    }
+    ASSERT_FALSE(converted.empty());
+    LedgerFolder folder(converted);
+    const auto again = plan(folder, parsed);
+    for (const auto& planned : again.toAdd) {
+        EXPECT_TRUE(planned.entry.isTransfer()) << utf8(planned.entry.item);
+    }
+    EXPECT_EQ(again.duplicates, static_cast<int>(converted.size()));
 }
 
 // A transfer is the same only as the same transfer: the withdrawal to the card, held as a
