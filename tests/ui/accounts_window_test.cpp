@@ -11,7 +11,9 @@
 #include <QTableWidget>
 
 #include "ledger/entries/gbk.h"
+#include "ledger/safety/instance_lock.h"
 #include "ledger/settings/accounts.h"
+#include "tests/ledger/entry_file.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/balance_strip.h"
 #include "ui/gbk_text.h"
@@ -98,6 +100,47 @@ class AccountsWindowTest : public WindowTest {
         return strip()->accountText(QString::fromUtf8(account));
     }
 };
+
+// A ledger written before entries had accounts, converted at the start: its entries are shown
+// under 现金 and the window says what it did. Started while an older program has it open, it
+// cannot be converted yet: the window shows its entries to read, says why, and the file stays
+// byte for byte as it was.
+TEST_F(AccountsWindowTest, ALedgerOfTheNineFieldTableIsConvertedOrShownToRead) {
+    const std::vector<ledger::Entry> old = {entryOn5March("买菜", 12.5f, ""),
+                                            entryOn5March("早餐", 6, "")};
+    const std::string oldBytes = ledgertest::ledgerFileBytes(old, {}, true);
+    for (const bool otherProgram : {true, false}) {
+        SCOPED_TRACE(otherProgram ? "another program has it open" : "alone");
+        window.reset();
+        session.reset();
+        messages.clear();
+        {
+            QFile f(path("Database.edb"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(oldBytes.data(), static_cast<qint64>(oldBytes.size()));
+        }
+        auto lockFiles = store::systemFileAccess();
+        ledger::InstanceLock older(*lockFiles);
+        if (otherProgram) ASSERT_EQ(older.acquire(nativePath("Database.edb")), store::Status::Ok);
+        start();
+        clickToolbar(ToolbarSlot::Expense);
+        ASSERT_EQ(dayModel()->rowCount(), 2);
+        EXPECT_EQ(dayCell(0, 6), QStringLiteral("现金"));
+        QString said;
+        for (const MessageBoxRequest& m : messages) said += m.text + QStringLiteral("\n");
+        if (otherProgram) {
+            EXPECT_TRUE(said.contains(QStringLiteral("另一个程序正打开着它"))) << u8(said);
+            EXPECT_TRUE(said.contains(QStringLiteral("只读方式打开"))) << u8(said);
+            const QByteArray now = fileBytes(path("Database.edb"));
+            EXPECT_EQ(std::string(now.constData(), static_cast<size_t>(now.size())), oldBytes);
+            older.release();
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("2 条记录都归入账户“现金”"))) << u8(said);
+            EXPECT_EQ(liveEntries().size(), 2u);
+            EXPECT_EQ(liveEntries()[0].account, gbk("现金"));
+        }
+    }
+}
 
 // An entry goes into the account chosen beside the category; the list names it; the mode's
 // choice is kept for the next start, which offers it first.
