@@ -37,12 +37,12 @@ QString kindText(const ledger::Entry& e) {
     return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
 }
 
-constexpr int kColumns = 6;
+constexpr int kColumns = 7;
 constexpr int kAmountColumn = 3;
-const int kWidths[kColumns] = {110, 44, 190, 100, 100, 150};
-const QString kHeaders[kColumns] = {QStringLiteral("日期"), QStringLiteral("收支"),
-                                    QStringLiteral("项目"), QStringLiteral("金额"),
-                                    QStringLiteral("类别"), QStringLiteral("备注")};
+const int kWidths[kColumns] = {110, 44, 170, 90, 100, 130, 110};
+const QString kHeaders[kColumns] = {
+    QStringLiteral("日期"), QStringLiteral("收支"), QStringLiteral("项目"), QStringLiteral("金额"),
+    QStringLiteral("类别"), QStringLiteral("备注"), QStringLiteral("账户")};
 
 // The kinds the mode box offers, in its order.
 const ledger::SearchKind kKinds[] = {ledger::SearchKind::All, ledger::SearchKind::Income,
@@ -165,8 +165,10 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
             return fromGbk(ledger::amountCellText(e.amount));
         case 4:
             return fromGbk(e.category);
-        default:
+        case 5:
             return fromGbk(e.note);
+        default:
+            return fromGbk(ledger::dayAccountText(e));
     }
 }
 
@@ -265,7 +267,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
         foot->addWidget(b);
     }
     layout->addLayout(foot);
-    resize(760, 460);
+    resize(820, 460);
 
     // Enter in any input searches; Enter or a double-click on a found entry opens it.
     for (QLineEdit* input : {text_, minAmount_, maxAmount_, firstDay_, lastDay_}) {
@@ -315,7 +317,8 @@ std::optional<ReportDocument> SearchWindow::printedDocument() {
         if (e.serial == 0) continue;
         doc.rows.push_back({fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day)),
                             kindText(e), fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
-                            fromGbk(e.category), fromGbk(e.note)});
+                            fromGbk(e.category), fromGbk(e.note),
+                            fromGbk(ledger::dayAccountText(e))});
     }
     doc.totals << summary_->text();
     return doc;

@@ -87,6 +87,11 @@ TEST_F(AccountFilterWindowTest, TheSearchWindowsAccountBoxFollowsTheListAndFilte
                                        QStringLiteral("银行卡"), QStringLiteral("微信")}));
     EXPECT_EQ(rows(), (std::vector<std::string>{"奶茶 开支", "转账 转账"}));
     EXPECT_EQ(u8(find<QLabel>("搜索_合计")->text()), "共 2 条，收入 0.00元，开支 15.00元");
+    // Each found entry names its account, a transfer both.
+    QAbstractItemModel* m = find<QTableView>("搜索_结果")->model();
+    EXPECT_EQ(u8(m->headerData(6, Qt::Horizontal).toString()), "账户");
+    EXPECT_EQ(u8(m->index(0, 6).data().toString()), "微信");
+    EXPECT_EQ(u8(m->index(1, 6).data().toString()), "银行卡→微信");
 
     // An account added to the list since is offered the next time the box opens.
     std::vector<ledger::Account> accounts = session->accounts().accounts;
