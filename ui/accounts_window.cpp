@@ -16,20 +16,12 @@
 #include "ledger/entries/written_amount.h"
 #include "ledger/session/session.h"
 #include "ledger/settings/settings_file.h"
+#include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
 
 namespace ui {
 namespace {
-
-constexpr int kAmountChars = 20;
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = named(new QPushButton(text, parent), name, text);

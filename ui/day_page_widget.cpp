@@ -28,8 +28,6 @@ namespace {
 // Byte limits of the inputs, counted in GBK.
 constexpr int kItemBytes = ledger::kItemWidth;  // 200
 constexpr int kNoteBytes = ledger::kNoteWidth;  // 50
-// The amount input's limit in characters: room for "￥1,200.50元" and "退款1,200元".
-constexpr int kAmountChars = 20;
 // The list's top edge under the inputs, and the room the page leaves below it.
 constexpr int kListTop = 110;
 constexpr int kListRightMargin = 3;

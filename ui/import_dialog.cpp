@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
@@ -22,6 +24,15 @@
 namespace ui {
 
 namespace {
+
+// `set` tried on each selected row of `table`: how many rows it set, and how many it turned down.
+std::pair<int, int> onSelectedRows(const QTableWidget* table, const std::function<bool(int)>& set) {
+    int done = 0, refused = 0;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        ++(set(index.row()) ? done : refused);
+    }
+    return {done, refused};
+}
 
 enum Column { kTick, kTime, kKind, kCounterparty, kItem, kAmount, kAccount, kCategory, kColumns };
 enum LeftColumn { kLeftLine, kLeftTime, kLeftCounterparty, kLeftItem, kLeftAmount, kLeftWhy };
@@ -344,14 +355,8 @@ QString ImportPreviewDialog::rowKind(int row) const {
 void ImportPreviewDialog::setSelectedAccount() {
     const QString account = batchAccountBox_->currentText();
     if (account.isEmpty()) return;
-    int set = 0, transfers = 0;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-        if (setRowAccount(index.row(), account)) {
-            ++set;
-        } else {
-            ++transfers;
-        }
-    }
+    const auto [set, transfers] =
+        onSelectedRows(table_, [&](int row) { return setRowAccount(row, account); });
     if (set == 0 && transfers == 0) {
         tell(QStringLiteral("请先选中要设定账户的行（可按住 Ctrl 或 Shift 多选）。"));
     } else if (transfers > 0) {
@@ -400,14 +405,8 @@ void ImportPreviewDialog::tell(const QString& text) {
 void ImportPreviewDialog::setSelectedCategory() {
     const QString category = batchBox_->currentText();
     if (category.isEmpty()) return;
-    int set = 0, other = 0;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-        if (setRowCategory(index.row(), category)) {
-            ++set;
-        } else {
-            ++other;
-        }
-    }
+    const auto [set, other] =
+        onSelectedRows(table_, [&](int row) { return setRowCategory(row, category); });
     if (set == 0 && other == 0) {
         tell(QStringLiteral("请先选中要设定类别的行（可按住 Ctrl 或 Shift 多选）。"));
     } else if (other > 0) {

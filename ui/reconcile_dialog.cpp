@@ -10,20 +10,12 @@
 #include "ledger/entries/fen.h"
 #include "ledger/entries/written_amount.h"
 #include "ui/balance_strip.h"
+#include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
 
 namespace ui {
 namespace {
-
-constexpr int kAmountChars = 20;
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
 
 QString yuan(int64_t fen) { return QString::fromStdString(ledger::fenText(fen)); }
 

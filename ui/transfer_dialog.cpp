@@ -10,21 +10,12 @@
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/entries/written_amount.h"
+#include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
 
 namespace ui {
 namespace {
-
-// The amount inputs' limit in characters, as the day page's.
-constexpr int kAmountChars = 20;
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
 
 QComboBox* accountBox(QWidget* parent, const char* name, const QString& accessible,
                       QStringList accounts, const QString& chosen, int fallback) {
