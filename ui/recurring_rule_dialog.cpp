@@ -16,6 +16,7 @@
 #include "ledger/entries/account_filter.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
 
@@ -24,13 +25,6 @@ namespace {
 
 QDate qdate(const ledger::Date& d) { return QDate(d.year, d.month, d.day); }
 ledger::Date fromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
 
 }  // namespace
 
