@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 
+#include "ledger/days/day_page.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
@@ -190,9 +191,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
         // A transfer names both its accounts and keeps them; any other row's account and
         // category can be changed.
         if (e.isTransfer()) {
-            table_->setItem(r, kAccount,
-                            fixedItem(accountText(e.account) + QStringLiteral(" → ") +
-                                      accountText(e.toAccount)));
+            table_->setItem(r, kAccount, fixedItem(fromGbk(ledger::dayAccountText(e))));
             table_->setItem(r, kCategory, fixedItem(fromGbk(e.category)));
         } else {
             table_->setItem(r, kAccount, new QTableWidgetItem(accountText(e.account)));

@@ -280,7 +280,7 @@ TEST_F(ExchangeWindowTest, TheAccountColumnShowsAndIsSetForTheSelectedRows) {
                                QStringLiteral("微信"), QStringLiteral("支付宝")}));
         EXPECT_EQ(preview.rowAccount(0), QStringLiteral("微信"));
         EXPECT_EQ(preview.rowKind(2), QStringLiteral("转账"));
-        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信 → 银行卡"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信→银行卡"));
         EXPECT_FALSE(preview.setRowAccount(2, QStringLiteral("现金")));    // a transfer's stay
         EXPECT_FALSE(preview.setRowAccount(0, QStringLiteral("工资卡")));  // not in the list
         for (int row : {0, 1, 2}) {
@@ -295,7 +295,7 @@ TEST_F(ExchangeWindowTest, TheAccountColumnShowsAndIsSetForTheSelectedRows) {
                           Qt::LeftButton);
         EXPECT_EQ(preview.rowAccount(0), QStringLiteral("支付宝"));
         EXPECT_EQ(preview.rowAccount(1), QStringLiteral("支付宝"));
-        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信 → 银行卡"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信→银行卡"));
         EXPECT_EQ(preview.rowAccount(3), QStringLiteral("微信"));  // not selected
         EXPECT_EQ(preview.findChild<QLabel*>(QStringLiteral("标签_导入提示"))->text(),
                   QStringLiteral("已把 2 行记入“支付宝”；另 1 行是转账，账户未改。"));
@@ -317,7 +317,7 @@ TEST_F(ExchangeWindowTest, TheAccountColumnShowsAndIsSetForTheSelectedRows) {
                            "2024-03-05,08:00,转账,取现,200.00,转账,,银行卡,现金\n");
     review = [](ui::ImportPreviewDialog& preview) {
         EXPECT_EQ(preview.rowKind(0), QStringLiteral("转账"));
-        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("银行卡 → 现金"));
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("银行卡→现金"));
         return true;
     };
     click("按钮_导入");
