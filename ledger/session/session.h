@@ -256,13 +256,20 @@ class Session {
     // change (its date and time stay as added). `changed` receives it as now stored.
     store::Status changeTransfer(const Entry& before, const Transfer& after,
                                  Entry* changed = nullptr);
+    // What a rename did: Ok, or why it did not take. A rename that did not take has put back
+    // what it had changed (the entries' accounts, then the settings file's name), unless that
+    // too failed: then `putBack` is false, some of the rename stays, and an undo can try again.
+    struct RenameOutcome {
+        store::Status status = store::Status::Ok;
+        bool putBack = true;
+    };
     // Renames the account `from` to `to` (GBK): writes `list` (the accounts with the new name)
     // to the settings file, then rewrites the account of every entry in `from` (an entry without
-    // an account when `from` is 现金, a transfer's either side) through the entry writer, told as
-    // one step 账户改名, which one undo takes back. When the file cannot be written nothing is
-    // changed; when an entry cannot be, those before it stay renamed (the step undoes them) and
-    // the rest keep the old name, shown under it. Ok, or why not.
-    store::Status renameAccount(const std::vector<Account>& list, const std::string& from,
+    // an account when `from` is 现金, a transfer's either side) through the entry writer, all
+    // told as one step 账户改名, which one undo takes back whole, the file's name with it. When
+    // the file cannot be written nothing is changed; when an entry cannot be, the rename is put
+    // back whole and leaves no step.
+    RenameOutcome renameAccount(const std::vector<Account>& list, const std::string& from,
                                 const std::string& to);
     // Runs `work` (addTransfer, changeTransfer) in its turn, as the day page's own changes run.
     void changeInTurn(std::function<void()> work) {
