@@ -39,6 +39,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       store_(files_),
       source_(std::make_unique<EntryIndex>(store_)),
       index_(static_cast<EntryIndex*>(source_.get())),
+      balanceSums_(*index_),
       bin_(files_, store::utf8Join(runDirectory_, kRecycleFile)),
       history_(writer_, store_, categories_, categoryBoxList_) {
     writer_.setPositionHints(index_);
@@ -49,6 +50,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     // The index first: whoever is told after it and asks the entries sees the change.
     changes_.subscribe(index_);
     index_->followOwnWrites(true);
+    changes_.subscribe(&balanceSums_);
     changes_.subscribe(&learned_);
 }
 
@@ -68,6 +70,7 @@ Session::~Session() {
     dayPage_.reset();
     store_.close(ledgerPath_);
     changes_.unsubscribe(&learned_);
+    changes_.unsubscribe(&balanceSums_);
     index_->followOwnWrites(false);
     changes_.unsubscribe(index_);
 }
@@ -418,7 +421,7 @@ void Session::refreshDayInTurn() {
 Balances Session::balancesNow(const Date& day, std::string* problems) {
     const AccountList list = accounts();
     if (problems) *problems = accountProblemsMessage(list);
-    return balancesOn(*source_, list.inFile ? list.accounts : starterAccounts(), day);
+    return balancesOn(list.inFile ? list.accounts : starterAccounts(), day);
 }
 
 store::Status Session::addTransfer(const Transfer& t, std::vector<Entry>* added) {

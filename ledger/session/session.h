@@ -26,6 +26,7 @@
 #include "ledger/history/undo_history.h"
 #include "ledger/index/entry_index.h"
 #include "ledger/index/entry_source.h"
+#include "ledger/insight/balance_sums.h"
 #include "ledger/insight/balances.h"
 #include "ledger/insight/budget_watch.h"
 #include "ledger/insight/budgets.h"
@@ -248,6 +249,12 @@ class Session {
     // none, the starter set; now, for the command line and the tests. `problems`, when given,
     // receives what the account section could not be read of (GBK), empty when all was read.
     Balances balancesNow(const Date& day, std::string* problems = nullptr);
+    // The balances at the end of `day` from `accounts`, as balancesOn(entrySource(), ...) answers
+    // them, from each account's sums per day kept in memory: a day step costs the days, not the
+    // entries. For the balance strip, in its turn.
+    Balances balancesOn(const std::vector<Account>& accounts, const Date& day) {
+        return balanceSums_.on(accounts, day);
+    }
     // Adds `t` now as one step 转账: its record and, with a fee, the fee's expense of the account
     // it left, both or neither (transfer.h). A transfer transferProblem turns down writes
     // nothing: BadPath. `added`, when given, receives the entries as stored.
@@ -354,6 +361,8 @@ class Session {
     std::unique_ptr<EntrySource> source_;
     // The source above: the ledger's entries in memory, read again only when the file changed.
     EntryIndex* index_ = nullptr;
+    // Each account's movement per day, kept from the entries above: the balance strip's sums.
+    BalanceSums balanceSums_;
     LearnedItems learned_;
     Categories categories_;
     TextList filterList_;
