@@ -356,7 +356,9 @@ BENCHMARK(BM_TenYearReportPeakMemory)
 // The balance strip's figures for one day after another from 2020-06-15, with the session's
 // entries in memory: every entry up to the day walked (kept 0: balancesOn, as the strip first
 // did), or the session's sums per account and day (kept 1). The ledger's entries have no account,
-// so they all count under 现金 beside the starter set's other three.
+// so they all count under 现金 beside the starter set's other three. Medians of five
+// repetitions on the 2-core build machine: walked 1.30 ms at 100k and 11.5 ms at 1M, kept 20 us
+// at either (docs/performance.md).
 void BM_Balances(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const bool kept = state.range(1) != 0;
