@@ -77,8 +77,8 @@ void AccountActions::refreshBalances() {
     const ledger::AccountList& list = session_.dayPage().accountList();
     std::vector<ledger::Account> accounts = list.inFile ? list.accounts : ledger::starterAccounts();
     strip_->showOffer(!list.inFile);
-    session_.readInTurn([this, day, accounts](ledger::EntrySource& source) {
-        shown_ = ledger::balancesOn(source, accounts, day);
+    session_.readInTurn([this, day, accounts](ledger::EntrySource&) {
+        shown_ = session_.balancesOn(accounts, day);
         strip_->showBalances(shown_);
     });
 }

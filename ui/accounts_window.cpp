@@ -176,19 +176,22 @@ void AccountsWindow::renameAccount() {
     std::vector<ledger::Account> list = accounts_;
     list[static_cast<size_t>(r)].name = name;
     // The settings file and the account of every entry in it, in its turn after any work on the
-    // ledger that runs; one undo takes the entries' part back.
+    // ledger that runs; one undo takes all of it back.
     QPointer<AccountsWindow> alive(this);
     ledger::Session& session = session_;
     session_.changeInTurn([&session, alive, list, old, name] {
-        const store::Status s = session.renameAccount(list, old, name);
+        const ledger::Session::RenameOutcome o = session.renameAccount(list, old, name);
         if (!alive) return;
-        if (s != store::Status::Ok) {
-            alive->tell_(QStringLiteral("账户“%1”没有全部改名：%2")
-                             .arg(fromGbk(old), fromGbk(ledger::failureReason(s))));
+        if (o.status != store::Status::Ok) {
+            const QString why = fromGbk(ledger::failureReason(o.status));
+            alive->tell_(o.putBack ? QStringLiteral("账户“%1”没有改名：%2").arg(fromGbk(old), why)
+                                   : QStringLiteral("账户“%1”改名失败：%2；已改的部分没能全部改回，"
+                                                    "可用撤销（Ctrl+Z）再试")
+                                         .arg(fromGbk(old), why));
         }
         alive->accounts_ = session.accounts().accounts;
         alive->fill();
-        if (s == store::Status::Ok) alive->name_->clear();
+        if (o.status == store::Status::Ok) alive->name_->clear();
         if (alive->changed_) alive->changed_();
     });
 }

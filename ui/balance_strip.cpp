@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <vector>
 
 #include "ledger/entries/fen.h"
 #include "ui/gbk_text.h"
@@ -68,25 +69,41 @@ BalanceStrip::BalanceStrip(QWidget* parent) : QWidget(parent) {
 void BalanceStrip::showOffer(bool shown) { offer_->setVisible(shown); }
 
 void BalanceStrip::showBalances(const ledger::Balances& b) {
-    for (QLabel* l : accountLabels_) delete l;
-    accountLabels_.clear();
     if (!b.complete) {
+        for (QLabel* l : accountLabels_) delete l;
+        accountLabels_.clear();
         netWorth_->setText(QStringLiteral("余额无法算出：账本读取中断"));
         netWorth_->setAccessibleDescription(netWorth_->text());
         return;
     }
+    // A hidden account shows while money is still in it (or owed on it).
+    std::vector<const ledger::AccountBalance*> shown;
     for (const ledger::AccountBalance& a : b.accounts) {
-        // A hidden account shows while money is still in it (or owed on it).
-        if (a.account.hidden && a.balanceFen == 0) continue;
+        if (!a.account.hidden || a.balanceFen != 0) shown.push_back(&a);
+    }
+    // A day step mostly shows the same accounts again: their labels take the new figures, so the
+    // row is not laid out anew.
+    bool same = shown.size() == accountLabels_.size();
+    for (size_t i = 0; same && i < shown.size(); ++i) {
+        same = accountLabels_[i]->property("account").toString() == fromGbk(shown[i]->account.name);
+    }
+    if (!same) {
+        for (QLabel* l : accountLabels_) delete l;
+        accountLabels_.clear();
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ledger::AccountBalance& a = *shown[i];
         const QString name = fromGbk(a.account.name);
-        auto* label = new QLabel(QStringLiteral("%1 %2").arg(name, balanceText(a)), this);
+        QLabel* label = same ? accountLabels_[i] : new QLabel(this);
+        label->setText(QStringLiteral("%1 %2").arg(name, balanceText(a)));
+        label->setAccessibleDescription(label->text());
+        label->setToolTip(a.listed ? QStringLiteral("双击对账")
+                                   : QStringLiteral("设置中没有这个账户，按记录中的名称显示"));
+        if (same) continue;
         label->setObjectName(QStringLiteral("余额_") + name);
         label->setFont(font());
         label->setProperty("account", name);
         label->setAccessibleName(name + QStringLiteral("余额"));
-        label->setAccessibleDescription(label->text());
-        label->setToolTip(a.listed ? QStringLiteral("双击对账")
-                                   : QStringLiteral("设置中没有这个账户，按记录中的名称显示"));
         label->installEventFilter(this);
         accountsRow_->addWidget(label);
         accountLabels_.push_back(label);

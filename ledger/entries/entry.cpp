@@ -60,7 +60,11 @@ bool rewriteEntry(store::RecordStore& s, int32_t serial, const Entry& e, store::
     }
     if (written == kChangedFields.size()) return true;
     if (failure) *failure = static_cast<store::Status>(store::RecordStore::lastError());
-    for (size_t i = 0; i < written; ++i) s.writeFieldIf(kChangedFields[i], before[i], serial);
+    // The field that failed too when its bytes landed before its flush failed; one that wrote
+    // nothing is left alone, so the file stays as it was read.
+    size_t back = written;
+    if (s.readField(kChangedFields[written]) != before[written]) ++back;
+    for (size_t i = 0; i < back; ++i) s.writeFieldIf(kChangedFields[i], before[i], serial);
     return false;
 }
 

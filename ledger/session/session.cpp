@@ -39,6 +39,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       store_(files_),
       source_(std::make_unique<EntryIndex>(store_)),
       index_(static_cast<EntryIndex*>(source_.get())),
+      balanceSums_(*index_),
       bin_(files_, store::utf8Join(runDirectory_, kRecycleFile)),
       history_(writer_, store_, categories_, categoryBoxList_) {
     writer_.setPositionHints(index_);
@@ -49,6 +50,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     // The index first: whoever is told after it and asks the entries sees the change.
     changes_.subscribe(index_);
     index_->followOwnWrites(true);
+    changes_.subscribe(&balanceSums_);
     changes_.subscribe(&learned_);
 }
 
@@ -68,6 +70,7 @@ Session::~Session() {
     dayPage_.reset();
     store_.close(ledgerPath_);
     changes_.unsubscribe(&learned_);
+    changes_.unsubscribe(&balanceSums_);
     index_->followOwnWrites(false);
     changes_.unsubscribe(index_);
 }
@@ -423,7 +426,7 @@ void Session::refreshDayInTurn() {
 Balances Session::balancesNow(const Date& day, std::string* problems) {
     const AccountList list = accounts();
     if (problems) *problems = accountProblemsMessage(list);
-    return balancesOn(*source_, list.inFile ? list.accounts : starterAccounts(), day);
+    return balancesOn(list.inFile ? list.accounts : starterAccounts(), day);
 }
 
 store::Status Session::addTransfer(const Transfer& t, std::vector<Entry>* added) {
@@ -449,8 +452,9 @@ store::Status Session::changeTransfer(const Entry& before, const Transfer& after
     return s;
 }
 
-store::Status Session::renameAccount(const std::vector<Account>& list, const std::string& from,
-                                     const std::string& to) {
+Session::RenameOutcome Session::renameAccount(const std::vector<Account>& list,
+                                              const std::string& from, const std::string& to) {
+    RenameOutcome out;
     std::vector<Entry> entries;
     const bool read = source_->forEachEntry({}, [&](const EntryRef& e) {
         const std::string_view account =
@@ -458,19 +462,31 @@ store::Status Session::renameAccount(const std::vector<Account>& list, const std
         if (account == from || e.toAccount == from) entries.push_back(e.entry());
         return true;
     });
-    if (!read) return store::Status::ReadRecordFailed;
-    if (!writeAccounts(*files_, settingsPath_, list)) return lastProfileWriteError();
-    // "\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb": 账户改名
-    EntryChanges::Batch step = writer_.step("\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb");
-    for (const Entry& before : entries) {
-        Entry after = before;
-        const std::string_view account =
-            before.account.empty() ? std::string_view(kDefaultAccount) : before.account;
-        if (account == from) after.account = to;
-        if (before.toAccount == from) after.toAccount = to;
-        if (const store::Status s = writer_.change(before, after); s != store::Status::Ok) return s;
+    if (!read) {
+        out.status = store::Status::ReadRecordFailed;
+        return out;
     }
-    return store::Status::Ok;
+    out.status = changeAccounts(*files_, settingsPath_, accounts().accounts, list, &out.putBack);
+    if (out.status != store::Status::Ok) return out;
+    {
+        // "\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb": 账户改名
+        EntryChanges::Batch step = writer_.step("\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb");
+        history_.accountRenamed(from, to);
+        for (const Entry& before : entries) {
+            Entry after = before;
+            const std::string_view account =
+                before.account.empty() ? std::string_view(kDefaultAccount) : before.account;
+            if (account == from) after.account = to;
+            if (before.toAccount == from) after.toAccount = to;
+            out.status = writer_.change(before, after);
+            if (out.status != store::Status::Ok) break;
+        }
+    }
+    if (out.status == store::Status::Ok) return out;
+    // Half a rename would show entries under a name in no list: what was written goes back, the
+    // entries first, then the file's name, as an undo of the step would, and the step with it.
+    out.putBack = history_.withdrawNow(deletedAtText(localNow())).message.empty();
+    return out;
 }
 
 BinFailure Session::deleteEntryNow(const Entry& e, const std::string& deletedAt) {

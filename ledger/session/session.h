@@ -26,6 +26,7 @@
 #include "ledger/history/undo_history.h"
 #include "ledger/index/entry_index.h"
 #include "ledger/index/entry_source.h"
+#include "ledger/insight/balance_sums.h"
 #include "ledger/insight/balances.h"
 #include "ledger/insight/budget_watch.h"
 #include "ledger/insight/budgets.h"
@@ -249,6 +250,12 @@ class Session {
     // none, the starter set; now, for the command line and the tests. `problems`, when given,
     // receives what the account section could not be read of (GBK), empty when all was read.
     Balances balancesNow(const Date& day, std::string* problems = nullptr);
+    // The balances at the end of `day` from `accounts`, as balancesOn(entrySource(), ...) answers
+    // them, from each account's sums per day kept in memory: a day step costs the days, not the
+    // entries. For the balance strip, in its turn.
+    Balances balancesOn(const std::vector<Account>& accounts, const Date& day) {
+        return balanceSums_.on(accounts, day);
+    }
     // Adds `t` now as one step 转账: its record and, with a fee, the fee's expense of the account
     // it left, both or neither (transfer.h). A transfer transferProblem turns down writes
     // nothing: BadPath. `added`, when given, receives the entries as stored.
@@ -257,13 +264,20 @@ class Session {
     // change (its date and time stay as added). `changed` receives it as now stored.
     store::Status changeTransfer(const Entry& before, const Transfer& after,
                                  Entry* changed = nullptr);
+    // What a rename did: Ok, or why it did not take. A rename that did not take has put back
+    // what it had changed (the entries' accounts, then the settings file's name), unless that
+    // too failed: then `putBack` is false, some of the rename stays, and an undo can try again.
+    struct RenameOutcome {
+        store::Status status = store::Status::Ok;
+        bool putBack = true;
+    };
     // Renames the account `from` to `to` (GBK): writes `list` (the accounts with the new name)
     // to the settings file, then rewrites the account of every entry in `from` (an entry without
-    // an account when `from` is 现金, a transfer's either side) through the entry writer, told as
-    // one step 账户改名, which one undo takes back. When the file cannot be written nothing is
-    // changed; when an entry cannot be, those before it stay renamed (the step undoes them) and
-    // the rest keep the old name, shown under it. Ok, or why not.
-    store::Status renameAccount(const std::vector<Account>& list, const std::string& from,
+    // an account when `from` is 现金, a transfer's either side) through the entry writer, all
+    // told as one step 账户改名, which one undo takes back whole, the file's name with it. When
+    // the file cannot be written nothing is changed; when an entry cannot be, the rename is put
+    // back whole and leaves no step.
+    RenameOutcome renameAccount(const std::vector<Account>& list, const std::string& from,
                                 const std::string& to);
     // Runs `work` (addTransfer, changeTransfer) in its turn, as the day page's own changes run.
     void changeInTurn(std::function<void()> work) {
@@ -348,6 +362,8 @@ class Session {
     std::unique_ptr<EntrySource> source_;
     // The source above: the ledger's entries in memory, read again only when the file changed.
     EntryIndex* index_ = nullptr;
+    // Each account's movement per day, kept from the entries above: the balance strip's sums.
+    BalanceSums balanceSums_;
     LearnedItems learned_;
     Categories categories_;
     TextList filterList_;

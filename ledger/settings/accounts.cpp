@@ -167,6 +167,24 @@ bool writeAccounts(store::FileAccess& files, const std::string& settingsPath,
     return writeProfileStrings(files, settingsPath, changes);
 }
 
+store::Status changeAccounts(store::FileAccess& files, const std::string& settingsPath,
+                             const std::vector<Account>& was, const std::vector<Account>& now,
+                             bool* putBack) {
+    if (putBack) *putBack = true;
+    store::Status status = store::Status::BadPath;
+    std::set<std::string> names;
+    for (const Account& a : now) {
+        if (!accountProblem(a).empty() || !names.insert(a.name).second) return status;
+    }
+    if (writeAccounts(files, settingsPath, now)) return store::Status::Ok;
+    status = lastProfileWriteError();
+    if (readAccounts(files, settingsPath).accounts != was) {
+        const bool back = writeAccounts(files, settingsPath, was);
+        if (putBack) *putBack = back;
+    }
+    return status;
+}
+
 std::string accountProblemsMessage(const AccountList& list) {
     if (list.problems.empty()) return {};
     std::string text = gbk("设置文件 pz.ini 的 [账户] 一节有些内容无法读懂，已读入其余各项：");

@@ -65,6 +65,14 @@ std::string accountProblem(const Account& a);
 bool writeAccounts(store::FileAccess& files, const std::string& settingsPath,
                    const std::vector<Account>& accounts);
 
+// As writeAccounts, for a change of the list `was` the file holds now to `now`, reporting Ok or
+// why not (a list writeAccounts refuses: BadPath). A write whose new file took the old one's
+// place before it failed (the folder's flush) is put back to `was`, so a failure leaves the
+// file's list as it was; only when that put-back fails too does `putBack` (if given) say false.
+store::Status changeAccounts(store::FileAccess& files, const std::string& settingsPath,
+                             const std::vector<Account>& was, const std::vector<Account>& now,
+                             bool* putBack = nullptr);
+
 // The message for a section read with problems (GBK), naming the file's section; empty when none.
 std::string accountProblemsMessage(const AccountList& list);
 

@@ -84,8 +84,9 @@ Status EntryWriter::change(const Entry& before, Entry& after, bool exact) {
     changed.note = after.note;
     changed.category = after.category;
     // The accounts when `after` names them: a change from a page that shows none keeps them. A
-    // transfer stays a transfer and an income or expense stays one.
-    if (!after.account.empty()) changed.account = after.account;
+    // transfer stays a transfer and an income or expense stays one. An exact change (an undo)
+    // puts back the entry as it was stored, an empty account (现金's) included.
+    if (exact || !after.account.empty()) changed.account = after.account;
     if (stored.isTransfer() && after.isTransfer()) changed.toAccount = after.toAccount;
     Status failure = Status::Ok;
     if (!rewriteEntry(ledger_, before.serial, changed, &failure)) return failure;
