@@ -29,7 +29,7 @@ int runCommand(int argc, char** argv) {
         QCoreApplication::setApplicationName(QStringLiteral("tamvelo"));
         QCoreApplication::setApplicationVersion(QString::fromLatin1(tamvelo::kVersion));
         return runReport(request.store, request.days, request.category,
-                         QString::fromStdString(request.pdfPath), request.folder);
+                         QString::fromStdString(request.pdfPath), request.folder, request.account);
     };
     return cli::runCommand(cli::utf8Arguments(argc, argv), program);
 }

@@ -59,7 +59,7 @@ int fail(const QString& text) {
 
 int runReport(store::RecordStore& store, const ledger::DayRange& days,
               const std::optional<std::string>& category, const QString& pdfPath,
-              const std::string& folder) {
+              const std::string& folder, const std::string& account) {
     ledger::StoreEntrySource source(store);
     // An open end: the ledger's first or last day that is a calendar day.
     ledger::DayRange range = days;
@@ -89,6 +89,7 @@ int runReport(store::RecordStore& store, const ledger::DayRange& days,
     ledger::ReportList list;
     ledger::WorkQueue queue;
     ledger::RangeReport report(store, window, list, queue);
+    report.setAccount(account);
     report.run();
     if (!window.message.empty())
         return fail(QString::fromStdString(ledger::gbkToUtf8(window.message)));

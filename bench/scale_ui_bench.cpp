@@ -4,7 +4,8 @@
 // after this instance's own add, one add and one save with and without the index's mark carried
 // across it, startup to an idle window, the ten-year report shown in the list, and the peak
 // memory of a process that starts the window and shows the ten-year report (measured in a child
-// process, so the fixtures' memory does not count).
+// process, so the fixtures' memory does not count); and the balance strip's figures at 100k and
+// 1M, every entry walked beside the sums the session keeps per day.
 //
 //   build/bench/scale_ui_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -34,7 +35,9 @@
 #include "bench/ten_year_ledger.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/insight/balances.h"
 #include "ledger/session/session.h"
+#include "ledger/settings/accounts.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 #include "tests/ledger/session_parts.h"
@@ -349,6 +352,40 @@ BENCHMARK(BM_TenYearReportPeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The balance strip's figures for one day after another from 2020-06-15, with the session's
+// entries in memory: every entry up to the day walked (kept 0: balancesOn, as the strip first
+// did), or the session's sums per account and day (kept 1). The ledger's entries have no account,
+// so they all count under 现金 beside the starter set's other three. Medians of five
+// repetitions on the 2-core build machine: walked 1.30 ms at 100k and 11.5 ms at 1M, kept 20 us
+// at either (docs/performance.md).
+void BM_Balances(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    ledger::Session session(ledgerOf(n).path());
+    if (session.openLedger() != 0) {
+        state.SkipWithError("the ledger could not be opened");
+        return;
+    }
+    const std::vector<ledger::Account>& accounts = ledger::starterAccounts();
+    auto balances = [&](const QDate& d) {
+        const ledger::Date day{d.year(), d.month(), d.day()};
+        return kept ? session.balancesOn(accounts, day)
+                    : ledger::balancesOn(session.entrySource(), accounts, day);
+    };
+    QDate day(2020, 6, 15);
+    balances(day);  // the entries read into memory, and the sums built, untimed
+    for (auto _ : state) {
+        const ledger::Balances b = balances(day);
+        benchmark::DoNotOptimize(b.netWorthFen);
+        if (!b.complete) state.SkipWithError("the balances are incomplete");
+        day = day.addDays(1);
+    }
+}
+BENCHMARK(BM_Balances)
+    ->ArgNames({"entries", "kept"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The process's peak resident memory in KiB, as /proc tells it (VmHWM); 0 when unknown.
 long peakResidentKib() {

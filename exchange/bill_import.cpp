@@ -10,6 +10,7 @@
 #include "exchange/csv_text.h"
 #include "exchange/text_encoding.h"
 #include "exchange/xlsx_rows.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 
@@ -101,6 +102,10 @@ bool isCreditCard(RowSource s) { return s == RowSource::CmbCredit || s == RowSou
 
 constexpr std::array<std::string_view, 7> kOwnHeader = {"日期", "时间", "收支", "项目",
                                                         "金额", "类别", "备注"};
+// The own export's columns since entries have accounts, after the seven above. A file of the
+// seven alone (written before) reads into the default account.
+constexpr std::array<std::string_view, 2> kOwnAccountHeader = {"账户", "转入账户"};
+constexpr size_t kOwnAccountColumns = kOwnHeader.size() + kOwnAccountHeader.size();
 
 std::string_view trimmedView(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -415,6 +420,7 @@ class RowParser {
                 if (isOwnHeader(row)) {
                     parsed_.format = ImportFormat::OwnCsv;
                     stage_ = Stage::OwnRows;
+                    ownColumns_ = hasAccountColumns(row) ? kOwnAccountColumns : kOwnHeader.size();
                     return true;
                 }
                 stage_ = Stage::Searching;
@@ -424,9 +430,9 @@ class RowParser {
             case Stage::OwnRows:
                 if (isBlank(row)) return true;
                 // A workbook leaves empty cells out at the end of a row.
-                if (workbook_ && row.cells.size() < kOwnHeader.size()) {
+                if (workbook_ && row.cells.size() < ownColumns_) {
                     CsvRow padded = row;
-                    padded.cells.resize(kOwnHeader.size());
+                    padded.cells.resize(ownColumns_);
                     return ownRow(padded);
                 }
                 return ownRow(row);
@@ -478,6 +484,13 @@ class RowParser {
         }
         return true;
     }
+    static bool hasAccountColumns(const CsvRow& row) {
+        if (row.cells.size() < kOwnAccountColumns) return false;
+        for (size_t c = 0; c < kOwnAccountHeader.size(); ++c) {
+            if (trimmedView(row.cells[kOwnHeader.size() + c]) != kOwnAccountHeader[c]) return false;
+        }
+        return true;
+    }
 
     // A bill: its header block of free text ends where the column row of a known layout is.
     bool findHeader(const CsvRow& row) {
@@ -522,6 +535,36 @@ class RowParser {
         return c == "/" ? std::string() : c;
     }
 
+    // The 账户 and 转入账户 cells into `e`: an empty 账户 is the default account; 转入账户 is
+    // for a transfer only, which needs it, and names another account. A name is never cut,
+    // since a cut name would be another account.
+    bool ownAccounts(const CsvRow& row, bool transfer, ledger::Entry& e) {
+        const auto name = [&](int column, std::string& out) {
+            const std::string_view cell = trimmedView(unguardedTextCell(row.cells[column]));
+            out = toGbkCut(cell, static_cast<int>(kImportCellLimit));
+            if (out.size() > static_cast<size_t>(ledger::kAccountWidth)) {
+                return fail(row.line, "账户名称过长（最多 " +
+                                          std::to_string(ledger::kAccountWidth) + " 个字节）：" +
+                                          quotedCell(row.cells[column]));
+            }
+            return true;
+        };
+        if (!name(7, e.account) || !name(8, e.toAccount)) return false;
+        if (transfer && e.toAccount.empty()) {
+            return fail(row.line, "转账的转入账户是空的");
+        }
+        if (!transfer && !e.toAccount.empty()) {
+            return fail(row.line, "只有转账才有转入账户：" + quotedCell(row.cells[8]));
+        }
+        if (transfer && ledger::effectiveAccount(e.account) == e.toAccount) {
+            return fail(row.line, "转出和转入不能是同一个账户：" + quotedCell(row.cells[8]));
+        }
+        if (transfer && !(e.amount > 0)) {
+            return fail(row.line, "转账金额应大于 0：" + quotedCell(row.cells[4]));
+        }
+        return true;
+    }
+
     // Whether one more row may be kept.
     bool roomForOneMore(int line) {
         if (parsed_.rows.size() + lines_.size() < kImportEntryLimit) return true;
@@ -530,7 +573,9 @@ class RowParser {
     }
 
     bool ownRow(const CsvRow& row) {
-        if (row.cells.size() < kOwnHeader.size()) return fail(row.line, "列数不足（应有 7 列）");
+        if (row.cells.size() < ownColumns_) {
+            return fail(row.line, "列数不足（应有 " + std::to_string(ownColumns_) + " 列）");
+        }
         // Read back exactly as written: only the time text is turned back into its stored form.
         // The texts are guarded text cells (csv_text.h): the writer put an apostrophe in front of
         // every text that begins with =, +, -, @, a tab, a CR or an apostrophe, so exactly one
@@ -557,12 +602,19 @@ class RowParser {
         } else {
             e.time = toGbkCut(unguardedTextCell(time), ledger::kTimeWidth);
         }
+        const bool accounts = ownColumns_ == kOwnAccountColumns;
+        bool transfer = false;
         if (row.cells[2] == "收入") {
             e.income = true;
         } else if (row.cells[2] == "开支") {
             e.income = false;
+        } else if (accounts && row.cells[2] == "转账") {
+            e.income = false;
+            transfer = true;
         } else {
-            return fail(row.line, "收支应为“收入”或“开支”：" + quotedCell(row.cells[2]));
+            return fail(row.line,
+                        (accounts ? "收支应为“收入”“开支”或“转账”：" : "收支应为“收入”或“开支”：") +
+                            quotedCell(row.cells[2]));
         }
         e.item = toGbkCut(unguardedTextCell(row.cells[3]), ledger::kItemWidth);
         bool outOfRange = false;
@@ -579,6 +631,7 @@ class RowParser {
         }
         e.category = toGbkCut(unguardedTextCell(row.cells[5]), ledger::kCategoryWidth);
         e.note = toGbkCut(unguardedTextCell(row.cells[6]), ledger::kNoteWidth);
+        if (accounts && !ownAccounts(row, transfer, e)) return false;
         if (!roomForOneMore(row.line)) return false;
         parsed_.rows.push_back(std::move(out));
         return true;
@@ -779,6 +832,7 @@ class RowParser {
     bool workbook_ = false;
     Stage stage_ = Stage::First;
     RowSource source_ = RowSource::Own;
+    size_t ownColumns_ = kOwnHeader.size();  // the own file's columns: 7, or 9 with accounts
     std::array<int, kColumns> at_{};
     int needed_ = 0;
     std::optional<int> headerYear_;

@@ -87,6 +87,10 @@ struct LeftOutRow {
     std::string counterparty;  // GBK
     std::string item;          // GBK
     float amount = 0;
+    // What tells where a move between the user's own accounts went from and to (GBK).
+    RowSource source = RowSource::Own;
+    std::string billCategory;
+    std::string paidWith;
 };
 
 struct ParsedFile {

@@ -241,6 +241,9 @@ void settleBill(std::vector<BillLine>& lines, ParsedFile& parsed) {
         l.counterparty = toGbkCut(b.counterparty, ledger::kItemWidth);
         l.item = toGbkCut(b.goods.empty() ? b.counterparty : b.goods, ledger::kItemWidth);
         l.amount = b.amount;
+        l.source = b.source;
+        l.billCategory = toGbkCut(b.category, ledger::kItemWidth);
+        l.paidWith = toGbkCut(b.paidWith, ledger::kItemWidth);
         parsed.leftOutRows.push_back(std::move(l));
     };
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "exchange/ledger_export.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/settings/categories.h"
 
@@ -26,17 +27,20 @@ class Passes {
     explicit Passes(const ExportFilter& f)
         : byCategory_(!f.category.empty() && f.category != ledger::kAllCategories),
           category_(f.category),
+          account_(f.account),
           first_(f.from ? dayKey(*f.from) : INT64_MIN),
           last_(f.to ? dayKey(*f.to) : INT64_MAX) {}
     bool operator()(const ledger::EntryRef& e) const {
         const int64_t key = dayKey(e.date);
         if (key < first_ || key > last_) return false;
-        return !byCategory_ || e.category == category_;
+        if (byCategory_ && e.category != category_) return false;
+        return account_.passes(e.account, e.toAccount);
     }
 
   private:
     bool byCategory_;
     const std::string& category_;
+    ledger::AccountFilter account_;
     int64_t first_;
     int64_t last_;
 };

@@ -32,6 +32,8 @@ bool planBill(ledger::Session& session, PreparedImport& out, std::string& error)
     context.categories = ledger::readCategories(categories, ledger::readCategoryCount(categories));
     context.rules = ledger::readCategoryRules(session.files(), session.settingsPath());
     context.unticked = readUntickedRows(session.files(), session.settingsPath());
+    // The rows go into the file's accounts; a file without them has the starter set.
+    context.accounts = session.accounts().accounts;
     // The entries in memory: the duplicate check and the categories learned cost no walk of the
     // file when it is unchanged since their last read.
     if (!planImport(session.entrySource(), context, out.parsed, out.plan, error)) return false;

@@ -3,12 +3,16 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
+#include "exchange/bill_accounts.h"
 #include "exchange/text_encoding.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/entry_match.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ledger/entries/transfer.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/settings/starter_categories.h"
@@ -126,6 +130,32 @@ bool paidByCard(const ImportRow& row) {
     return holdsAny(row.paidWith, kWords);
 }
 
+// What makes two entries the same: the payment (kind, day, time, item, amount) in the same
+// account, a transfer between the same two.
+std::string entryKey(bool income, const ledger::Date& d, std::string_view storedTime,
+                     std::string_view storedItem, float amount, std::string_view account,
+                     std::string_view toAccount) {
+    std::string k = ledger::paymentKey(income, d, storedTime, storedItem, amount);
+    k += '\0';
+    k += ledger::effectiveAccount(account);
+    k += '\0';
+    k += toAccount;
+    return k;
+}
+std::string entryKey(const ledger::Entry& e) {
+    return entryKey(e.income, e.date, ledger::storedText(e.time, ledger::kTimeWidth),
+                    ledger::storedText(e.item, ledger::kItemWidth), e.amount,
+                    ledger::storedText(e.account, ledger::kAccountWidth),
+                    ledger::storedText(e.toAccount, ledger::kAccountWidth));
+}
+
+// An account a wallet's money is kept in: 微信, 支付宝, or one named after their money.
+bool walletAccount(std::string_view account) {
+    static const std::vector<std::string> kWords = {gbk("微信"), gbk("支付宝"), gbk("零钱"),
+                                                    gbk("余额宝")};
+    return holdsAny(account, kWords);
+}
+
 LeftOutRow leftOutOf(const ImportRow& row, LeftOutWhy why) {
     LeftOutRow l;
     l.line = row.line;
@@ -135,6 +165,9 @@ LeftOutRow leftOutOf(const ImportRow& row, LeftOutWhy why) {
     l.counterparty = row.counterparty;
     l.item = row.entry.item;
     l.amount = row.entry.amount;
+    l.source = row.source;
+    l.billCategory = row.billCategory;
+    l.paidWith = row.paidWith;
     return l;
 }
 
@@ -283,20 +316,30 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
         }
     }
     CategoryChooser chooser(categories, context.rules);
+    const BillAccounts accounts(context.accounts.empty() ? ledger::starterAccounts()
+                                                         : context.accounts);
+    plan.accounts = accounts.names();
     // How many of each entry the ledger holds: a row of the file uses one of them up.
     std::unordered_map<std::string, int> held;
     held.reserve(1024);
-    // The ledger's expenses by day and amount, for the same payment in a wallet's bill and a
-    // card's statement: those a card's row paid through a wallet made ("wallet"), and the rest.
-    std::unordered_map<std::string, int> walletPaid, otherPaid;
+    // The ledger's payments by day and amount, for the same payment in a wallet's bill and a
+    // card's statement: a card's transfers into a wallet, the wallets' expenses (by account),
+    // the expenses a card's row paid through a wallet made, and the rest.
+    std::unordered_map<std::string, int> fundedWallet, walletPaid, otherPaid;
+    std::unordered_map<std::string, std::vector<std::string>> walletSpent;
     bool needTwins = false;
     for (const ImportRow& row : parsed.rows)
         needTwins = needTwins || row.viaWallet || paidByCard(row);
     const bool read = source.forEachEntry({}, [&](const ledger::EntryRef& v) {
-        ++held[ledger::paymentKey(v.income, v.date, v.time, v.item, v.amount)];
-        chooser.noteUse(v.income, v.item, v.category, v.serial);
-        if (needTwins && !v.income && v.amount > 0) {
-            const std::string k = twinKey(dayNumber(v.date), cents(v.amount));
+        ++held[entryKey(v.income, v.date, v.time, v.item, v.amount, v.account, v.toAccount)];
+        if (!v.isTransfer()) chooser.noteUse(v.income, v.item, v.category, v.serial);
+        if (!needTwins || v.income || !(v.amount > 0)) return true;
+        const std::string k = twinKey(dayNumber(v.date), cents(v.amount));
+        if (v.isTransfer()) {
+            if (walletAccount(v.toAccount)) ++fundedWallet[k];
+        } else if (walletAccount(v.account)) {
+            walletSpent[k].emplace_back(v.account);
+        } else {
             const bool wallet = mentionsWallet(v.item) || mentionsWallet(v.note);
             ++(wallet ? walletPaid : otherPaid)[k];
         }
@@ -320,42 +363,185 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
         }
         return false;
     };
-    for (const ImportRow& row : parsed.rows) {
-        const ledger::Entry& e = row.entry;
-        // Compared as the store keeps them: a text cut at its field's width and at a NUL inside
-        // it, so that a bill row stored cut is found again at the next import.
-        auto it = held.find(ledger::paymentKey(e));
-        if (it != held.end() && it->second > 0) {
-            --it->second;
-            ++plan.duplicates;
-            leftHere.push_back(leftOutOf(row, LeftOutWhy::Duplicate));
-            continue;
+    // The wallet account whose expense is the same payment, taken; empty when none.
+    const auto takeWalletSpent = [&](const ledger::Entry& e) {
+        const int day = dayNumber(e.date);
+        for (int d : {day, day - 1, day + 1}) {
+            auto it = walletSpent.find(twinKey(d, cents(e.amount)));
+            if (it != walletSpent.end() && !it->second.empty()) {
+                std::string account = std::move(it->second.back());
+                it->second.pop_back();
+                return account;
+            }
         }
-        if ((row.viaWallet && takeTwin(otherPaid, e)) ||
-            (paidByCard(row) && takeTwin(walletPaid, e))) {
-            leftHere.push_back(leftOutOf(row, LeftOutWhy::CardTwin));
-            continue;
+        return std::string();
+    };
+    const auto takeHeld = [&](const ledger::Entry& e) {
+        auto it = held.find(entryKey(e));
+        if (it == held.end() || it->second <= 0) return false;
+        --it->second;
+        return true;
+    };
+    // A bill's row imported before entries had accounts is held in 现金, where the conversion
+    // (or that import) put it: the same payment there is the same entry, not a new one in the
+    // row's own account. A payment of the same item, amount and time paid in cash as well is
+    // too rare to count twice for.
+    const auto takeHeldBillRow = [&](const ImportRow& row, const ledger::Entry& e) {
+        if (takeHeld(e)) return true;
+        if (row.source == RowSource::Own || e.isTransfer() ||
+            ledger::effectiveAccount(e.account) == ledger::kDefaultAccount) {
+            return false;
         }
+        ledger::Entry inCash = e;
+        inCash.account = ledger::kDefaultAccount;
+        return takeHeld(inCash);
+    };
+    const auto add = [&](const ImportRow& row, ledger::Entry e, const std::string& keySuffix) {
         PlannedEntry p;
         p.line = row.line;
-        p.entry = e;
-        if (!row.keepsCategory) p.entry.category = chooser.choose(row);
-        p.entry.serial = 0;
+        if (e.isTransfer()) {
+            e.category = ledger::kTransferCategory;
+        } else if (!row.keepsCategory) {
+            e.category = chooser.choose(row);
+        }
+        e.serial = 0;
+        p.entry = std::move(e);
         p.counterparty = row.counterparty;
         p.source = row.source;
-        p.rowKey = rowKey(row);
+        p.rowKey = rowKey(row) + keySuffix;
         p.ticked = context.unticked.count(p.rowKey) == 0;
         p.refund = row.refund;
         p.fee = row.fee;
         plan.toAdd.push_back(std::move(p));
+    };
+    // The moves the bill left out: those whose sides can be told come in as transfers, in file
+    // order before the rows of their line (a withdrawal's fee).
+    std::vector<size_t> moves;
+    std::vector<bool> moved(parsed.leftOutRows.size(), false);
+    for (size_t i = 0; i < parsed.leftOutRows.size(); ++i) {
+        if (parsed.leftOutRows[i].why == LeftOutWhy::OwnMove) moves.push_back(i);
     }
-    plan.leftOutRows.reserve(parsed.leftOutRows.size() + leftHere.size());
+    size_t nextMove = 0;
+    const auto addMovesUpTo = [&](int line) {
+        for (; nextMove < moves.size(); ++nextMove) {
+            const LeftOutRow& l = parsed.leftOutRows[moves[nextMove]];
+            if (l.line > line) break;
+            const MoveSides sides = moveSides(l, accounts);
+            if (!sides.known()) continue;
+            ImportRow row;
+            row.line = l.line;
+            row.source = l.source;
+            row.counterparty = l.counterparty;
+            row.paidWith = l.paidWith;
+            row.billCategory = l.billCategory;
+            row.entry.date = l.date;
+            row.entry.time = l.time;
+            // A bill names a move by its kind (零钱提现) and the other side (the card); a row
+            // without goods has the counterparty for its item.
+            const bool named = l.item == l.counterparty && !l.billCategory.empty();
+            row.entry.item = named ? l.billCategory : l.item;
+            row.entry.amount = l.amount;
+            if (row.entry.item != l.counterparty) row.entry.note = l.counterparty;
+            row.entry.account = sides.from;
+            row.entry.toAccount = sides.to;
+            moved[moves[nextMove]] = true;
+            if (takeHeld(row.entry)) {
+                ++plan.duplicates;
+                leftHere.push_back(leftOutOf(row, LeftOutWhy::Duplicate));
+                continue;
+            }
+            add(row, row.entry, {});
+        }
+    };
+    for (const ImportRow& row : parsed.rows) {
+        addMovesUpTo(row.line);
+        ledger::Entry e = row.entry;
+        if (row.source != RowSource::Own) {
+            e.account = accounts.rowAccount(row.source, row.paidWith, row.paidWith);
+            // A list without the file's wallet or 银行卡: the list's first, for the preview to
+            // change, never an account the list does not hold.
+            if (e.account.empty() && !accounts.names().empty()) {
+                e.account = accounts.names().front();
+            }
+        }
+        const std::string wallet = accounts.fileAccount(row.source);
+        // A wallet's payment made with a card: the wallet's expense, and the card's transfer that
+        // paid it into the wallet.
+        std::optional<ledger::Entry> funding;
+        if (paidByCard(row) && !e.income && !row.refund && !row.fee && e.amount > 0 &&
+            !wallet.empty() && !e.account.empty() && e.account != wallet) {
+            ledger::Transfer t;
+            t.date = e.date;
+            t.time = e.time;
+            t.from = e.account;
+            t.to = wallet;
+            t.amount = e.amount;
+            t.item = e.item;
+            t.note = row.paidWith;
+            funding = ledger::transferEntry(t);
+            e.account = wallet;
+        }
+        // A card's payment through a wallet, as a transfer into that wallet, for the check below.
+        ledger::Entry asTransfer = e;
+        if (row.viaWallet) {
+            const bool alipay =
+                holdsAny(e.note + " " + row.counterparty + " " + e.item, {gbk("支付宝")});
+            asTransfer.toAccount =
+                accounts.fileAccount(alipay ? RowSource::Alipay : RowSource::WeChat);
+        }
+        // Compared as the store keeps them: a text cut at its field's width and at a NUL inside
+        // it, so that a bill row stored cut is found again at the next import.
+        if (takeHeldBillRow(row, e) ||
+            (row.viaWallet && !asTransfer.toAccount.empty() && asTransfer.toAccount != e.account &&
+             takeHeld(asTransfer))) {
+            ++plan.duplicates;
+            leftHere.push_back(leftOutOf(row, LeftOutWhy::Duplicate));
+            if (funding && takeHeld(*funding)) {
+                ++plan.duplicates;
+                leftHere.push_back(leftOutOf(row, LeftOutWhy::Duplicate));
+            }
+            continue;
+        }
+        if (row.viaWallet && e.amount > 0) {
+            if (takeTwin(fundedWallet, e)) {
+                leftHere.push_back(leftOutOf(row, LeftOutWhy::CardTwin));
+                continue;
+            }
+            if (std::string into = takeWalletSpent(e); !into.empty() && into != e.account) {
+                e.toAccount = std::move(into);
+            } else if (takeTwin(otherPaid, e)) {
+                leftHere.push_back(leftOutOf(row, LeftOutWhy::CardTwin));
+                continue;
+            }
+        } else if (row.viaWallet && takeTwin(otherPaid, e)) {
+            leftHere.push_back(leftOutOf(row, LeftOutWhy::CardTwin));
+            continue;
+        }
+        if (paidByCard(row) && takeTwin(walletPaid, e)) {
+            leftHere.push_back(leftOutOf(row, LeftOutWhy::CardTwin));
+            continue;
+        }
+        add(row, std::move(e), {});
+        if (funding) {
+            // The transfer may already be in the ledger, from the card's statement.
+            if (!takeHeld(*funding) && !takeTwin(fundedWallet, *funding)) {
+                add(row, *funding, "-card");
+            }
+        }
+    }
+    addMovesUpTo(INT32_MAX);
+    // The moves that became transfers are no longer left out.
+    ParsedFile fileLeft;
+    for (size_t i = 0; i < parsed.leftOutRows.size(); ++i) {
+        if (!moved[i]) fileLeft.leftOutRows.push_back(parsed.leftOutRows[i]);
+    }
+    plan.leftOutRows.reserve(fileLeft.leftOutRows.size() + leftHere.size());
     size_t a = 0, b = 0;
-    while (a < parsed.leftOutRows.size() || b < leftHere.size()) {
+    const std::vector<LeftOutRow>& left = fileLeft.leftOutRows;
+    while (a < left.size() || b < leftHere.size()) {
         const bool fromFile =
-            b >= leftHere.size() ||
-            (a < parsed.leftOutRows.size() && parsed.leftOutRows[a].line <= leftHere[b].line);
-        plan.leftOutRows.push_back(fromFile ? parsed.leftOutRows[a++] : leftHere[b++]);
+            b >= leftHere.size() || (a < left.size() && left[a].line <= leftHere[b].line);
+        plan.leftOutRows.push_back(fromFile ? left[a++] : leftHere[b++]);
     }
     plan.leftOut = static_cast<int>(plan.leftOutRows.size()) - plan.duplicates;
     return true;

@@ -1,12 +1,23 @@
 #pragma once
 
 // What an import adds to the ledger: the rows of a parsed file less those the ledger already
-// holds, each with its category chosen. Nothing is ever added twice: an entry equal to one in the
-// ledger (kind, date, time text, item, amount) is skipped, while equal rows inside one file are
-// counted, so the ledger ends with as many of them as the file holds. A card's row for a payment
-// made through WeChat Pay or Alipay is left out when the ledger holds that payment (the same
-// amount spent that day or the day before or after), and a wallet's row paid by card when the
-// ledger holds the card's row for it, so the same payment is never counted twice.
+// holds, each in its account (bill_accounts.h) with its category chosen. Nothing is ever added
+// twice: an entry equal to one in the ledger (kind, date, time text, item, amount, account; a
+// transfer's both accounts) is skipped, while equal rows inside one file are counted, so the
+// ledger ends with as many of them as the file holds. The same entry in another account is
+// another entry.
+//
+// A move between the household's own accounts (a withdrawal, a top-up, a repayment) becomes a
+// transfer when both its sides can be told, and stays left out when not.
+//
+// The same payment in a wallet's bill and a card's statement is counted once (the other row is
+// on the same day or the day before or after, with the same amount):
+// - A wallet's row paid by card is the wallet's expense and a transfer from the card into the
+//   wallet; left out when the ledger holds the card's row for it (an expense from the card).
+// - A card's row paid through WeChat Pay or Alipay is left out when the ledger holds the card's
+//   transfer into the wallet for it, becomes that transfer when the ledger holds the wallet's
+//   expense alone, is left out when the ledger holds the payment as an expense of no wallet (as
+//   imported before entries had accounts), and is an expense of the card otherwise.
 //
 // Definition: the category order. A row's category is, of the categories offered in its mode:
 // (1) that of the first category rule whose word its counterparty or item holds; (2) the one this
@@ -25,6 +36,7 @@
 #include "exchange/bill_import.h"
 #include "ledger/entries/entry.h"
 #include "ledger/index/entry_source.h"
+#include "ledger/settings/accounts.h"
 #include "ledger/settings/category_rules.h"
 #include "store/record_store.h"
 
@@ -39,6 +51,9 @@ struct PlannedEntry {
     bool ticked = true;   // false for a row the user unticked at an import before
     bool refund = false;  // a refund with no purchase in the file (a negative expense)
     bool fee = false;
+    // The account the row goes into (entry.account) may be changed in the preview; a transfer's
+    // (entry.toAccount set: a move between own accounts, a card's side of a wallet's payment)
+    // may not.
 };
 
 struct ImportPlan {
@@ -50,6 +65,8 @@ struct ImportPlan {
     // none, 手续费开支 when a fee comes and no category holds 手续费.
     std::vector<std::string> newCategories;
     bool starterSet = false;  // newCategories is the starter set
+    // The accounts rows may be put into (GBK), in the list's order.
+    std::vector<std::string> accounts;
 };
 
 // What the plan knows besides the ledger's entries.
@@ -57,6 +74,8 @@ struct PlanContext {
     std::vector<std::string> categories;  // the ledger's, GBK, in file order
     std::vector<ledger::CategoryRule> rules;
     std::unordered_set<std::string> unticked;  // row keys the user unticked before
+    // The settings file's accounts; empty for the starter set (现金, 银行卡, 微信, 支付宝).
+    std::vector<ledger::Account> accounts;
 };
 
 // The key a row is remembered by: the bill's order number, else a digest of its source, day,

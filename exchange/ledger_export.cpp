@@ -18,6 +18,7 @@
 #include "exchange/exchange_files.h"
 #include "exchange/export_order.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/entries/transfer.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
 
@@ -28,14 +29,15 @@ namespace {
 // The spreadsheet's paper size number for A4.
 constexpr uint8_t kPaperA4 = 9;
 
-constexpr const char* kHeaders[] = {"日期", "时间", "收支", "项目", "金额", "类别", "备注"};
-constexpr int kColumns = 7;
+constexpr const char* kHeaders[] = {"日期", "时间", "收支", "项目",    "金额",
+                                    "类别", "备注", "账户", "转入账户"};
+constexpr int kColumns = 9;
 // The columns that carry a text of the entry's own, which the CSV writes as guarded text cells
 // (csv_text.h). 日期 and 收支 are written by the program itself (a date, 收入 or 开支) and 金额
 // is a number, which may well be negative; 时间 is guarded because a time text that is not
 // HH时MM分 goes out as it was stored, and a time the program formats begins with a digit, which
-// guarding leaves alone.
-constexpr bool kTextColumn[kColumns] = {false, true, false, true, false, true, true};
+// guarding leaves alone. The accounts are names the user typed, guarded as the other texts.
+constexpr bool kTextColumn[kColumns] = {false, true, false, true, false, true, true, true, true};
 
 using ledger::dayKey;
 
@@ -59,15 +61,24 @@ std::string amountCell(float amount) {
     return ledger::formatNumber(x, 2);
 }
 
-// The seven cells of an entry, as GBK texts.
+// The 收支 cell: 收入, 开支, or 转账 for a transfer (stored with the kind false).
+std::string kindCell(const ledger::Entry& e) {
+    if (e.isTransfer()) return ledger::kTransferCategory;
+    return e.income ? ledger::kIncomeWord : ledger::kExpenseWord;
+}
+
+// The nine cells of an entry, as GBK texts. The accounts go out as stored, so an entry comes
+// back byte for byte: an empty 账户 is an entry without an account, which counts under 现金.
 std::array<std::string, kColumns> cellsOf(const ledger::Entry& e) {
     return {isoDate(e.date),
             exportTimeText(e.time),
-            std::string(e.income ? ledger::kIncomeWord : ledger::kExpenseWord),
+            kindCell(e),
             e.item,
             amountCell(e.amount),
             e.category,
-            e.note};
+            e.note,
+            e.account,
+            e.toAccount};
 }
 
 bool isCalendarDate(const ledger::Date& d) {
@@ -244,7 +255,7 @@ void appendCsvRow(std::string& out, const ledger::Entry& e, CsvEncoding encoding
 }
 
 // An entry's cells for the workbook, UTF-8, as its own row bytes: the date's three numbers and the
-// amount's bits, then the seven cells each ended by a NUL (the library takes C strings).
+// amount's bits, then the nine cells each ended by a NUL (the library takes C strings).
 void appendXlsxRow(std::string& out, const ledger::Entry& e, Utf8Forms& utf8Of) {
     const int32_t numbers[3] = {e.date.year, e.date.month, e.date.day};
     out.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
@@ -376,7 +387,7 @@ bool writeXlsx(ledger::EntrySource& source, const ExportFilter& filter, ExportOr
                     worksheet_write_string(sheet, row, 0, r.cells[0], nullptr);
                 }
                 worksheet_write_number(sheet, row, 4, static_cast<double>(r.amount), amountFormat);
-                for (int c : {1, 2, 3, 5, 6}) {
+                for (int c : {1, 2, 3, 5, 6, 7, 8}) {
                     if (*r.cells[c]) worksheet_write_string(sheet, row, c, r.cells[c], nullptr);
                 }
                 ++row;

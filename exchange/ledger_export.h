@@ -1,8 +1,11 @@
 #pragma once
 
-// Export of the ledger's entries as a CSV or an Excel workbook. Both carry the same seven
-// columns: 日期, 时间, 收支, 项目, 金额, 类别, 备注; entries in date order and in store order
-// within a day, deleted records never.
+// Export of the ledger's entries as a CSV or an Excel workbook. Both carry the same nine
+// columns: 日期, 时间, 收支, 项目, 金额, 类别, 备注, 账户, 转入账户; entries in date order and in
+// store order within a day, deleted records never. 收支 is 收入, 开支 or, for a transfer, 转账;
+// 账户 is the account the money came into or left, as stored (empty for an entry without one,
+// which counts under 现金), 转入账户 the account a transfer went to and empty for every other
+// entry.
 
 #include <cstddef>
 #include <optional>
@@ -18,11 +21,14 @@
 namespace exchange {
 
 // Which entries an export takes: the dates from `from` to `to` (both included, either open when
-// absent) and, when `category` (GBK) is neither empty nor 全部数据, only that category.
+// absent) and, when `category` (GBK) is neither empty nor 全部数据, only that category; when
+// `account` (GBK) is not empty, only the entries of that account, transfers into it and out of
+// it included (account_filter.h).
 struct ExportFilter {
     std::optional<ledger::Date> from;
     std::optional<ledger::Date> to;
     std::string category;
+    std::string account{};
 };
 
 enum class ExportFormat { Csv, Xlsx };

@@ -15,7 +15,11 @@ inline constexpr int64_t kMagicSize = 4;
 inline constexpr char kMagic[] = "WEDB";
 inline constexpr char kPasswordMagic[] = "WCDB";  // the password-protected variant
 inline constexpr int64_t kVersionOffset = 4;
-inline constexpr uint32_t kVersion = 0x00010000;
+// The version files are written with and the highest one read. Version 0x00010001 is the first
+// with a table's fields chosen by the files' writer beyond the first nine of the ledger: a program
+// that knows only 0x00010000 refuses such a file (VersionTooHigh) before it reads a descriptor.
+inline constexpr uint32_t kVersion = 0x00010001;
+inline constexpr uint32_t kFirstVersion = 0x00010000;
 inline constexpr int64_t kCreatedAtOffset = 8;
 inline constexpr int64_t kCountOffset = 16;  // recordCount, then nextSerial
 inline constexpr int64_t kNextSerialOffset = 20;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/format.h"
 #include "store/status.h"
 
 namespace store {
@@ -39,6 +40,9 @@ struct OpenPolicy {
     // Opens the file for reading only, whatever its permissions: nothing is repaired or written,
     // and every change is refused.
     bool readOnly = false;
+    // The highest format version the opener reads; a file of a higher one is refused with -23
+    // before its descriptors are read. Lower it to open as a program of that version would.
+    uint32_t highestVersion = format::kVersion;
 };
 
 // What the last writable open changed in the file; nothing when changed() is false.

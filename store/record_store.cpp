@@ -217,7 +217,10 @@ Status RecordStore::Impl::checkAndReconcile() {
     if (length < fmt::kSerialSize || count < 0 || next < fmt::kFirstValidSerial) {
         return Status::NotADatabase;
     }
-    if (coding::decodeU32(h + fmt::kVersionOffset) > fmt::kVersion) return Status::VersionTooHigh;
+    if (coding::decodeU32(h + fmt::kVersionOffset) >
+        std::min(fmt::kVersion, policy.highestVersion)) {
+        return Status::VersionTooHigh;
+    }
     unsigned char fc[fmt::kFieldCountSize];
     r = file->readAt(fmt::kFieldCountOffset, fc, sizeof fc);
     if (!r.ok()) return Status::OpenFailed;

@@ -6,7 +6,8 @@
 // window of 恢复备份..., restore.png; the guide (F1), help.png; the year view of the statistics
 // page, statistics_year.png, and the first page of the by-month view of the year printed to PDF, as
 // poppler's pdftoppm draws it at 60 dpi, report.png; the first start, first-start.png; and the
-// preview of a WeChat Pay bill's import, import-preview.png.
+// preview of a WeChat Pay bill's import, import-preview.png; the window of a new transfer,
+// transfer.png; and the list of accounts, accounts.png.
 // Usage: screenshot <output directory>.
 
 #include <QAbstractItemView>
@@ -27,10 +28,13 @@
 #include <cstdio>
 
 #include "exchange/import_flow.h"
+#include "ledger/entries/transfer.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/session/session.h"
+#include "ledger/settings/accounts.h"
 #include "tests/ui/completion_list.h"
 #include "tests/ui/sample_ledger.h"
+#include "ui/accounts_window.h"
 #include "ui/help_window.h"
 #include "ui/import_dialog.h"
 #include "ui/lunar_date_box.h"
@@ -41,6 +45,7 @@
 #include "ui/restore_dialog.h"
 #include "ui/search_window.h"
 #include "ui/statistics_page_widget.h"
+#include "ui/transfer_dialog.h"
 
 namespace {
 
@@ -86,6 +91,13 @@ int main(int argc, char** argv) {
     ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("生活开支"), 300);
     ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("家庭添置开支"), 1000);
     ledger::writeBudget(*store::systemFileAccess(), settings, sample::gbk("总预算"), 2500);
+    // The household's pockets with what each held or owed on the first day.
+    using ledger::AccountKind;
+    ledger::writeAccounts(*store::systemFileAccess(), settings,
+                          {{sample::gbk("现金"), AccountKind::Asset, 60000},
+                           {sample::gbk("银行卡"), AccountKind::Asset, 1500000},
+                           {sample::gbk("微信"), AccountKind::Asset, 42000},
+                           {sample::gbk("花呗"), AccountKind::Debt, 86000}});
     const std::string runDirectory = QFile::encodeName(dir.path()).toStdString();
     bool firstShown = false;
     {
@@ -110,7 +122,29 @@ int main(int argc, char** argv) {
         ledger::Session firstRun(runDirectory);
         ui::MainWindow first(firstRun, quiet);
         std::vector<ledger::Entry> week;
-        for (const auto& e : sample::week()) week.push_back(sample::ledgerEntry(e));
+        // Each entry in the pocket it was paid from or into, and two transfers on the 5th: cash
+        // drawn from the card, and 花呗 paid back.
+        const char* accounts[] = {"银行卡", "微信", "花呗",   "现金", "微信",
+                                  "现金",   "微信", "银行卡", "花呗"};
+        size_t i = 0;
+        for (const auto& e : sample::week()) {
+            week.push_back(sample::ledgerEntry(e));
+            week.back().account = sample::gbk(accounts[i++ % std::size(accounts)]);
+        }
+        week.push_back(ledger::transferEntry({{2024, 3, 5},
+                                              sample::gbk("10时00分"),
+                                              sample::gbk("银行卡"),
+                                              sample::gbk("现金"),
+                                              500,
+                                              sample::gbk("取现"),
+                                              ""}));
+        week.push_back(ledger::transferEntry({{2024, 3, 5},
+                                              sample::gbk("21时00分"),
+                                              sample::gbk("银行卡"),
+                                              sample::gbk("花呗"),
+                                              860,
+                                              sample::gbk("还花呗"),
+                                              sample::gbk("二月账单")}));
         firstRun.addEntries(week, "sample");
     }
     ui::WindowHooks hooks;
@@ -121,6 +155,31 @@ int main(int argc, char** argv) {
     w.show();
     settle();
     bool ok = save(w, out.filePath(QStringLiteral("day.png")));
+
+    // 转账... on the day page, filled in: cash drawn from the card, with the bank's fee.
+    w.findChild<QPushButton*>(QStringLiteral("按钮_转账"))->click();
+    settle();
+    bool transferShown = false;
+    if (auto* transfer = w.findChild<ui::TransferDialog*>()) {
+        for (const auto& [name, account] :
+             {std::pair{"转账_转出", "银行卡"}, {"转账_转入", "现金"}}) {
+            if (auto* box = transfer->findChild<QComboBox*>(QString::fromUtf8(name))) {
+                box->setCurrentText(QString::fromUtf8(account));
+            }
+        }
+        for (const auto& [name, text] :
+             {std::pair{"转账_金额", "200"}, {"转账_手续费", "2"}, {"转账_备注", "ATM 取现"}}) {
+            if (auto* input = transfer->findChild<QLineEdit*>(QString::fromUtf8(name))) {
+                input->setText(QString::fromUtf8(text));
+            }
+        }
+        settle();
+        transferShown = transfer->grab().save(out.filePath(QStringLiteral("transfer.png")));
+        transfer->reject();
+    }
+    std::printf("%s %s\n", transferShown ? "wrote" : "FAILED",
+                qPrintable(out.filePath("transfer.png")));
+    ok = transferShown && ok;
 
     click(w, ui::ToolbarSlot::Query);
     w.findChild<ui::LunarDateBox*>(QStringLiteral("农历日期框2"))->setDate({2024, 3, 1});
@@ -221,6 +280,18 @@ int main(int argc, char** argv) {
     const bool binShown = bin && bin->grab().save(binPng);
     std::printf("%s %s\n", binShown ? "wrote" : "FAILED", qPrintable(binPng));
     ok = binShown && ok;
+
+    // 账户... on the settings page: the pockets, their kinds and opening balances.
+    click(w, ui::ToolbarSlot::Settings);
+    w.findChild<QPushButton*>(QStringLiteral("按钮_账户"))->click();
+    settle();
+    auto* accountsWindow = w.findChild<ui::AccountsWindow*>();
+    const bool accountsShown =
+        accountsWindow && accountsWindow->grab().save(out.filePath(QStringLiteral("accounts.png")));
+    std::printf("%s %s\n", accountsShown ? "wrote" : "FAILED",
+                qPrintable(out.filePath("accounts.png")));
+    ok = accountsShown && ok;
+    if (accountsWindow) accountsWindow->close();
 
     // The window of 恢复备份... over the start's backup and a few earlier ones like it.
     QDir backups(QFile::decodeName(QByteArray::fromStdString(session.backupFolder())));

@@ -34,6 +34,14 @@ QFont inputFont();
 // One page of the page container: named, drawn in the skin's page colour, read out by its name.
 void setUpPage(QWidget* page, const char* name);
 
+// `w` given its object name (UTF-8) and the name a screen reader reads out; returns it.
+template <class W>
+W* named(W* w, const char* name, const QString& accessible) {
+    w->setObjectName(QString::fromUtf8(name));
+    w->setAccessibleName(accessible);
+    return w;
+}
+
 // A plain-text label, left-aligned and centred vertically, read out by its text.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place);
 // A push button that is never a default button (Enter belongs to the inputs), read out by its

@@ -28,8 +28,6 @@ namespace {
 // Byte limits of the inputs, counted in GBK.
 constexpr int kItemBytes = ledger::kItemWidth;  // 200
 constexpr int kNoteBytes = ledger::kNoteWidth;  // 50
-// The amount input's limit in characters: room for "￥1,200.50元" and "退款1,200元".
-constexpr int kAmountChars = 20;
 // The list's top edge under the inputs, and the room the page leaves below it.
 constexpr int kListTop = 110;
 constexpr int kListRightMargin = 3;
@@ -74,7 +72,12 @@ void DayPageWidget::buildControls() {
     today_->setAccessibleName(QStringLiteral("今天"));
     nextDay_->setAccessibleName(QStringLiteral("后一天"));
 
-    QLabel* hint = makeLabel(this, "标签11", QStringLiteral("说明：双击修改!"), {639, 8, 192, 32});
+    transferButton_ = makeButton(this, "按钮_转账", QStringLiteral("转账..."), {607, 8, 64, 24});
+    transferButton_->setAccessibleName(QStringLiteral("转账"));
+    transferButton_->setAccessibleDescription(
+        QStringLiteral("在两个账户之间转钱，不算收入也不算开支"));
+
+    QLabel* hint = makeLabel(this, "标签11", QStringLiteral("说明：双击修改!"), {679, 8, 152, 32});
     hint->setWordWrap(true);
     hint->setProperty("warning", true);
     hint->setProperty("shallowSunken", true);
@@ -128,11 +131,19 @@ void DayPageWidget::buildControls() {
     makeLabel(this, "标签9", QStringLiteral("备注"), {230, 80, 24, 24});
     noteInput_ = new QLineEdit(this);
     noteInput_->setObjectName(QStringLiteral("编辑框3"));
-    noteInput_->setGeometry(262, 80, 209, 28);
+    noteInput_->setGeometry(262, 80, 117, 28);
     noteInput_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     noteInput_->setFont(inputFont());
     noteInput_->setValidator(new GbkLimitValidator(kNoteBytes, noteInput_));
     noteInput_->setAccessibleName(QStringLiteral("备注"));
+
+    // The account the money came into or left, under the category.
+    // Its font a size below the inputs', so that the box fits above the budget line.
+    makeLabel(this, "标签_账户", QStringLiteral("账户"), {383, 80, 24, 24});
+    accountInput_ = makeCombo(this, "组合框_账户", false, {409, 80, 80, 24});
+    accountInput_->setFont(pixelFont(QString(), 14));
+    accountInput_->setAccessibleName(QStringLiteral("账户"));
+    accountInput_->setToolTip(QStringLiteral("账户可在设置页的 账户... 中添加"));
 
     // The mode in the entry area itself, in its colour, not only on the pressed toolbar button.
     modeBadge_ = makeLabel(this, "标签_模式", QString(), {639, 44, 192, 32});
@@ -165,7 +176,8 @@ void DayPageWidget::buildControls() {
     setTabOrder(itemInput_, amountInput_);
     setTabOrder(amountInput_, categoryInput_);
     setTabOrder(categoryInput_, noteInput_);
-    setTabOrder(noteInput_, addButton_);
+    setTabOrder(noteInput_, accountInput_);
+    setTabOrder(accountInput_, addButton_);
     setTabOrder(addButton_, deleteButton_);
     setTabOrder(deleteButton_, dayView_);
     setTabOrder(dayView_, dayBox_);
@@ -177,6 +189,7 @@ void DayPageWidget::buildControls() {
 void DayPageWidget::bindLedger() {
     dayPage_.setObserver(this);
     new ChoiceBinding(categoryInput_, dayPage_.entryCategoryChoices(), this);
+    new ChoiceBinding(accountInput_, dayPage_.entryAccountChoices(), this);
 
     connect(previousDay_, &QPushButton::clicked, this, [this] { dayPage_.stepPreviousDay(); });
     connect(today_, &QPushButton::clicked, this, [this] { dayPage_.stepToday(); });
@@ -213,7 +226,16 @@ void DayPageWidget::bindLedger() {
     });
     connect(dayModel_, &DayListModel::ledgerSelectionChanged, this,
             &DayPageWidget::showLedgerSelection);
-    connect(dayView_, &QAbstractItemView::doubleClicked, this, [this] { dayPage_.beginModify(); });
+    connect(dayView_, &QAbstractItemView::doubleClicked, this, [this] {
+        // A transfer is changed in its own window, both accounts at once.
+        const int r = dayPage_.dayList().selected();
+        if (r >= 0 && dayPage_.dayList().entry(r).isTransfer()) {
+            emit transferOpened(dayPage_.dayList().entry(r));
+            return;
+        }
+        dayPage_.beginModify();
+    });
+    connect(transferButton_, &QPushButton::clicked, this, &DayPageWidget::transferRequested);
     connect(dayBox_, &LunarDateBox::dateChanged, this, [this] { dayPage_.onDayDateChanged(); });
 }
 
@@ -224,6 +246,12 @@ void DayPageWidget::fitListToPage() {
 
 void DayPageWidget::setTopStrip(QWidget* strip) {
     topStrip_ = strip;
+    strip->installEventFilter(this);
+    placeList();
+}
+
+void DayPageWidget::setBottomStrip(QWidget* strip) {
+    bottomStrip_ = strip;
     strip->installEventFilter(this);
     placeList();
 }
@@ -241,10 +269,17 @@ void DayPageWidget::placeList() {
         topStrip_->setGeometry(0, top, width() - kListRightMargin, h);
         top += h + 2;
     }
+    int bottom = kListBottomMargin;
+    if (bottomStrip_ && !bottomStrip_->isHidden()) {
+        const int h = std::max(24, bottomStrip_->sizeHint().height());
+        bottom += h + 2;
+        bottomStrip_->setGeometry(0, std::max(top + 60, height() - bottom + 2),
+                                  width() - kListRightMargin, h);
+    }
     if (listFitted_) {
         // The list takes what the page leaves below the inputs, which keep their places.
         dayView_->setGeometry(0, top, width() - kListRightMargin,
-                              std::max(60, height() - top - kListBottomMargin));
+                              std::max(60, height() - top - bottom));
     } else {
         dayView_->move(0, top);
     }
@@ -322,6 +357,16 @@ bool DayPageWidget::fillLastUse(const QString& item, bool intoEmpty) {
             break;
         }
     }
+    // So does the account; an entry without one was in the default account.
+    const std::string account =
+        use->account.empty() ? std::string(ledger::kDefaultAccount) : use->account;
+    ledger::TextList& accounts = dayPage_.entryAccountChoices();
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts.at(i) == account) {
+            accounts.select(i);
+            break;
+        }
+    }
     return true;
 }
 
@@ -393,7 +438,8 @@ bool DayPageWidget::eventFilter(QObject* watched, QEvent* e) {
         }
         return QWidget::eventFilter(watched, e);
     }
-    if (watched == topStrip_ && (e->type() == QEvent::Hide || e->type() == QEvent::Show)) {
+    if ((watched == topStrip_ || watched == bottomStrip_) &&
+        (e->type() == QEvent::Hide || e->type() == QEvent::Show)) {
         placeList();
     }
     if (e->type() == QEvent::KeyPress) {
@@ -462,6 +508,10 @@ void DayPageWidget::showBudgetNotice(const QString& notice) {
     dayTotal_->setAccessibleDescription(over ? notice : dayTotal_->text());
     dayTotal_->setProperty("overBudget", over);
     repolish(dayTotal_);
+}
+
+void DayPageWidget::accountUsed(ledger::LedgerMode mode, const std::string& account) {
+    emit entryAccountUsed(mode, account);
 }
 
 void DayPageWidget::inputsChanged() {

@@ -41,6 +41,9 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // Puts `strip` (a notice such as the starter offer) between the inputs and the list, which
     // moves down while the strip shows and back when it hides.
     void setTopStrip(QWidget* strip);
+    // Puts `strip` (the accounts' balances) at the page's foot, under the list, which ends above
+    // it.
+    void setBottomStrip(QWidget* strip);
 
     // The day date box's date.
     QDate dayDate() const;
@@ -84,6 +87,12 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // The DayPage's progress or net income text may have changed; the window's status bar
     // shows both.
     void statusTextsChanged();
+    // An entry of `mode` was added in `account` (GBK): what the next start offers that mode first.
+    void entryAccountUsed(ledger::LedgerMode mode, const std::string& account);
+    // The 转账... button: a new transfer on the chosen day.
+    void transferRequested();
+    // A double-click on a transfer's row: the transfer `e` is to be changed in its own window.
+    void transferOpened(const ledger::Entry& e);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -106,6 +115,7 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     // ledger::DayPageObserver
     void textsChanged() override;
     void inputsChanged() override;
+    void accountUsed(ledger::LedgerMode mode, const std::string& account) override;
 
     ledger::DayPage& dayPage_;
     ledger::LearnedItems& learned_;
@@ -120,6 +130,7 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     QComboBox* itemInput_ = nullptr;      // 组合框1
     ItemCompletion* itemCompletion_ = nullptr;
     QComboBox* categoryInput_ = nullptr;  // 组合框2
+    QComboBox* accountInput_ = nullptr;   // 组合框_账户
     AmountEdit* amountInput_ = nullptr;   // 编辑框1
     QLineEdit* noteInput_ = nullptr;      // 编辑框3
     QLabel* itemCaption_ = nullptr;       // 标签2
@@ -128,6 +139,8 @@ class DayPageWidget : public QWidget, private ledger::DayPageObserver {
     QLabel* budgetLine_ = nullptr;        // 标签_预算
     QLabel* modeBadge_ = nullptr;         // 标签_模式
     QWidget* topStrip_ = nullptr;
+    QWidget* bottomStrip_ = nullptr;
+    QPushButton* transferButton_ = nullptr;  // 按钮_转账
     bool listFitted_ = false;
     QPushButton* addButton_ = nullptr;     // 按钮_添
     QPushButton* deleteButton_ = nullptr;  // 按钮_删

@@ -11,8 +11,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include "ledger/days/day_page.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/settings/starter_categories.h"
@@ -22,7 +26,16 @@ namespace ui {
 
 namespace {
 
-enum Column { kTick, kTime, kKind, kCounterparty, kItem, kAmount, kCategory, kColumns };
+// `set` tried on each selected row of `table`: how many rows it set, and how many it turned down.
+std::pair<int, int> onSelectedRows(const QTableWidget* table, const std::function<bool(int)>& set) {
+    int done = 0, refused = 0;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        ++(set(index.row()) ? done : refused);
+    }
+    return {done, refused};
+}
+
+enum Column { kTick, kTime, kKind, kCounterparty, kItem, kAmount, kAccount, kCategory, kColumns };
 enum LeftColumn { kLeftLine, kLeftTime, kLeftCounterparty, kLeftItem, kLeftAmount, kLeftWhy };
 
 QString fromGbk(const std::string& gbk) { return QString::fromStdString(ledger::gbkToUtf8(gbk)); }
@@ -77,18 +90,55 @@ class CategoryDelegate : public QStyledItemDelegate {
     const ImportPreviewDialog& dialog_;
 };
 
+// Edits an account cell with a drop-down of the ledger's accounts.
+class AccountDelegate : public QStyledItemDelegate {
+  public:
+    AccountDelegate(const ImportPreviewDialog& dialog, QObject* parent)
+        : QStyledItemDelegate(parent), dialog_(dialog) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("组合框_导入账户"));
+        box->setAccessibleName(QStringLiteral("这一行的账户"));
+        box->addItems(dialog_.accounts());
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = static_cast<QComboBox*>(editor);
+        box->setCurrentIndex(box->findText(index.data().toString()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        // A row whose account is in no list (the own file's) keeps it until one is chosen.
+        const QString chosen = static_cast<QComboBox*>(editor)->currentText();
+        if (!chosen.isEmpty()) model->setData(index, chosen);
+    }
+
+  private:
+    const ImportPreviewDialog& dialog_;
+};
+
+// The account an entry's 账户 text counts under, as the window shows it.
+QString accountText(const std::string& account) {
+    return fromGbk(account.empty() ? std::string(ledger::kDefaultAccount) : account);
+}
+
 }  // namespace
 
 ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange::ImportPlan& plan,
                                          std::vector<std::string> categories, QWidget* parent)
-    : QDialog(parent), rows_(plan.toAdd), categories_(std::move(categories)) {
+    : QDialog(parent),
+      rows_(plan.toAdd),
+      categories_(std::move(categories)),
+      accounts_(plan.accounts) {
     setObjectName(QStringLiteral("导入预览"));
     setWindowTitle(QStringLiteral("导入账单 - %1").arg(fileName));
     resize(880, 620);
     auto* layout = new QVBoxLayout(this);
     QString said = QStringLiteral(
                        "将导入 %1 条，跳过重复 %2 条，另有 %3 条不导入（见下方）。"
-                       "取消勾选的行不导入；双击类别可以更改。")
+                       "取消勾选的行不导入；双击账户或类别可以更改。")
                        .arg(plan.toAdd.size())
                        .arg(plan.duplicates)
                        .arg(plan.leftOut);
@@ -112,12 +162,13 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
     table_->setHorizontalHeaderLabels({QStringLiteral("导入"), QStringLiteral("时间"),
                                        QStringLiteral("收支"), QStringLiteral("交易对方"),
                                        QStringLiteral("项目"), QStringLiteral("金额"),
-                                       QStringLiteral("类别")});
+                                       QStringLiteral("账户"), QStringLiteral("类别")});
     table_->verticalHeader()->setVisible(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table_->setItemDelegateForColumn(kCategory, new CategoryDelegate(*this, table_));
+    table_->setItemDelegateForColumn(kAccount, new AccountDelegate(*this, table_));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const exchange::PlannedEntry& p = rows_[r];
         const ledger::Entry& e = p.entry;
@@ -126,7 +177,8 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
         tick->setCheckState(p.ticked ? Qt::Checked : Qt::Unchecked);
         table_->setItem(r, kTick, tick);
         table_->setItem(r, kTime, fixedItem(dateText(e.date, e.time)));
-        const QString kind = e.income       ? QStringLiteral("收入")
+        const QString kind = e.isTransfer() ? QStringLiteral("转账")
+                             : e.income     ? QStringLiteral("收入")
                              : e.amount < 0 ? QStringLiteral("退款")
                              : p.fee        ? QStringLiteral("手续费")
                                             : QStringLiteral("开支");
@@ -136,9 +188,17 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
         auto* amount = fixedItem(amountText(static_cast<double>(e.amount)));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(r, kAmount, amount);
-        auto* category = new QTableWidgetItem(fromGbk(e.category));
-        category->setData(Qt::UserRole, e.income);
-        table_->setItem(r, kCategory, category);
+        // A transfer names both its accounts and keeps them; any other row's account and
+        // category can be changed.
+        if (e.isTransfer()) {
+            table_->setItem(r, kAccount, fixedItem(fromGbk(ledger::dayAccountText(e))));
+            table_->setItem(r, kCategory, fixedItem(fromGbk(e.category)));
+        } else {
+            table_->setItem(r, kAccount, new QTableWidgetItem(accountText(e.account)));
+            auto* category = new QTableWidgetItem(fromGbk(e.category));
+            category->setData(Qt::UserRole, e.income);
+            table_->setItem(r, kCategory, category);
+        }
     }
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setSectionResizeMode(kItem, QHeaderView::Stretch);
@@ -161,6 +221,19 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
     auto* addButton = new QPushButton(QStringLiteral("添加类别"), this);
     addButton->setObjectName(QStringLiteral("按钮_导入添加类别"));
     addButton->setAccessibleName(QStringLiteral("添加新类别"));
+    auto* accountLabel = new QLabel(QStringLiteral("选中的行记入"), this);
+    batchAccountBox_ = new QComboBox(this);
+    batchAccountBox_->setObjectName(QStringLiteral("组合框_批量账户"));
+    batchAccountBox_->setAccessibleName(QStringLiteral("选中的行记入的账户"));
+    batchAccountBox_->addItems(accounts());
+    accountLabel->setBuddy(batchAccountBox_);
+    auto* accountButton = new QPushButton(QStringLiteral("设定账户"), this);
+    accountButton->setObjectName(QStringLiteral("按钮_批量设定账户"));
+    accountButton->setAccessibleName(QStringLiteral("把选中的行记入这个账户"));
+    tools->addWidget(accountLabel);
+    tools->addWidget(batchAccountBox_, 1);
+    tools->addWidget(accountButton);
+    tools->addSpacing(16);
     tools->addWidget(batchLabel);
     tools->addWidget(batchBox_, 1);
     tools->addWidget(batchButton_);
@@ -223,6 +296,7 @@ ImportPreviewDialog::ImportPreviewDialog(const QString& fileName, const exchange
     cancel->setAccessibleName(QStringLiteral("取消导入"));
 
     connect(batchButton_, &QPushButton::clicked, this, &ImportPreviewDialog::setSelectedCategory);
+    connect(accountButton, &QPushButton::clicked, this, &ImportPreviewDialog::setSelectedAccount);
     connect(addButton, &QPushButton::clicked, this, &ImportPreviewDialog::addCategory);
     connect(newCategory_, &QLineEdit::returnPressed, this, &ImportPreviewDialog::addCategory);
     connect(ruleButton_, &QPushButton::clicked, this, &ImportPreviewDialog::makeRule);
@@ -254,8 +328,48 @@ bool ImportPreviewDialog::rowTicked(int row) const {
     return item && item->checkState() == Qt::Checked;
 }
 
+QStringList ImportPreviewDialog::accounts() const {
+    QStringList out;
+    for (const std::string& a : accounts_) out << fromGbk(a);
+    return out;
+}
+
+bool ImportPreviewDialog::setRowAccount(int row, const QString& account) {
+    if (row < 0 || row >= rowCount() || rows_[row].entry.isTransfer()) return false;
+    if (!accounts().contains(account)) return false;
+    table_->item(row, kAccount)->setText(account);
+    return true;
+}
+
+QString ImportPreviewDialog::rowAccount(int row) const {
+    const QTableWidgetItem* item = table_->item(row, kAccount);
+    return item ? item->text() : QString();
+}
+
+QString ImportPreviewDialog::rowKind(int row) const {
+    const QTableWidgetItem* item = table_->item(row, kKind);
+    return item ? item->text() : QString();
+}
+
+void ImportPreviewDialog::setSelectedAccount() {
+    const QString account = batchAccountBox_->currentText();
+    if (account.isEmpty()) return;
+    const auto [set, transfers] =
+        onSelectedRows(table_, [&](int row) { return setRowAccount(row, account); });
+    if (set == 0 && transfers == 0) {
+        tell(QStringLiteral("请先选中要设定账户的行（可按住 Ctrl 或 Shift 多选）。"));
+    } else if (transfers > 0) {
+        tell(QStringLiteral("已把 %1 行记入“%2”；另 %3 行是转账，账户未改。")
+                 .arg(set)
+                 .arg(account)
+                 .arg(transfers));
+    } else {
+        tell(QStringLiteral("已把 %1 行记入“%2”。").arg(set).arg(account));
+    }
+}
+
 bool ImportPreviewDialog::setRowCategory(int row, const QString& category) {
-    if (row < 0 || row >= rowCount()) return false;
+    if (row < 0 || row >= rowCount() || rows_[row].entry.isTransfer()) return false;
     if (!categoriesOf(rows_[row].entry.income).contains(category)) return false;
     table_->item(row, kCategory)->setText(category);
     return true;
@@ -290,14 +404,8 @@ void ImportPreviewDialog::tell(const QString& text) {
 void ImportPreviewDialog::setSelectedCategory() {
     const QString category = batchBox_->currentText();
     if (category.isEmpty()) return;
-    int set = 0, other = 0;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-        if (setRowCategory(index.row(), category)) {
-            ++set;
-        } else {
-            ++other;
-        }
-    }
+    const auto [set, other] =
+        onSelectedRows(table_, [&](int row) { return setRowCategory(row, category); });
     if (set == 0 && other == 0) {
         tell(QStringLiteral("请先选中要设定类别的行（可按住 Ctrl 或 Shift 多选）。"));
     } else if (other > 0) {
@@ -336,7 +444,7 @@ void ImportPreviewDialog::offerRule() {
     const int row = table_->currentRow();
     ruleWord_.clear();
     ruleCategory_.clear();
-    if (row >= 0 && row < rowCount()) {
+    if (row >= 0 && row < rowCount() && !rows_[row].entry.isTransfer()) {
         const exchange::PlannedEntry& p = rows_[row];
         ruleWord_ = p.counterparty.empty() ? p.entry.item : p.counterparty;
         ruleCategory_ = toGbk(table_->item(row, kCategory)->text());
@@ -362,7 +470,7 @@ void ImportPreviewDialog::makeRule() {
     int applied = 0;
     for (int r = 0; r < rowCount(); ++r) {
         const exchange::PlannedEntry& p = rows_[r];
-        if (p.entry.income != income) continue;
+        if (p.entry.income != income || p.entry.isTransfer()) continue;
         if (!ledger::ruleCategoryFor({rule}, p.counterparty).empty() ||
             !ledger::ruleCategoryFor({rule}, p.entry.item).empty()) {
             table_->item(r, kCategory)->setText(fromGbk(rule.category));
@@ -379,8 +487,13 @@ std::vector<ledger::Entry> ImportPreviewDialog::tickedEntries() const {
     for (int r = 0; r < rowCount(); ++r) {
         if (!rowTicked(r)) continue;
         ledger::Entry e = rows_[r].entry;
+        const QString account = table_->item(r, kAccount)->text();
+        if (!e.isTransfer() && account != accountText(e.account)) {
+            // Every offered account came from the settings file's GBK names.
+            e.account = ledger::utf8ToGbk(account.toStdString()).value_or(e.account);
+        }
         const QString category = table_->item(r, kCategory)->text();
-        if (category != fromGbk(e.category)) {
+        if (!e.isTransfer() && category != fromGbk(e.category)) {
             // Every offered category came from the settings file's or this dialog's GBK texts.
             e.category = ledger::utf8ToGbk(category.toStdString()).value_or(e.category);
         }

@@ -55,6 +55,9 @@ QString amountLengthHint(int maxChars);  // "金额最多输入20个字符"
 inline const QString kAmountUnreadableHint =
     QStringLiteral("金额无法识别，请写成 12.5、12元5、￥1,200 或 退款23 这样的金额");
 
+// An amount input's limit in characters: room for "￥1,200.50元" and "退款1,200元".
+inline constexpr int kAmountChars = 20;
+
 // A single-line edit whose text is normalised by normalisedAmount when it loses the focus (not
 // when its own context menu opens). A typed character it refuses shows a tooltip saying what it
 // takes, and the text stays as it was; a text that writes no amount stays as typed, marked, with

@@ -11,9 +11,11 @@ QString shown(const std::string& gbk) { return QString::fromStdString(ledger::gb
 
 const char* const kDayCaptions[ledger::kDayColumnCount] = {
     " 序号",       "      日    期", "             项         目",
-    "金  额     ", "      类别",     "        备        注"};
+    "金  额     ", "      类别",     "        备        注",
+    "账户"};
 const Qt::Alignment kDayAlignment[ledger::kDayColumnCount] = {
-    Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
+    Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight,
+    Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft};
 
 const char* const kReportCaptions[ledger::kReportColumnCount] = {
     "序号",        "日  期    ",    "结余金额 ",  "     收入项目",
@@ -57,7 +59,7 @@ void TextListModel::selectionChanged(int) { emit listChanged(); }
 
 // ---- DayListModel ----
 
-const int DayListModel::kWidths[ledger::kDayColumnCount] = {50, 150, 250, 100, 100, 200};
+const int DayListModel::kWidths[ledger::kDayColumnCount] = {50, 150, 210, 100, 90, 150, 120};
 
 DayListModel::DayListModel(ledger::DayList& list, QObject* parent)
     : ListModelBase(list, parent), checks_(static_cast<size_t>(list.rowCount()), 0) {}
@@ -77,10 +79,11 @@ QVariant DayListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return shown(list_.text(index.row(), index.column()));
         case Qt::ToolTipRole: {
-            // An item, category or note longer than its column reads whole when pointed at.
+            // An item, category, note or transfer's accounts longer than its column reads whole
+            // when pointed at.
             const int c = index.column();
             if (c != ledger::kColumnItem && c != ledger::kColumnCategory &&
-                c != ledger::kColumnNote) {
+                c != ledger::kColumnNote && c != ledger::kColumnAccount) {
                 return {};
             }
             const QString text = shown(list_.text(index.row(), c));

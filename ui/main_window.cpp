@@ -27,6 +27,7 @@
 #include "ledger/settings/settings_file.h"
 #include "tamvelo_version.h"
 #include "ui/accessibility.h"
+#include "ui/account_actions.h"
 #include "ui/controls.h"
 #include "ui/day_list_menu.h"
 #include "ui/day_page_widget.h"
@@ -257,6 +258,13 @@ void MainWindow::buildPages() {
 void MainWindow::buildDayPage() {
     dayPage_ = new DayPageWidget(session_.dayPage(), session_.learnedItems(), pages_);
     connect(dayPage_, &DayPageWidget::statusTextsChanged, this, &MainWindow::showDayPageStatus);
+    connect(dayPage_, &DayPageWidget::entryAccountUsed, this,
+            [this](ledger::LedgerMode mode, const std::string& account) {
+                startChoices_->accountUsed(mode, account);
+            });
+    accounts_ = new AccountActions(session_, hooks_, this, dayPage_);
+    connect(accounts_, &AccountActions::progressText, this,
+            [this](const QString& text) { setStatusText(kProgressPart, text); });
 }
 
 void MainWindow::buildQueryPage() {
@@ -278,6 +286,8 @@ void MainWindow::buildSettingsPage() {
             [this] { openCategoryRules(this, session_, hooks_.exchange); });
     connect(settingsPage_, &SettingsPageWidget::recycleBinRequested, this,
             &MainWindow::openRecycleBin);
+    connect(settingsPage_, &SettingsPageWidget::accountsRequested, this,
+            [this] { accounts_->openAccounts(); });
     connect(settingsPage_, &SettingsPageWidget::restoreRequested, this,
             &MainWindow::restoreClicked);
     connect(settingsPage_, &SettingsPageWidget::helpRequested, this, &MainWindow::showHelp);
@@ -381,11 +391,12 @@ void MainWindow::openRecycleBin() {
     bin->activateWindow();
 }
 
-// 导出... takes the range and the category the query page has chosen, as 查询 would show them.
+// 导出... takes the range, the category and the account the query page has chosen, as 查询 would
+// show them.
 void MainWindow::exportClicked() {
     const ledger::Date from = ledger::chosenDay(startDate());
     const ledger::Date to = ledger::chosenDay(endDate());
-    exportEntries(this, session_, {from, to, filterText()}, hooks_.exchange,
+    exportEntries(this, session_, {from, to, filterText(), queryPage_->account()}, hooks_.exchange,
                   [this](const QString& text, bool error) { tellOutcome(text, error); });
 }
 
@@ -582,6 +593,10 @@ void MainWindow::onWindowCreated() {
     } else if (session_.lastRepair().changed()) {
         reportRepair(session_.lastRepair());
     }
+    if (session_.conversion().done()) {
+        showMessageLater(fromGbk(ledger::conversionMessage(session_.conversion())),
+                         ledger::MessageIcon::Information);
+    }
     reportSettingsProblem();
     if (!hooks_.folder.startNotice.empty()) {
         showMessageLater(QString::fromStdString(hooks_.folder.startNotice),
@@ -599,6 +614,9 @@ void MainWindow::onWindowCreated() {
     if (!readingAside) {
         QMetaObject::invokeMethod(
             this, [this] { backUpToday(); }, Qt::QueuedConnection);
+    }
+    for (ledger::LedgerMode mode : {ledger::LedgerMode::Income, ledger::LedgerMode::Expense}) {
+        session_.dayPage().setPreferredAccount(mode, startChoices_->accountFor(mode));
     }
     session_.fillPages(startChoices_->startMode());
     showStartMode();
@@ -665,6 +683,16 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void MainWindow::reportOpenFailure(int32_t code) {
+    if (session_.conversion().failed()) {
+        QString text = fromGbk(ledger::conversionMessage(session_.conversion()));
+        if (session_.ledgerOpen()) {
+            text += QStringLiteral(
+                "\n\n在此之前，账本以只读方式打开：可以查看、搜索和导出，"
+                "但不能添加、修改或删除。");
+        }
+        showMessageLater(text, ledger::MessageIcon::Error);
+        return;
+    }
     QString text =
         QStringLiteral("无法打开数据库文件：\n%1\n\n%2（%3）\n\n文件保持原样，未作任何改动。")
             .arg(shownPath(session_.ledgerPath()), fromGbk(store::errorText(code)))

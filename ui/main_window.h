@@ -25,6 +25,7 @@ class Session;
 
 namespace ui {
 
+class AccountActions;
 class DayPageWidget;
 class HelpWindow;
 class QueryPageWidget;
@@ -190,6 +191,7 @@ class MainWindow : public QWidget, public ledger::WindowPort {
     StatusBar* statusBar_ = nullptr;  // 状态条1
     SearchWindow* searchWindow_ = nullptr;
     RecurringActions* recurring_ = nullptr;
+    AccountActions* accounts_ = nullptr;
     std::unique_ptr<StartChoices> startChoices_;
     // Set once startup gave the pages their full size; from then on they follow the window's.
     bool pagesFitted_ = false;

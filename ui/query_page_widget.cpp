@@ -6,7 +6,11 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
+#include <filesystem>
 
+#include "ledger/place/ledger_folder.h"
+#include "ledger/settings/accounts.h"
+#include "ui/account_box.h"
 #include "ui/choice_binding.h"
 #include "ui/controls.h"
 #include "ui/list_models.h"
@@ -43,6 +47,7 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     connect(query, &QPushButton::clicked, this, [this, &report] {
         // The printed title names what the list was made of, even after the boxes change.
         queried_ = {startDate(), endDate(), filterBox_->currentText()};
+        report.setAccount(accountBox_->account());
         report.run();
     });
     auto* exportButton = makeButton(this, "按钮_导出", QStringLiteral("导出..."), {787, 8, 48, 24});
@@ -59,6 +64,19 @@ QueryPageWidget::QueryPageWidget(ledger::RangeReport& report, ledger::ReportList
     reportView_->setAccessibleName(QStringLiteral("查询结果"));
 
     new ChoiceBinding(filterBox_, filter, this);
+
+    // The account filter sits at the page's foot, left of the print buttons: the ledger's folder
+    // is the print context's, so its list is read from that folder's settings file.
+    makeLabel(this, "标签_查询账户", QStringLiteral("账户"), {7, 498, 28, 22});
+    accountBox_ = new AccountBox(
+        [this] {
+            if (!folder_) return ledger::AccountList{};
+            const auto settings = std::filesystem::path(folder_()) / ledger::kSettingsFileName;
+            return ledger::readAccounts(*files_, settings.string());
+        },
+        this);
+    accountBox_->setObjectName(QStringLiteral("组合框_查询账户"));
+    accountBox_->setGeometry(38, 498, 150, 22);
 
     placeAtPageFoot(makePrintButtons(
         this, this,
@@ -110,6 +128,8 @@ void QueryPageWidget::fitListToPage() {
                          ReportListModel::kWidths[kExpenseItemColumn] - lacking);
     }
 }
+
+std::string QueryPageWidget::account() const { return accountBox_->account(); }
 
 QDate QueryPageWidget::startDate() const { return startBox_->date(); }
 QDate QueryPageWidget::endDate() const { return endBox_->date(); }

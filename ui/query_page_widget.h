@@ -21,6 +21,7 @@ class QTableView;
 
 namespace ui {
 
+class AccountBox;
 class LunarDateBox;
 
 class QueryPageWidget : public QWidget {
@@ -41,6 +42,8 @@ class QueryPageWidget : public QWidget {
     // Writes `start` into the start box, then `end` into the end box; each box ignores a date it
     // cannot show and queues its date-changed notification for one it can.
     void setDates(const QDate& start, const QDate& end);
+    // The account the page's account box has chosen (GBK); empty for every account.
+    std::string account() const;
 
     // Where 打印... and 导出 PDF... take the ledger's folder (its name heads the report) and the
     // file access the PDF is written through; until set, the folder is unnamed and files are
@@ -51,7 +54,7 @@ class QueryPageWidget : public QWidget {
     ReportDocument printedDocument() const;
 
   signals:
-    // 导出...: the user asks to export the range and category the page has chosen.
+    // 导出...: the user asks to export the range, category and account the page has chosen.
     void exportRequested();
     // What 导出 PDF... came to (UTF-8; `error` for a failure), for the window to say.
     void printOutcome(const QString& text, bool error);
@@ -76,6 +79,8 @@ class QueryPageWidget : public QWidget {
     LunarDateBox* startBox_ = nullptr;  // 农历日期框2
     LunarDateBox* endBox_ = nullptr;    // 农历日期框3
     QComboBox* filterBox_ = nullptr;    // 组合框3
+    AccountBox* accountBox_ =
+        nullptr;  // 组合框_查询账户: the accounts of the print context's folder
     QTableView* reportView_ = nullptr;  // 超级列表框_查
 };
 

@@ -1,5 +1,6 @@
 #include "ui/recurring_actions.h"
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/session/session.h"
 #include "ui/due_entries_dialog.h"
@@ -104,13 +105,15 @@ void RecurringActions::makeFromEntry(const ledger::Entry& e) {
     rule.amount = e.amount;
     rule.category = e.category;
     rule.note = e.note;
+    rule.account = ledger::effectiveAccount(e.account);
     rule.repeat.unit = ledger::RepeatUnit::Month;
     rule.repeat.day = e.date.day;
     rule.repeat.month = e.date.month;
     rule.repeat.start = e.date;
     rule.doneUpTo = e.date;
     auto* dialog = new RecurringRuleDialog(
-        rule, categories(), [this](const QString& text) { tell(text, true); }, window_);
+        rule, categories(), ruleAccounts(session_),
+        [this](const QString& text) { tell(text, true); }, window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {

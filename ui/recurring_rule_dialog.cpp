@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
+#include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/inputs.h"
 
@@ -24,19 +26,13 @@ namespace {
 QDate qdate(const ledger::Date& d) { return QDate(d.year, d.month, d.day); }
 ledger::Date fromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; }
 
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-    w->setObjectName(QString::fromUtf8(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 }  // namespace
 
 RecurringRuleDialog::RecurringRuleDialog(const ledger::RecurringRule& rule,
                                          const QStringList& categories,
+                                         const RuleAccounts& accounts,
                                          std::function<void(const QString&)> tell, QWidget* parent)
-    : QDialog(parent), rule_(rule), tell_(std::move(tell)) {
+    : QDialog(parent), rule_(rule), tell_(std::move(tell)), accounts_(accounts) {
     setObjectName(QStringLiteral("重复记账规则"));
     setWindowTitle(rule.id == 0 ? QStringLiteral("新建重复记账") : QStringLiteral("修改重复记账"));
     setAccessibleName(windowTitle());
@@ -63,6 +59,20 @@ RecurringRuleDialog::RecurringRuleDialog(const ledger::RecurringRule& rule,
     note_ = named(new QLineEdit(fromGbk(rule.note), this), "重复_备注", QStringLiteral("备注"));
     note_->setValidator(new GbkLimitValidator(ledger::kNoteWidth, note_));
     form->addRow(QStringLiteral("备注"), note_);
+    account_ = named(new QComboBox(this), "重复_账户", QStringLiteral("账户"));
+    account_->setToolTip(QStringLiteral("到期的记录记入这个账户"));
+    for (const std::string& a : accounts_.shown) account_->addItem(fromGbk(a));
+    // A rule made before, or from an entry, keeps its account, even one the list hides or lacks.
+    accountPicked_ = rule.id != 0 || !rule.account.empty();
+    if (accountPicked_) {
+        const QString own = fromGbk(std::string(ledger::effectiveAccount(rule.account)));
+        if (account_->findText(own) < 0) account_->addItem(own);
+        account_->setCurrentText(own);
+    }
+    form->addRow(QStringLiteral("账户"), account_);
+    connect(account_, &QComboBox::activated, this, [this] { accountPicked_ = true; });
+    connect(kind_, &QComboBox::currentIndexChanged, this, &RecurringRuleDialog::followKind);
+    followKind();
 
     unit_ = named(new QComboBox(this), "重复_周期", QStringLiteral("周期"));
     unit_->addItems({QStringLiteral("每月"), QStringLiteral("每周"), QStringLiteral("每年")});
@@ -150,6 +160,14 @@ void RecurringRuleDialog::showUnitInputs() {
     monthLabel_->setVisible(year);
 }
 
+void RecurringRuleDialog::followKind() {
+    if (accountPicked_) return;
+    const std::string& account =
+        kind_->currentIndex() == 1 ? accounts_.forIncome : accounts_.forExpense;
+    const int at = account_->findText(fromGbk(account));
+    if (at >= 0) account_->setCurrentIndex(at);
+}
+
 bool RecurringRuleDialog::readInputs(QString& why) {
     ledger::RecurringRule r = rule_;
     r.income = kind_->currentIndex() == 1;
@@ -164,6 +182,9 @@ bool RecurringRuleDialog::readInputs(QString& why) {
     r.item = *item;
     r.category = *category;
     r.note = *note;
+    // An account left as it was keeps its text: a rule without one stays without one.
+    const std::string account = toGbk(account_->currentText());
+    if (account != ledger::effectiveAccount(rule_.account)) r.account = account;
     if (r.item.empty()) {
         why = QStringLiteral("请填写项目。");
         return false;

@@ -8,17 +8,19 @@
 #include <QVBoxLayout>
 
 #include "ledger/days/window_port.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/session/session.h"
 #include "ui/gbk_text.h"
 #include "ui/recurring_rule_dialog.h"
 #include "ui/recurring_texts.h"
+#include "ui/rule_accounts.h"
 #include "ui/window_hooks.h"
 
 namespace ui {
 namespace {
 
-enum Column { kItem, kKind, kAmount, kWhen, kNext, kHow, kColumnCount };
+enum Column { kItem, kKind, kAmount, kAccount, kWhen, kNext, kHow, kColumnCount };
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text,
                     const QString& description) {
@@ -53,8 +55,9 @@ RecurringWindow::RecurringWindow(ledger::Session& session, const WindowHooks& ho
     table_->setObjectName(QStringLiteral("重复_规则列表"));
     table_->setAccessibleName(QStringLiteral("重复记账列表"));
     table_->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("收支"),
-                                       QStringLiteral("金额"), QStringLiteral("周期"),
-                                       QStringLiteral("下次"), QStringLiteral("方式")});
+                                       QStringLiteral("金额"), QStringLiteral("账户"),
+                                       QStringLiteral("周期"), QStringLiteral("下次"),
+                                       QStringLiteral("方式")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -84,7 +87,7 @@ RecurringWindow::RecurringWindow(ledger::Session& session, const WindowHooks& ho
     connect(pause_, &QPushButton::clicked, this, &RecurringWindow::togglePause);
     connect(remove_, &QPushButton::clicked, this, &RecurringWindow::removeRule);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    resize(720, 360);
+    resize(800, 360);
     reload();
 }
 
@@ -108,6 +111,7 @@ void RecurringWindow::reload() {
             fromGbk(rule.item),
             rule.income ? QStringLiteral("收入") : QStringLiteral("开支"),
             fromGbk(ledger::amountText(rule.amount)),
+            fromGbk(std::string(ledger::effectiveAccount(rule.account))),
             scheduleText(rule.repeat),
             next ? shortDateText(*next, today.year()) : QStringLiteral("已结束"),
             rule.paused
@@ -158,7 +162,8 @@ void RecurringWindow::editRule() {
 
 void RecurringWindow::openRuleDialog(const ledger::RecurringRule& rule) {
     auto* dialog = new RecurringRuleDialog(
-        rule, categories_(), [this](const QString& text) { tell(text, true); }, this);
+        rule, categories_(), ruleAccounts(session_),
+        [this](const QString& text) { tell(text, true); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { save(dialog->rule()); });

@@ -1,7 +1,8 @@
 #pragma once
 
-// The window of the recurring entries (重复记账): every rule of the settings file with when it
-// falls due and when next, and the buttons that make, change, pause or resume and remove one.
+// The window of the recurring entries (重复记账): every rule of the settings file with its account,
+// when it falls due and when next, and the buttons that make, change, pause or resume and remove
+// one.
 // Keys of the rules' section that cannot be read are named above the list; they stay in the file.
 
 #include <QStringList>

@@ -22,6 +22,7 @@
 #include "ledger/entries/ledger_mode.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/session/session.h"
+#include "ui/account_box.h"
 #include "ui/controls.h"
 #include "ui/gbk_text.h"
 #include "ui/lunar_date_box.h"
@@ -30,16 +31,22 @@
 namespace ui {
 namespace {
 
-constexpr int kColumns = 6;
+// The 收支 cell: 收入, 开支, or 转账 for a transfer (stored with the kind of an expense).
+QString kindText(const ledger::Entry& e) {
+    if (e.isTransfer()) return QStringLiteral("转账");
+    return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
+}
+
+constexpr int kColumns = 7;
 constexpr int kAmountColumn = 3;
-const int kWidths[kColumns] = {110, 44, 190, 100, 100, 150};
-const QString kHeaders[kColumns] = {QStringLiteral("日期"), QStringLiteral("收支"),
-                                    QStringLiteral("项目"), QStringLiteral("金额"),
-                                    QStringLiteral("类别"), QStringLiteral("备注")};
+const int kWidths[kColumns] = {110, 44, 170, 90, 100, 130, 110};
+const QString kHeaders[kColumns] = {
+    QStringLiteral("日期"), QStringLiteral("收支"), QStringLiteral("项目"), QStringLiteral("金额"),
+    QStringLiteral("类别"), QStringLiteral("备注"), QStringLiteral("账户")};
 
 // The kinds the mode box offers, in its order.
 const ledger::SearchKind kKinds[] = {ledger::SearchKind::All, ledger::SearchKind::Income,
-                                     ledger::SearchKind::Expense};
+                                     ledger::SearchKind::Expense, ledger::SearchKind::Transfer};
 
 QString amountShown(double x) { return fromGbk(ledger::amountText(x)); }
 
@@ -151,15 +158,17 @@ QVariant SearchResultModel::data(const QModelIndex& index, int role) const {
         case 0:
             return fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day));
         case 1:
-            return fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord);
+            return kindText(e);
         case 2:
             return fromGbk(e.item);
         case kAmountColumn:
             return fromGbk(ledger::amountCellText(e.amount));
         case 4:
             return fromGbk(e.category);
-        default:
+        case 5:
             return fromGbk(e.note);
+        default:
+            return fromGbk(ledger::dayAccountText(e));
     }
 }
 
@@ -209,8 +218,12 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("搜索_收支"));
     kind_->setAccessibleName(QStringLiteral("收支"));
-    kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支")});
+    kind_->addItems({QStringLiteral("全部"), QStringLiteral("收入"), QStringLiteral("开支"),
+                     QStringLiteral("转账")});
     kind_->setMinimumWidth(72);
+    account_ = new AccountBox([this] { return session_.accounts(); }, this);
+    account_->setObjectName(QStringLiteral("搜索_账户"));
+    account_->setMinimumWidth(72);
 
     list_ = makeList(this, "搜索_结果", &model_, kWidths, kColumns, 20);
     list_->setAccessibleName(QStringLiteral("搜索结果"));
@@ -234,6 +247,8 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     limits->addWidget(firstDay_, 2, 1);
     limits->addWidget(new QLabel(QStringLiteral("至"), this), 2, 2);
     limits->addWidget(lastDay_, 2, 3);
+    limits->addWidget(caption(this, QStringLiteral("账户(&C)："), account_), 2, 4);
+    limits->addWidget(account_, 2, 5);
     limits->setColumnStretch(1, 1);
     limits->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
@@ -252,7 +267,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
         foot->addWidget(b);
     }
     layout->addLayout(foot);
-    resize(760, 460);
+    resize(820, 460);
 
     // Enter in any input searches; Enter or a double-click on a found entry opens it.
     for (QLineEdit* input : {text_, minAmount_, maxAmount_, firstDay_, lastDay_}) {
@@ -260,6 +275,7 @@ SearchWindow::SearchWindow(ledger::Session& session, QWidget* parent)
     }
     connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::runSearch);
     connect(kind_, &QComboBox::activated, this, &SearchWindow::runSearch);
+    connect(account_, &QComboBox::activated, this, &SearchWindow::runSearch);
     connect(list_, &QTableView::activated, this,
             [this](const QModelIndex& at) { chooseRow(at.row()); });
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -300,9 +316,9 @@ std::optional<ReportDocument> SearchWindow::printedDocument() {
         // An entry changed since the search (serial 0) is left out, as its line would be wrong.
         if (e.serial == 0) continue;
         doc.rows.push_back({fromGbk(ledger::dateText(e.date.year, e.date.month, e.date.day)),
-                            fromGbk(e.income ? ledger::kIncomeWord : ledger::kExpenseWord),
-                            fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
-                            fromGbk(e.category), fromGbk(e.note)});
+                            kindText(e), fromGbk(e.item), fromGbk(ledger::amountCellText(e.amount)),
+                            fromGbk(e.category), fromGbk(e.note),
+                            fromGbk(ledger::dayAccountText(e))});
     }
     doc.totals << summary_->text();
     return doc;
@@ -358,6 +374,7 @@ std::optional<ledger::SearchQuery> SearchWindow::readInputs() {
         return std::nullopt;
     }
     q.text = *text;
+    q.account = ledger::AccountFilter(account_->account());
     struct AmountInput {
         QLineEdit* input;
         std::optional<float>& bound;

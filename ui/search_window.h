@@ -30,6 +30,8 @@ class Session;
 
 namespace ui {
 
+class AccountBox;
+
 // The found entries, six columns: 日期, 收支, 项目, 金额, 类别, 备注. It keeps every hit as a
 // compact reference (ledger::SearchHit) and whole entries only for pages of kSearchPage rows:
 // the first page comes with the result, a page scrolled to is fetched in its turn (`fetchPage`)
@@ -135,6 +137,7 @@ class SearchWindow : public QDialog, private ledger::EntryChangeListener {
     QLineEdit* firstDay_ = nullptr;
     QLineEdit* lastDay_ = nullptr;
     QComboBox* kind_ = nullptr;
+    AccountBox* account_ = nullptr;  // 搜索_账户
     QPushButton* searchButton_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* summary_ = nullptr;

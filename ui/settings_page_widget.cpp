@@ -109,6 +109,11 @@ SettingsPageWidget::SettingsPageWidget(ledger::Categories& categories, ledger::T
     rulesButton->setAccessibleDescription(
         QStringLiteral("导入账单时按交易对方或项目自动选类别的规则：列出、更改、删除"));
     connect(rulesButton, &QPushButton::clicked, this, &SettingsPageWidget::categoryRulesRequested);
+    auto* accountsButton =
+        makeButton(group, "按钮_账户", QStringLiteral("账户..."), {685, 296, 88, 24});
+    accountsButton->setAccessibleDescription(
+        QStringLiteral("现金、银行卡等账户：添加、改名、隐藏、排序，期初余额"));
+    connect(accountsButton, &QPushButton::clicked, this, &SettingsPageWidget::accountsRequested);
 
     // Backups: now, and a second place for them (a USB stick, a synced folder).
     auto* backUpNow =

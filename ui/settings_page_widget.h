@@ -45,6 +45,8 @@ class SettingsPageWidget : public QWidget {
     void recurringRequested();
     // 类别规则...: the user asks for the window of the category rules.
     void categoryRulesRequested();
+    // 账户...: the user asks for the list of accounts.
+    void accountsRequested();
     // 更改位置...: the user asks to keep the ledger in another folder.
     void changeFolderRequested();
     // The category list changed (an add or a remove here, an undo, a restore, the starter set).

@@ -21,6 +21,17 @@ void StartChoices::modeChosen(ledger::LedgerMode mode) {
     if (hooks_.remember) hooks_.remember(memory_);
 }
 
+std::string StartChoices::accountFor(ledger::LedgerMode mode) const {
+    return ledger::isIncome(mode) ? memory_.incomeAccount : memory_.expenseAccount;
+}
+
+void StartChoices::accountUsed(ledger::LedgerMode mode, const std::string& account) {
+    std::string& kept = ledger::isIncome(mode) ? memory_.incomeAccount : memory_.expenseAccount;
+    if (!remembers_ || kept == account) return;
+    kept = account;
+    if (hooks_.remember) hooks_.remember(memory_);
+}
+
 void StartChoices::startersAnswered() {
     if (!remembers_ || memory_.starterOffered) return;
     memory_.starterOffered = true;

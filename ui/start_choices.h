@@ -4,6 +4,8 @@
 // opens in and whether the starter categories are offered; and the keeping of the user's mode
 // and answer for the next start.
 
+#include <string>
+
 #include "ledger/entries/ledger_mode.h"
 #include "ui/window_hooks.h"
 
@@ -21,6 +23,10 @@ class StartChoices {
 
     // The user switched the day page to `mode`; kept when it differs from what is kept.
     void modeChosen(ledger::LedgerMode mode);
+    // The account `mode` last added an entry in (GBK), empty when not known.
+    std::string accountFor(ledger::LedgerMode mode) const;
+    // An entry of `mode` was added in `account`: kept when it differs from what is kept.
+    void accountUsed(ledger::LedgerMode mode, const std::string& account);
     // The user took or left the starter set: it is not offered again.
     void startersAnswered();
 

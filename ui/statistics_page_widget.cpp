@@ -18,6 +18,7 @@
 
 #include "ledger/entries/value_texts.h"
 #include "ledger/insight/budgets.h"
+#include "ui/account_box.h"
 #include "ui/bar_chart.h"
 #include "ui/controls.h"
 #include "ui/donut_chart.h"
@@ -109,6 +110,13 @@ void StatisticsPageWidget::buildControls() {
     buildYearTab();
     buildEntryList();
     bindTables();
+    // The account filter at the page's foot, left of the print buttons; the tables and charts
+    // follow it (the budgets are the household's).
+    makeLabel(this, "标签_统计账户", QStringLiteral("账户"), {7, 498, 28, 22});
+    accountBox_ = new AccountBox([this] { return session_.accounts(); }, this);
+    accountBox_->setObjectName(QStringLiteral("组合框_统计账户"));
+    accountBox_->setGeometry(38, 498, 150, 22);
+    connect(accountBox_, &QComboBox::activated, this, &StatisticsPageWidget::scheduleRefresh);
     placeAtPageFoot(makePrintButtons(
         this, this,
         {[this] { return std::optional<ReportDocument>(printedDocument()); },
@@ -383,6 +391,10 @@ ledger::DayRange StatisticsPageWidget::range() const {
     return r;
 }
 
+ledger::AccountFilter StatisticsPageWidget::account() const {
+    return ledger::AccountFilter(accountBox_->account());
+}
+
 void StatisticsPageWidget::setDates(const QDate& start, const QDate& end) {
     startBox_->setDate(start);
     endBox_->setDate(end);
@@ -434,7 +446,8 @@ void StatisticsPageWidget::refresh() {
 
 void StatisticsPageWidget::refreshNow() {
     shownRange_ = range();
-    statistics_ = ledger::computeStatistics(source_, shownRange_);
+    shownAccount_ = account();
+    statistics_ = ledger::computeStatistics(source_, shownRange_, shownAccount_);
     showCategories();
     showMonths();
     // The grid takes a walk of its own, made only while its tab is shown.
@@ -504,7 +517,7 @@ void StatisticsPageWidget::showMonths() {
 void StatisticsPageWidget::showMonthGrid() {
     if (!gridStale_) return;
     gridStale_ = false;
-    grid_ = ledger::computeMonthGrid(source_, shownRange_);
+    grid_ = ledger::computeMonthGrid(source_, shownRange_, shownAccount_);
     QStringList headers = {QStringLiteral("收支"), QStringLiteral("类别")};
     std::vector<bool> right = {false, false};
     for (const ledger::MonthGrid::Month& m : grid_.months) {
@@ -672,7 +685,7 @@ void StatisticsPageWidget::setBudget(bool remove) {
 
 void StatisticsPageWidget::listEntries(const ledger::EntryPick& pick, const QString& what) {
     session_.readInTurn([this, pick, what](ledger::EntrySource&) {
-        ledger::pickEntries(source_, shownRange_, pick, listed_);
+        ledger::pickEntries(source_, shownRange_, pick, listed_, shownAccount_);
         std::vector<QStringList> rows;
         rows.reserve(listed_.size());
         for (const ledger::Entry& e : listed_) {

@@ -28,6 +28,7 @@ class QTableWidget;
 
 namespace ui {
 
+class AccountBox;
 class BarChart;
 class DonutChart;
 class LunarDateBox;
@@ -43,6 +44,8 @@ class StatisticsPageWidget : public QWidget {
 
     // The range the boxes hold; a box on its earliest or latest date leaves that end open.
     ledger::DayRange range() const;
+    // The account the figures keep to (全部账户: every account), chosen at the page's foot.
+    ledger::AccountFilter account() const;
     // Writes `start` and `end` into the boxes; the page shows that range once both are in.
     void setDates(const QDate& start, const QDate& end);
     // Computes the tables, the charts and the budgets again for the range the boxes hold.
@@ -118,6 +121,7 @@ class StatisticsPageWidget : public QWidget {
     // The grid is not yet computed for the range shown.
     bool gridStale_ = true;
     ledger::DayRange shownRange_;
+    ledger::AccountFilter shownAccount_;
     std::vector<ledger::Entry> listed_;
 
     LunarDateBox* startBox_ = nullptr;    // 农历日期框_统计起
@@ -142,6 +146,7 @@ class StatisticsPageWidget : public QWidget {
     QComboBox* budgetCategory_ = nullptr;  // 组合框_预算类别
     QLineEdit* budgetAmount_ = nullptr;    // 编辑框_预算
     QLabel* budgetMessage_ = nullptr;      // 标签_预算提示
+    AccountBox* accountBox_ = nullptr;     // 组合框_统计账户
 };
 
 }  // namespace ui

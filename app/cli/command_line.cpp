@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/cli/account_option.h"
+#include "app/cli/balances_command.h"
 #include "app/cli/options.h"
 #include "app/cli/process_io.h"
 #include "exchange/bill_import.h"
@@ -99,6 +101,9 @@ std::vector<Option> optionsOf(const Program& program) {
                           "文件 FILE，不需要显示器。"
                         : "PDF 报表由窗口程序打印：tamvelo --report FILE。"},
         {{"category"}, "NAME", "只导出或报表这个类别的账目。"},
+        {{"account"},
+         "NAME",
+         "只导出、搜索、统计或报表这个账户的账目（也列出转入、转出它的转账，合计不计转账）。"},
         {{"encoding"}, "utf-8|gbk", "CSV 的编码：utf-8（默认，带 BOM）或 gbk。"},
         {{"import"}, "FILE", "导入 FILE：本程序导出的 CSV、微信支付账单或支付宝账单。"},
         {{"dry-run"}, "", "只报告导入会添加什么，不改动账本。"},
@@ -110,6 +115,10 @@ std::vector<Option> optionsOf(const Program& program) {
          "category|month|year-month",
          "--summary 的分组：category（类别）、month（月份）或 year-month"
          "（各月为列、各类别为行的年度表，含合计与净收入）。"},
+        {{"balances"},
+         "",
+         "列出各账户的余额和净资产（制表符分隔，第一行为列名），截至 --date 那天。"},
+        {{"date"}, "YYYY-MM-DD", "--balances 截至这一天（默认今天）。"},
         {{"data"},
          "DIR",
          program.window ? "账本所在的文件夹；只带这个选项时在这个文件夹的账本上打开窗口。"
@@ -140,6 +149,7 @@ std::string descriptionOf(const Program& program) {
 
 struct Paths {
     std::string ledger;
+    std::string settings;
 };
 
 // The command's file access: the system's, the one every program file goes through.
@@ -186,10 +196,23 @@ int storeFailure(const char* what, const std::string& path) {
 }
 
 // Opens the ledger a command reads, which must be there already; returns 0, or the exit code
-// after saying why not.
+// after saying why not. A ledger still of the table written before entries had accounts is read
+// as it is, every entry in 现金: only the window converts it, at its start, and a command that
+// reads writes nothing.
 int openExistingLedger(store::RecordStore& store, const std::string& path) {
     if (kindOf(path) == store::PathKind::Missing) return fail("找不到账本：" + path);
-    return openLedgerFor(store, path) ? 0 : storeFailure("无法打开账本", path);
+    if (openLedgerFor(store, path)) return 0;
+    if (store::RecordStore::lastError() == static_cast<int32_t>(store::Status::NotADatabase)) {
+        if (ledger::openNineFieldLedgerToRead(store, path)) return 0;
+        // A nine-field file that needs a repair first: the open above left the reason.
+    }
+    return storeFailure("无法打开账本", path);
+}
+
+// Reads --account (GBK into `account`; empty without it) against the ledger's accounts.
+int accountOf(const ParsedOptions& p, store::RecordStore& store, const Paths& paths,
+              std::string& account) {
+    return accountOption(p.value("account"), store, files(), paths.settings, account);
 }
 
 // Reads --from and --to into `first` and `last`; returns 0, or the exit code of a wrong command
@@ -230,6 +253,7 @@ int runExport(const ParsedOptions& p, const Paths& paths) {
     }
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    if (const int wrong = accountOf(p, store, paths, filter.account)) return wrong;
     const auto result = exchange::exportToFile(store, filter, file, encoding);
     if (!result.ok) return fail(result.error);
     writeOut("导出 " + std::to_string(result.count) + " 条到 " + file + "\n");
@@ -305,8 +329,9 @@ int printTable(const std::string& table) {
 }
 
 // The month grid: a header of the months, a line per category, the two totals and the net income.
-int printMonthGrid(ledger::EntrySource& source, const ledger::DayRange& days, const Paths& paths) {
-    const ledger::MonthGrid grid = ledger::computeMonthGrid(source, days);
+int printMonthGrid(ledger::EntrySource& source, const ledger::DayRange& days,
+                   const ledger::AccountFilter& account, const Paths& paths) {
+    const ledger::MonthGrid grid = ledger::computeMonthGrid(source, days, account);
     if (!grid.complete) return storeFailure("无法读取账本", paths.ledger);
     std::vector<std::string> header = {"收支", "类别"};
     for (const ledger::MonthGrid::Month& m : grid.months) {
@@ -331,9 +356,12 @@ int runSummary(const ParsedOptions& p, const Paths& paths) {
     if (const int wrong = readRange(p, days.first, days.last)) return wrong;
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    std::string name;
+    if (const int wrong = accountOf(p, store, paths, name)) return wrong;
+    const ledger::AccountFilter account(name);
     ledger::StoreEntrySource source(store);
-    if (by == "year-month") return printMonthGrid(source, days, paths);
-    const ledger::Statistics s = ledger::computeStatistics(source, days);
+    if (by == "year-month") return printMonthGrid(source, days, account, paths);
+    const ledger::Statistics s = ledger::computeStatistics(source, days, account);
     if (!s.complete) return storeFailure("无法读取账本", paths.ledger);
     std::string table;
     if (by == "category") {
@@ -363,9 +391,12 @@ int runSearch(const ParsedOptions& p, const Paths& paths) {
     if (!text) return usage("搜索的文字含有 GBK 无法表示的字符");
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    std::string account;
+    if (const int wrong = accountOf(p, store, paths, account)) return wrong;
     ledger::StoreEntrySource source(store);
     ledger::SearchQuery query;
     query.text = *text;
+    query.account = ledger::AccountFilter(account);
     const ledger::SearchResult found = ledger::searchEntries(source, query);
     std::vector<ledger::Entry> entries;
     if (!found.complete || !ledger::fetchHits(source, found.hits, entries)) {
@@ -383,8 +414,9 @@ int runSearch(const ParsedOptions& p, const Paths& paths) {
         const std::string amount = ledger::isUsableAmount(e.amount)
                                        ? ledger::formatNumber(static_cast<double>(e.amount), 2)
                                        : ledger::kInvalidAmountText;
-        out += std::string(date) + '\t' + (e.income ? "收入" : "开支") + '\t' + cell(e.item) +
-               '\t' + cell(amount) + '\t' + cell(e.category) + '\t' + cell(e.note) + '\n';
+        const char* kind = e.isTransfer() ? "转账" : e.income ? "收入" : "开支";
+        out += std::string(date) + '\t' + kind + '\t' + cell(e.item) + '\t' + cell(amount) + '\t' +
+               cell(e.category) + '\t' + cell(e.note) + '\n';
     }
     return writeOut(out) && flushOut() ? 0 : kFailed;
 }
@@ -402,7 +434,22 @@ int runReport(const ParsedOptions& p, const Paths& paths, const std::string& fol
     if (!endsWith(lowerAscii(file), ".pdf")) return usage(file + "：报表文件的扩展名应为 .pdf");
     store::RecordStore store;
     if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
-    return program.report(ReportRequest{store, days, category, file, folder});
+    std::string account;
+    if (const int wrong = accountOf(p, store, paths, account)) return wrong;
+    return program.report(ReportRequest{store, days, category, file, folder, account});
+}
+
+// Each account's balance and the net worth as of --date (today when it is not given).
+int runBalancesCommand(const ParsedOptions& p, const Paths& paths) {
+    ledger::Date day = today();
+    if (p.isSet("date")) {
+        const auto d = readDay(p.value("date"));
+        if (!d) return usage("--date 的日期应写作 YYYY-MM-DD：" + p.value("date"));
+        day = *d;
+    }
+    store::RecordStore store;
+    if (const int failed = openExistingLedger(store, paths.ledger)) return failed;
+    return runBalances(store, files(), paths.settings, day);
 }
 
 bool startsWith(const std::string& text, const char* start) {
@@ -415,7 +462,7 @@ int checkCombination(const ParsedOptions& p) {
     // An option whose value was left out takes the next option as its value (`--search --data
     // DIR` would search for "--data"); an empty file or folder would mean the working folder.
     for (const std::string name : {"export", "from", "to", "category", "encoding", "import",
-                                   "search", "by", "data", "report"}) {
+                                   "search", "by", "data", "report", "date", "account"}) {
         if (!p.isSet(name)) continue;
         const std::string value = p.value(name);
         const bool mustName =
@@ -434,13 +481,19 @@ int checkCombination(const ParsedOptions& p) {
     const bool summing = p.isSet("summary");
     const bool searching = p.isSet("search");
     const bool reporting = p.isSet("report");
-    const int commands =
-        int{exporting} + int{importing} + int{summing} + int{searching} + int{reporting};
+    const bool balancing = p.isSet("balances");
+    const int commands = int{exporting} + int{importing} + int{summing} + int{searching} +
+                         int{reporting} + int{balancing};
     if (commands != 1) {
-        return usage(commands > 1 ? "--export、--import、--summary、--search 和 --report "
-                                    "不能同时使用"
+        return usage(commands > 1 ? "--export、--import、--summary、--search、--report 和 "
+                                    "--balances 不能同时使用"
                                   : "需要 --export FILE、--import FILE、--summary、"
-                                    "--search TEXT 或 --report FILE");
+                                    "--search TEXT、--report FILE 或 --balances");
+    }
+    if (!balancing && p.isSet("date")) return usage("--date 只用于 --balances");
+    for (const std::string name :
+         {"from", "to", "category", "encoding", "by", "dry-run", "account"}) {
+        if (balancing && p.isSet(name)) return usage("--" + name + " 不用于 --balances");
     }
     for (const std::string name : {"category", "encoding", "dry-run"}) {
         if (summing && p.isSet(name)) return usage("--" + name + " 不用于 --summary");
@@ -452,6 +505,7 @@ int checkCombination(const ParsedOptions& p) {
     if (reporting && p.isSet("encoding")) return usage("--encoding 不用于 --report");
     if (!summing && p.isSet("by")) return usage("--by 只用于 --summary");
     if (!importing && p.isSet("dry-run")) return usage("--dry-run 只用于 --import");
+    if (importing && p.isSet("account")) return usage("--account 不用于 --import");
     return 0;
 }
 
@@ -524,10 +578,12 @@ int runCommand(const std::vector<std::string>& args, const Program& program) {
     const fs::path folder =
         fs::absolute(store::pathFromUtf8(place.choice.folder), noCwd).lexically_normal();
     if (noCwd) return fail("找不到文件夹：" + shown);
-    const Paths paths{store::utf8FromPath(folder / ledger::kLedgerFileName)};
+    const Paths paths{store::utf8FromPath(folder / ledger::kLedgerFileName),
+                      store::utf8FromPath(folder / ledger::kSettingsFileName)};
     if (p.isSet("summary")) return runSummary(p, paths);
     if (p.isSet("report")) return runReport(p, paths, place.choice.folder, program);
     if (p.isSet("search")) return runSearch(p, paths);
+    if (p.isSet("balances")) return runBalancesCommand(p, paths);
     return p.isSet("export") ? runExport(p, paths) : runImport(p, paths);
 }
 

@@ -24,6 +24,7 @@ struct ReportRequest {
     std::optional<std::string> category;  // GBK; none: every category
     std::string pdfPath;                  // UTF-8, as given
     std::string folder;                   // the ledger's folder, to name it on the report
+    std::string account;                  // GBK; empty: every account
 };
 
 // Which program runs the commands.

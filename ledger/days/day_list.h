@@ -1,7 +1,7 @@
 #pragma once
 
 // The day page's list: one row per entry of the chosen day and mode. Each row keeps, beside its
-// six texts, the entry it shows, so that the record behind a row is found by the entry's serial
+// seven texts, the entry it shows, so that the record behind a row is found by the entry's serial
 // and the day's total is summed from stored amounts, never from the rounded two-decimal text.
 
 #include <array>
@@ -22,7 +22,8 @@ inline constexpr int kColumnItem = 2;
 inline constexpr int kColumnAmount = 3;  // amountText of the stored amount
 inline constexpr int kColumnCategory = 4;
 inline constexpr int kColumnNote = 5;
-inline constexpr int kDayColumnCount = 6;
+inline constexpr int kColumnAccount = 6;  // the account, or a transfer's "现金→银行卡"
+inline constexpr int kDayColumnCount = 7;
 
 struct DayRow {
     std::array<std::string, kDayColumnCount> texts;

@@ -7,9 +7,11 @@
 #include "ledger/days/day_texts.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_open.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/entries/written_amount.h"
 #include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/accounts.h"
 #include "store/record_store.h"
 
 namespace ledger {
@@ -29,6 +31,13 @@ std::string dayAmountText(const Entry& e) {
     return amountCellText(e.amount);
 }
 
+std::string dayAccountText(const Entry& e) {
+    std::string from = e.account.empty() ? std::string(kDefaultAccount) : e.account;
+    if (!e.isTransfer()) return from;
+    // No spaces around the arrow: the last column is narrow, and two names fit it so.
+    return from + "\xa1\xfa" + e.toAccount;  // →
+}
+
 namespace {
 
 // The row of one entry. An entry just added gets the row a refresh would build for its record,
@@ -42,6 +51,7 @@ DayRow entryRow(int64_t number, Entry entry) {
     row.texts[kColumnAmount] = dayAmountText(entry);
     row.texts[kColumnCategory] = entry.category;
     row.texts[kColumnNote] = entry.note;
+    row.texts[kColumnAccount] = dayAccountText(entry);
     row.entry = std::move(entry);
     return row;
 }
@@ -144,6 +154,12 @@ void DayPage::refreshNow() {
     std::vector<DayRow> rows;
 
     auto takeEntryOfTheDay = [&](bool income, float amount, Entry entry) {
+        // A transfer moves money between the family's own accounts: neither income nor expense,
+        // it is listed in either mode and counted in neither total.
+        if (entry.isTransfer()) {
+            rows.push_back(entryRow(static_cast<int64_t>(rows.size()) + 1, std::move(entry)));
+            return;
+        }
         if (income) {
             totals.income = addAmount(totals.income, amount);
         } else {
@@ -189,13 +205,32 @@ void DayPage::refreshNow() {
     if (keptSerial > 0) dayList_.select(dayList_.findSerial(keptSerial));
     totals_ = totals;
     updateTotalTexts();
-    rebuildCategoryChoices();
+    rebuildChoices();
     notifyTexts();
 }
 
-void DayPage::rebuildCategoryChoices() {
-    // The file is read on every refresh: a category added since (here or by hand) shows up.
-    loadModeCategoryChoices(categories_, mode_, inputs_.categoryChoices);
+void DayPage::rebuildChoices() {
+    // The file is read on every refresh: a category or account added since (here or by hand)
+    // shows up.
+    ProfileSection accountSection;
+    loadModeCategoryChoices(categories_, mode_, inputs_.categoryChoices, kAccountSection,
+                            accountSection);
+    accounts_ = accountsFromSection(accountSection);
+    const std::vector<Account>& accounts =
+        accounts_.inFile ? accounts_.accounts : starterAccounts();
+    TextList& choices = inputs_.accountChoices;
+    const std::string kept = choices.selectedText();
+    choices.clear();
+    for (const Account& a : accounts) {
+        if (!a.hidden) choices.append(a.name);
+    }
+    // The account chosen stays while the mode stays; a mode changed (or a first refresh) offers
+    // the account that mode last added in.
+    const int mode = isIncome(mode_) ? 1 : 0;
+    if (accountChoicesMode_ == mode) choices.selectText(kept);
+    if (choices.selected() < 0) choices.selectText(preferredAccount_[mode]);
+    if (choices.selected() < 0 && choices.size() > 0) choices.select(0);
+    accountChoicesMode_ = mode;
 }
 
 void DayPage::updateTotalTexts() {
@@ -209,7 +244,10 @@ void DayPage::updateTotalTexts() {
 void DayPage::recomputeDayTotals() {
     // The rows carry their records' stored amounts, so this sum equals the refresh's.
     float sum = 0;
-    for (int r = 0; r < dayList_.rowCount(); ++r) sum = addAmount(sum, dayList_.entry(r).amount);
+    for (int r = 0; r < dayList_.rowCount(); ++r) {
+        const Entry& e = dayList_.entry(r);
+        if (!e.isTransfer()) sum = addAmount(sum, e.amount);
+    }
     if (isIncome(mode_)) {
         totals_.income = sum;
     } else {
@@ -224,8 +262,13 @@ void DayPage::recomputeDayTotals() {
 // ---- entry editing ----
 
 void DayPage::addOrSave() {
-    AddRequest request{inputs_.item,       inputs_.amount, inputs_.note,
-                       inputs_.category(), mode_,          chosenDay(window_.dayDate())};
+    AddRequest request{inputs_.item,
+                       inputs_.amount,
+                       inputs_.note,
+                       inputs_.category(),
+                       inputs_.account(),
+                       mode_,
+                       chosenDay(window_.dayDate())};
     queue_.run(Work::Edit, [this, request] { addNow(request); });
 }
 
@@ -260,6 +303,7 @@ void DayPage::addNow(const AddRequest& in) {
         entry.amount = *amount;
         entry.category = in.category;
         entry.note = in.note;
+        entry.account = in.account;
         // The serial the store gives lets the row be changed or deleted later.
         const store::Status added = writer_.add(entry);
         if (added != store::Status::Ok) {
@@ -267,6 +311,8 @@ void DayPage::addNow(const AddRequest& in) {
             window_.showMessage(texts::kAddFailed, MessageIcon::Information, texts::kInfoTitle);
         } else {
             noteProgress(texts::kDoneAdd + entryWords(entry));
+            preferredAccount_[entry.income ? 1 : 0] = entry.account;
+            if (observer_) observer_->accountUsed(in.mode, entry.account);
             // In its place in time: after every row of the same minute or earlier.
             int r = dayList_.rowCount();
             while (r > 0 && earlierInDay(entry, dayList_.entry(r - 1))) --r;
@@ -297,6 +343,11 @@ void DayPage::saveNow(const AddRequest& in) {
     changed.amount = readWrittenAmount(in.amount).value_or(parseNumber(in.amount));
     changed.note = in.note;
     changed.category = in.category;
+    // A choice left empty (a list that offers none) keeps the entry where it was; so does the
+    // account it already counts in, written as it was.
+    const std::string counted =
+        before.account.empty() ? std::string(kDefaultAccount) : before.account;
+    if (!in.account.empty() && in.account != counted) changed.account = in.account;
 
     const store::Status failure = writer_.change(before, changed);
     if (failure != store::Status::Ok) {
@@ -311,6 +362,7 @@ void DayPage::saveNow(const AddRequest& in) {
     dayList_.setText(r, kColumnAmount, dayAmountText(changed));
     dayList_.setText(r, kColumnCategory, changed.category);
     dayList_.setText(r, kColumnNote, changed.note);
+    dayList_.setText(r, kColumnAccount, dayAccountText(changed));
     dayList_.setEntry(r, std::move(changed));
 }
 
@@ -360,6 +412,16 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
                 if (choices.selected() < 0 && !category.empty()) {
                     choices.append(category);
                     choices.select(choices.size() - 1);
+                }
+                // So is an account in no list (renamed, or a section edited by hand).
+                const Entry& opened = dayList_.entry(r);
+                const std::string account =
+                    opened.account.empty() ? std::string(kDefaultAccount) : opened.account;
+                TextList& accounts = inputs_.accountChoices;
+                accounts.selectText(account);
+                if (accounts.selected() < 0) {
+                    accounts.append(account);
+                    accounts.select(accounts.size() - 1);
                 }
                 notifyInputs();
             }

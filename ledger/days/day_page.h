@@ -26,6 +26,7 @@
 #include "ledger/entries/text_list.h"
 #include "ledger/entries/value_texts.h"
 #include "ledger/index/entry_index.h"
+#include "ledger/settings/accounts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/writer/entry_writer.h"
 #include "store/status.h"
@@ -45,16 +46,22 @@ struct DayTotals {
     float expense = 0;
 };
 
-// The day page's inputs. The category input is a choice over the entry category choices: its
-// text is the chosen choice's text, empty when none is chosen.
+// The day page's inputs. The category and account inputs are choices over the entry category
+// and account choices: their text is the chosen choice's text, empty when none is chosen.
 struct EntryInputs {
     std::string item;
     std::string amount;
     std::string note;
     TextList categoryChoices;  // entryCategoryChoices
+    TextList accountChoices;   // entryAccountChoices
 
     std::string category() const { return categoryChoices.selectedText(); }
+    std::string account() const { return accountChoices.selectedText(); }
 };
+
+// The day list's account cell of `e`: its account (an entry without one is in 现金), or for a
+// transfer both accounts, "现金→银行卡".
+std::string dayAccountText(const Entry& e);
 
 // The day list's amount cell of `e`: amountCellText, and for an expense below zero (a refund)
 // "退款" with the amount it gave back, "退款23.00元".
@@ -72,6 +79,8 @@ class DayPageObserver {
     // The item, amount or note text changed (the category choices report through their own
     // TextList observer).
     virtual void inputsChanged() {}
+    // An entry of `mode` was added in `account` (GBK): the account that mode offers first next.
+    virtual void accountUsed(LedgerMode /*mode*/, const std::string& /*account*/) {}
 };
 
 class DayPage {
@@ -90,6 +99,20 @@ class DayPage {
     EntryInputs& entryInputs() { return inputs_; }
     const EntryInputs& entryInputs() const { return inputs_; }
     TextList& entryCategoryChoices() { return inputs_.categoryChoices; }
+    // The visible accounts of the settings file (the starter set while it has none), read again
+    // at every refresh, plus the account of an entry opened for a change when it is in no list.
+    TextList& entryAccountChoices() { return inputs_.accountChoices; }
+    // The account a refresh chooses in `mode` when the mode changed or nothing is chosen: the one
+    // the mode last added in (kept from the last run by the window), when it is still offered.
+    void setPreferredAccount(LedgerMode mode, const std::string& account) {
+        preferredAccount_[isIncome(mode) ? 1 : 0] = account;
+    }
+    const std::string& preferredAccount(LedgerMode mode) const {
+        return preferredAccount_[isIncome(mode) ? 1 : 0];
+    }
+    // The settings file's accounts as the last refresh read them (with the categories, in one
+    // read of the file).
+    const AccountList& accountList() const { return accounts_; }
     LedgerMode ledgerMode() const { return mode_; }
     ScanAction scanAction() const { return scanAction_; }
     bool pendingModify() const { return pending_.active; }
@@ -176,10 +199,11 @@ class DayPage {
     };
 
     void refreshNow();
-    void rebuildCategoryChoices();
+    // Both from one read of the settings file.
+    void rebuildChoices();
     // What the user had typed when pressing add; a queued add saves what was asked for.
     struct AddRequest {
-        std::string item, amount, note, category;
+        std::string item, amount, note, category, account;
         LedgerMode mode = LedgerMode::Income;
         Date day;
     };
@@ -227,6 +251,10 @@ class DayPage {
     bool failureShown_ = false;
     std::string itemCaption_;
     std::string amountCaption_;
+    std::string preferredAccount_[2];  // expense's, income's
+    AccountList accounts_;
+    // The mode the account choices were last chosen for; -1 before the first refresh.
+    int accountChoicesMode_ = -1;
 };
 
 }  // namespace ledger

@@ -181,12 +181,18 @@ void RangeReport::runNow() {
     };
     bool read = false;
     if (source_) {
+        // A transfer is neither income nor expense: no column of the report holds it, and its
+        // totals and averages leave it out.
         read = source_->forEachEntry({start, end}, [&](const EntryRef& e) {
+            if (e.isTransfer() || !account_.passes(e.account, e.toAccount)) return true;
             take(e.date.year, e.date.month, e.date.day, e.category, e.item, e.amount, e.income);
             return true;
         });
     } else {
         read = readEntries(store_, [&](const EntryView& entry) {
+            if (entry.isTransfer() || !account_.passes(entry.account(), entry.toAccount())) {
+                return true;
+            }
             take(entry.year(), entry.month(), entry.day(), entry.category(), entry.item(),
                  entry.amount(), entry.income());
             return true;

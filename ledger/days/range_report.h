@@ -5,10 +5,12 @@
 // range's day counts, totals and per-day averages.
 
 #include <chrono>
+#include <string>
 
 #include "ledger/days/report_list.h"
 #include "ledger/days/window_port.h"
 #include "ledger/days/work_queue.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/index/entry_source.h"
 #include "store/record_store.h"
 
@@ -35,6 +37,10 @@ class RangeReport {
     // store's own walk when none is set. Not owned.
     void setEntrySource(EntrySource* source) { source_ = source; }
 
+    // The account the next reports keep to (GBK; empty for every account): its income and
+    // expense entries. Transfers have no column in the report, filtered or not.
+    void setAccount(std::string account) { account_ = AccountFilter(std::move(account)); }
+
   private:
     void runNow();
 
@@ -43,6 +49,7 @@ class RangeReport {
     ReportList& list_;
     WorkQueue& queue_;
     EntrySource* source_ = nullptr;
+    AccountFilter account_;
     std::chrono::nanoseconds eventInterval_ = std::chrono::milliseconds(5);
 };
 

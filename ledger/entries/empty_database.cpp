@@ -18,17 +18,20 @@ struct FieldLayout {
     int32_t width;  // Text only; 0 for fixed-width types
 };
 
-// The nine fields in position order; each lies right after the one before, from offset 4.
+// The eleven fields in position order; each lies right after the one before, from offset 4. The
+// first nine are the table of the first version, byte for byte.
 constexpr FieldLayout kFields[kFieldCount] = {
-    {"\xc0\xe0\xd0\xcd", fmt::kBool, 0},               // 类型
-    {kYear, fmt::kInt, 0},                             // 年
-    {kMonth, fmt::kInt, 0},                            // 月
-    {kDay, fmt::kInt, 0},                              // 日
-    {"\xca\xb1", fmt::kText, kTimeWidth},              // 时
-    {"\xcf\xee\xc4\xbf", fmt::kText, kItemWidth},      // 项目
-    {"\xbd\xf0\xb6\xee", fmt::kFloat, 0},              // 金额
-    {"\xb1\xb8\xd7\xa2", fmt::kText, kNoteWidth},      // 备注
-    {"\xc0\xe0\xb1\xf0", fmt::kText, kCategoryWidth},  // 类别
+    {"\xc0\xe0\xd0\xcd", fmt::kBool, 0},                              // 类型
+    {kYear, fmt::kInt, 0},                                            // 年
+    {kMonth, fmt::kInt, 0},                                           // 月
+    {kDay, fmt::kInt, 0},                                             // 日
+    {"\xca\xb1", fmt::kText, kTimeWidth},                             // 时
+    {"\xcf\xee\xc4\xbf", fmt::kText, kItemWidth},                     // 项目
+    {"\xbd\xf0\xb6\xee", fmt::kFloat, 0},                             // 金额
+    {"\xb1\xb8\xd7\xa2", fmt::kText, kNoteWidth},                     // 备注
+    {"\xc0\xe0\xb1\xf0", fmt::kText, kCategoryWidth},                 // 类别
+    {"\xd5\xcb\xbb\xa7", fmt::kText, kAccountWidth},                  // 账户
+    {"\xd7\xaa\xc8\xeb\xd5\xcb\xbb\xa7", fmt::kText, kAccountWidth},  // 转入账户
 };
 
 // The creation time every new ledger carries: 2010-02-20 19:20:08 as a DateTime.
@@ -59,6 +62,16 @@ std::string emptyLedgerDatabase() {
         put32(bytes, d + fmt::kWidthOffset, static_cast<uint32_t>(f.width));
         offset += f.type == fmt::kText ? f.width : fmt::fixedWidth(f.type);
     }
+    return bytes;
+}
+
+std::string emptyNineFieldDatabase() {
+    // The first nine descriptors are the old table's, byte for byte.
+    std::string bytes =
+        emptyLedgerDatabase().substr(0, static_cast<size_t>(fmt::dataStart(kNineFieldCount)));
+    put32(bytes, fmt::kVersionOffset, fmt::kFirstVersion);
+    put32(bytes, fmt::kRecordLengthOffset, kNineFieldRecordLength);
+    put32(bytes, fmt::kFieldCountOffset, kNineFieldCount);
     return bytes;
 }
 

@@ -11,10 +11,11 @@ namespace {
 using store::StoreValue;
 using namespace entry_fields;
 
-static_assert(kAll.size() == kFieldCount && kCategory == kFieldCount);
+static_assert(kAll.size() == kFieldCount && kToAccount == kFieldCount);
 
 // The fields a change of an entry rewrites, in the order they are written.
-constexpr std::array<int, 4> kChangedFields = {kItem, kAmount, kNote, kCategory};
+constexpr std::array<int, 6> kChangedFields = {kItem,     kAmount,  kNote,
+                                               kCategory, kAccount, kToAccount};
 
 }  // namespace
 
@@ -23,7 +24,8 @@ std::vector<StoreValue> entryValues(const Entry& e) {
             StoreValue::ofInt(e.date.month), StoreValue::ofInt(e.date.day),
             StoreValue::ofText(e.time),      StoreValue::ofText(e.item),
             StoreValue::ofFloat(e.amount),   StoreValue::ofText(e.note),
-            StoreValue::ofText(e.category)};
+            StoreValue::ofText(e.category),  StoreValue::ofText(e.account),
+            StoreValue::ofText(e.toAccount)};
 }
 
 bool holdsEntries(const store::RecordStore& s) {
@@ -43,8 +45,9 @@ bool rewriteEntry(store::RecordStore& s, int32_t serial, const Entry& e, store::
         return false;
     }
     const std::array<StoreValue, kChangedFields.size()> values = {
-        StoreValue::ofText(e.item), StoreValue::ofFloat(e.amount), StoreValue::ofText(e.note),
-        StoreValue::ofText(e.category)};
+        StoreValue::ofText(e.item),    StoreValue::ofFloat(e.amount),
+        StoreValue::ofText(e.note),    StoreValue::ofText(e.category),
+        StoreValue::ofText(e.account), StoreValue::ofText(e.toAccount)};
     // One change of the entry: a carried read mark waits out the clock's tick once for all of
     // its fields, not after each.
     const store::RecordStore::WriteGroup group(s);
@@ -57,7 +60,11 @@ bool rewriteEntry(store::RecordStore& s, int32_t serial, const Entry& e, store::
     }
     if (written == kChangedFields.size()) return true;
     if (failure) *failure = static_cast<store::Status>(store::RecordStore::lastError());
-    for (size_t i = 0; i < written; ++i) s.writeFieldIf(kChangedFields[i], before[i], serial);
+    // The field that failed too when its bytes landed before its flush failed; one that wrote
+    // nothing is left alone, so the file stays as it was read.
+    size_t back = written;
+    if (s.readField(kChangedFields[written]) != before[written]) ++back;
+    for (size_t i = 0; i < back; ++i) s.writeFieldIf(kChangedFields[i], before[i], serial);
     return false;
 }
 
@@ -71,6 +78,8 @@ Entry EntryView::entry() const {
     e.category = category();
     e.note = note();
     e.serial = serial();
+    e.account = account();
+    e.toAccount = toAccount();
     return e;
 }
 

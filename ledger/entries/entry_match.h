@@ -20,7 +20,7 @@ inline std::string_view storedText(std::string_view t, int32_t width) {
     return t.substr(0, t.find('\0'));
 }
 
-// Whether `r` holds the nine fields of `e` as the store would have written them (the serial is
+// Whether `r` holds the eleven fields of `e` as the store would have written them (the serial is
 // not compared). Amounts are compared by their bits, so a stored NaN matches itself.
 inline bool sameFields(const EntryView& r, const Entry& e) {
     return r.income() == e.income && r.year() == e.date.year && r.month() == e.date.month &&
@@ -29,7 +29,9 @@ inline bool sameFields(const EntryView& r, const Entry& e) {
            r.time() == storedText(e.time, kTimeWidth) &&
            r.item() == storedText(e.item, kItemWidth) &&
            r.note() == storedText(e.note, kNoteWidth) &&
-           r.category() == storedText(e.category, kCategoryWidth);
+           r.category() == storedText(e.category, kCategoryWidth) &&
+           r.account() == storedText(e.account, kAccountWidth) &&
+           r.toAccount() == storedText(e.toAccount, kAccountWidth);
 }
 
 // What makes two entries the same payment, as an import (and a redo of one) judges them: kind,

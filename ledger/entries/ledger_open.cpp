@@ -21,8 +21,18 @@ std::string number(int64_t n) { return gbkToUtf8(integerText(n)); }
 }  // namespace
 
 store::OpenPolicy ledgerOpenPolicy() {
+    store::OpenPolicy p = nineFieldOpenPolicy();
+    for (int i = kNineFieldCount; i < kFieldCount; ++i) {
+        p.fields.push_back({fmt::kText,
+                            kNineFieldRecordLength + (i - kNineFieldCount) * kAccountWidth,
+                            kAccountWidth});
+    }
+    return p;
+}
+
+store::OpenPolicy nineFieldOpenPolicy() {
     store::OpenPolicy p;
-    const std::pair<uint32_t, int32_t> fields[kFieldCount] = {
+    const std::pair<uint32_t, int32_t> fields[kNineFieldCount] = {
         {fmt::kBool, 1},  {fmt::kInt, 4},           {fmt::kInt, 4},
         {fmt::kInt, 4},   {fmt::kText, kTimeWidth}, {fmt::kText, kItemWidth},
         {fmt::kFloat, 4}, {fmt::kText, kNoteWidth}, {fmt::kText, kCategoryWidth},
@@ -46,6 +56,12 @@ bool openLedger(store::RecordStore& store, const std::string& path) {
 
 bool openLedgerToRead(store::RecordStore& store, const std::string& path) {
     store::OpenPolicy p = ledgerOpenPolicy();
+    p.readOnly = true;
+    return store.open(path, p);
+}
+
+bool openNineFieldLedgerToRead(store::RecordStore& store, const std::string& path) {
+    store::OpenPolicy p = nineFieldOpenPolicy();
     p.readOnly = true;
     return store.open(path, p);
 }

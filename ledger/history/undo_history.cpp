@@ -21,11 +21,12 @@ namespace {
 
 using store::Status;
 
-constexpr char kColon[] = "\xa3\xba";                 // ：
-constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";       // 添加
-constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";      // 修改
-constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";    // 删除
-constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";  // 类别
+constexpr char kColon[] = "\xa3\xba";                                      // ：
+constexpr char kAddWord[] = "\xcc\xed\xbc\xd3";                            // 添加
+constexpr char kSaveWord[] = "\xd0\xde\xb8\xc4";                           // 修改
+constexpr char kDeleteWord[] = "\xc9\xbe\xb3\xfd";                         // 删除
+constexpr char kCategoryWord[] = "\xc0\xe0\xb1\xf0";                       // 类别
+constexpr char kAccountRenameWord[] = "\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb";  // 账户改名
 
 }  // namespace
 
@@ -68,6 +69,10 @@ void UndoHistory::categoryAdded(const std::string& name) {
 
 void UndoHistory::categoryRemoved(const std::string& name) {
     record({Kind::CategoryRemove, {}, {}, name});
+}
+
+void UndoHistory::accountRenamed(const std::string& from, const std::string& to) {
+    record({Kind::AccountRename, {}, {}, from, to});
 }
 
 void UndoHistory::batchBegun(const std::string& what) {
@@ -115,6 +120,8 @@ std::string UndoHistory::stepText(const char* verb, const Step& step) const {
             return verb + (kAddWord + (kCategoryWord + (kColon + c.category)));
         case Kind::CategoryRemove:
             return verb + (kDeleteWord + (kCategoryWord + (kColon + c.category)));
+        case Kind::AccountRename:
+            return verb + (kAccountRenameWord + (kColon + c.renamedTo));
     }
     return verb;
 }
@@ -139,9 +146,23 @@ UndoHistory::Outcome UndoHistory::redoNow(
     return apply(redo_, undo_, false, deletedAt, askWithoutCopy);
 }
 
+UndoHistory::Outcome UndoHistory::withdrawNow(const std::string& deletedAt) {
+    std::vector<Step> gone;
+    return apply(undo_, gone, true, deletedAt, {}, /*keepWhole=*/false);
+}
+
+bool UndoHistory::accountListAllows(const AccountList& list, const std::string& now,
+                                    const std::string& then) const {
+    auto named = [&](const std::string& name) {
+        return std::any_of(list.accounts.begin(), list.accounts.end(),
+                           [&](const Account& a) { return a.name == name; });
+    };
+    return named(now) && (now == then || !named(then));
+}
+
 UndoHistory::Outcome UndoHistory::apply(
     std::vector<Step>& from, std::vector<Step>& to, bool undo, const std::string& deletedAt,
-    const std::function<bool(const std::string&)>& askWithoutCopy) {
+    const std::function<bool(const std::string&)>& askWithoutCopy, bool keepWhole) {
     Outcome out;
     if (from.empty()) return out;
     Step& step = from.back();
@@ -160,12 +181,26 @@ UndoHistory::Outcome UndoHistory::apply(
                 return nullptr;
         }
     };
+    const bool whole = std::any_of(step.changes.begin(), step.changes.end(),
+                                   [](const Change& c) { return c.kind == Kind::AccountRename; });
 
     // The whole step is checked in one walk before any of it changes: every entry it touches
-    // must still be exactly as this instance left it.
+    // must still be exactly as this instance left it, and an account it renames must still be
+    // listed under the name it left there.
     std::map<int32_t, const Entry*> expected;
     for (size_t k = 0; k < n; ++k) {
         if (const Entry* e = heldNow(changeAt(k))) expected.emplace(e->serial, e);
+    }
+    if (whole) {
+        const AccountList list = readAccounts(*categories_.files, categories_.settingsPath);
+        for (const Change& c : step.changes) {
+            if (c.kind != Kind::AccountRename) continue;
+            if (!accountListAllows(list, undo ? c.renamedTo : c.category,
+                                   undo ? c.category : c.renamedTo)) {
+                out.message = undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused;
+                return out;
+            }
+        }
     }
     if (!expected.empty()) {
         size_t matched = 0;
@@ -187,68 +222,29 @@ UndoHistory::Outcome UndoHistory::apply(
     std::optional<EntryChanges::Batch> batch;
     size_t applied = 0;
     Status failure = Status::Ok;
+    bool partlyLeft = false;
     if (putBackAsOne(step, undo, deletedAt, failure, out) ||
         takeOutAsOne(step, undo, deletedAt, askWithoutCopy, failure, out)) {
         applied = failure == Status::Ok ? n : 0;
     } else {
         if (n > 1) batch.emplace(&writer_.feed(), step.name);
-        RecycleBin* bin = writer_.recycleBin();
-        for (; applied < n && failure == Status::Ok; ++applied) {
-            Change& c = changeAt(applied);
-            const bool putBack = (c.kind == Kind::Add) != undo;
-            switch (c.kind) {
-                case Kind::Add:
-                case Kind::Delete: {
-                    Entry& e = c.kind == Kind::Add ? c.after : c.before;
-                    if (putBack) {
-                        const int32_t was = e.serial;
-                        failure = writer_.restore(e, bin ? bin->findCopy(e) : 0, deletedAt);
-                        if (failure != Status::Ok) break;
-                        const int32_t now = e.serial;
-                        e.serial = was;
-                        renumber(was, now);
-                        out.entry = e;
-                    } else {
-                        auto ask = [&](Status why) {
-                            return askWithoutCopy && bin &&
-                                   askWithoutCopy(binUnusableQuestion(bin->path(), why));
-                        };
-                        const BinFailure f = writer_.remove(e, deletedAt, ask);
-                        failure = f.status;
-                        if (failure != Status::Ok) break;
-                        out.entry = e;
-                        out.entry.serial = 0;
-                    }
-                    out.showsEntry = true;
-                    break;
-                }
-                case Kind::Save: {
-                    Entry& now = undo ? c.after : c.before;
-                    Entry& then = undo ? c.before : c.after;
-                    Entry stored = then;
-                    failure = writer_.change(now, stored, /*exact=*/true);
-                    if (failure != Status::Ok) break;
-                    then.serial = now.serial;
-                    out.entry = then;
-                    out.showsEntry = true;
-                    break;
-                }
-                case Kind::CategoryAdd:
-                case Kind::CategoryRemove: {
-                    const bool add = (c.kind == Kind::CategoryAdd) != undo;
-                    if (add) {
-                        if (addCategory(categories_, categoryBox_, c.category) ==
-                            AddResult::WriteFailed)
-                            failure = categories_.lastWriteError;
-                    } else if (removeCategory(categories_, categoryBox_, c.category) ==
-                               RemoveResult::WriteFailed) {
-                        failure = categories_.lastWriteError;
-                    }
-                    break;
-                }
-            }
+        for (; applied < n; ++applied) {
+            failure = applyChange(changeAt(applied), undo, deletedAt, askWithoutCopy, out);
+            if (failure != Status::Ok) break;
         }
-        if (failure != Status::Ok) --applied;  // the loop counted the failed change
+        if (failure != Status::Ok && whole && keepWhole) {
+            // Back the other way, newest first, so that the step stays whole to be tried again.
+            while (applied > 0) {
+                Outcome ignored;
+                if (applyChange(changeAt(applied - 1), !undo, deletedAt, {}, ignored) !=
+                    Status::Ok) {
+                    partlyLeft = true;
+                    break;
+                }
+                --applied;
+            }
+            if (applied == 0) out.showsEntry = false;
+        }
     }
     batch.reset();
     applying_ = false;
@@ -273,9 +269,80 @@ UndoHistory::Outcome UndoHistory::apply(
                           ? std::string(undo ? undo_texts::kUndoRefused : undo_texts::kRedoRefused)
                           : (undo ? undo_texts::kUndoFailed : undo_texts::kRedoFailed) +
                                 failureReason(failure);
+        if (partlyLeft) out.message += undo_texts::kPartlyLeft;
     }
     out.done = applied > 0;
     return out;
+}
+
+Status UndoHistory::applyChange(Change& c, bool undo, const std::string& deletedAt,
+                                const std::function<bool(const std::string&)>& askWithoutCopy,
+                                Outcome& out) {
+    RecycleBin* bin = writer_.recycleBin();
+    const bool putBack = (c.kind == Kind::Add) != undo;
+    switch (c.kind) {
+        case Kind::Add:
+        case Kind::Delete: {
+            Entry& e = c.kind == Kind::Add ? c.after : c.before;
+            if (putBack) {
+                const int32_t was = e.serial;
+                const Status s = writer_.restore(e, bin ? bin->findCopy(e) : 0, deletedAt);
+                if (s != Status::Ok) return s;
+                const int32_t now = e.serial;
+                e.serial = was;
+                renumber(was, now);
+                out.entry = e;
+            } else {
+                auto ask = [&](Status why) {
+                    return askWithoutCopy && bin &&
+                           askWithoutCopy(binUnusableQuestion(bin->path(), why));
+                };
+                const BinFailure f = writer_.remove(e, deletedAt, ask);
+                if (f.status != Status::Ok) return f.status;
+                out.entry = e;
+                out.entry.serial = 0;
+            }
+            out.showsEntry = true;
+            return Status::Ok;
+        }
+        case Kind::Save: {
+            Entry& now = undo ? c.after : c.before;
+            Entry& then = undo ? c.before : c.after;
+            Entry stored = then;
+            const Status s = writer_.change(now, stored, /*exact=*/true);
+            if (s != Status::Ok) return s;
+            then.serial = now.serial;
+            out.entry = then;
+            out.showsEntry = true;
+            return Status::Ok;
+        }
+        case Kind::CategoryAdd:
+        case Kind::CategoryRemove: {
+            const bool add = (c.kind == Kind::CategoryAdd) != undo;
+            if (add) {
+                if (addCategory(categories_, categoryBox_, c.category) == AddResult::WriteFailed)
+                    return categories_.lastWriteError;
+            } else if (removeCategory(categories_, categoryBox_, c.category) ==
+                       RemoveResult::WriteFailed) {
+                return categories_.lastWriteError;
+            }
+            return Status::Ok;
+        }
+        case Kind::AccountRename: {
+            // The list as the file holds it now: accounts added, hidden or moved since keep that.
+            const std::string& now = undo ? c.renamedTo : c.category;
+            const std::string& then = undo ? c.category : c.renamedTo;
+            const AccountList list = readAccounts(*categories_.files, categories_.settingsPath);
+            if (!accountListAllows(list, now, then)) return Status::NoCurrentRecord;
+            std::vector<Account> renamed = list.accounts;
+            for (Account& a : renamed) {
+                if (a.name == now) a.name = then;
+            }
+            return changeAccounts(*categories_.files, categories_.settingsPath, list.accounts,
+                                  renamed);
+        }
+    }
+    return Status::Ok;
 }
 
 // Whether `step` is a batch (an import, a restore of several: named, where a single change is

@@ -1,8 +1,9 @@
 #pragma once
 
 // The undo and redo history of this run: every add, save and delete of an entry told on the
-// session's EntryChanges feed, every category add and remove, and a whole import (one batch of
-// the feed) as one step. It lasts while the program runs; the recycle bin is what lasts.
+// session's EntryChanges feed, every category add and remove, an account's rename, and a whole
+// import (one batch of the feed) as one step. It lasts while the program runs; the recycle bin is
+// what lasts.
 //
 // An undo or redo touches an entry only when the ledger still holds it exactly as this instance
 // left it (serial and all nine fields); otherwise it changes nothing and says why. Entries leave
@@ -10,6 +11,10 @@
 // keeps a copy in the bin and undoing a delete takes the entry out of the bin again. What an
 // undo or redo changes is told to the feed like any change (an index listens there) but does not
 // become a step of its own.
+//
+// Definition: a step that holds an account's rename is kept whole: the name in the settings file
+// and in the entries must agree, so an undo or redo of it that fails part way puts back what it
+// had changed, and the step stays as it was.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +25,7 @@
 #include "ledger/entries/entry_changes.h"
 #include "ledger/entries/text_list.h"
 #include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/accounts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/writer/entry_writer.h"
 #include "store/record_store.h"
@@ -42,6 +48,11 @@ inline constexpr char kUndoRefused[] =
 inline constexpr char kRedoRefused[] =
     "\xb8\xc3\xbc\xc7\xc2\xbc\xd2\xd1\xb1\xbb\xc6\xe4\xcb\xfb\xb4\xb0\xbf\xda\xd0\xde\xb8\xc4\xa3"
     "\xac\xce\xde\xb7\xa8\xd6\xd8\xd7\xf6";
+// Put after a failure's reason when a step kept whole could not be put back whole either:
+// "，已改的部分没能全部改回".
+inline constexpr char kPartlyLeft[] =
+    "\xa3\xac\xd2\xd1\xb8\xc4\xb5\xc4\xb2\xbf\xb7\xd6\xc3\xbb\xc4\xdc\xc8\xab\xb2\xbf\xb8\xc4\xbb"
+    "\xd8";
 inline constexpr char kUndoFailed[] = "\xb3\xb7\xcf\xfa\xca\xa7\xb0\xdc\xa3\xba";  // 撤销失败：
 inline constexpr char kRedoFailed[] = "\xd6\xd8\xd7\xf6\xca\xa7\xb0\xdc\xa3\xba";  // 重做失败：
 // 重做时有 N 条记录已在账本中（可能是另一个窗口导入的），没有再次添加。 (GBK, N between the parts)
@@ -91,6 +102,17 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     Outcome redoNow(const std::string& deletedAt,
                     const std::function<bool(const std::string&)>& askWithoutCopy = {});
 
+    // Records that the account `from` was renamed `to` in the settings file: the first change of
+    // the rename's step (begun on the feed before), so that an undo puts the entries' accounts
+    // back before the file's name, and a redo names the file's account first. An undo or redo
+    // renames the account in the list the file holds then; it is refused while that list holds no
+    // account of the name to change, or already one of the name to give.
+    void accountRenamed(const std::string& from, const std::string& to);
+    // Takes the newest step back now and forgets it, with no redo left of it: a change that failed
+    // part way (a rename cut short) puts back what it had done. What cannot be put back stays as
+    // the newest step, for an undo to try again; the outcome then says why.
+    Outcome withdrawNow(const std::string& deletedAt);
+
     // What shows an undone or redone entry: the window opens its day and mode on the day page with
     // its row selected.
     using ShowEntry = std::function<void(const Entry&)>;
@@ -114,14 +136,16 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     void categoryRemoved(const std::string& name) override;
 
   private:
-    enum class Kind { Add, Save, Delete, CategoryAdd, CategoryRemove };
+    enum class Kind { Add, Save, Delete, CategoryAdd, CategoryRemove, AccountRename };
     // One change as it was made: `before` and `after` the entry on either side (the side that
-    // is not in the ledger is unused), or the category's name.
+    // is not in the ledger is unused), the category's name, or an account's name before
+    // (`category`) and after (`renamedTo`).
     struct Change {
         Kind kind;
         Entry before;
         Entry after;
         std::string category;
+        std::string renamedTo{};
         // A redo found the entry in the ledger already (another window imported the same bill
         // meanwhile) and left it out: the change is dropped from the step.
         bool leftOut = false;
@@ -134,9 +158,19 @@ class UndoHistory final : public EntryChangeListener, public CategoryChangeListe
     void record(Change c);
     void renumber(int32_t from, int32_t to);
     std::string stepText(const char* verb, const Step& step) const;
+    // Moves the newest step of `from` to `to`, undone or redone; `keepWhole` puts back what a
+    // step kept whole had changed when it fails part way.
     Outcome apply(std::vector<Step>& from, std::vector<Step>& to, bool undo,
                   const std::string& deletedAt,
-                  const std::function<bool(const std::string&)>& askWithoutCopy);
+                  const std::function<bool(const std::string&)>& askWithoutCopy,
+                  bool keepWhole = true);
+    // Undoes or redoes one change; Ok, or why it changed nothing.
+    store::Status applyChange(Change& c, bool undo, const std::string& deletedAt,
+                              const std::function<bool(const std::string&)>& askWithoutCopy,
+                              Outcome& out);
+    // Whether the account list in the settings file could rename `now` to `then`.
+    bool accountListAllows(const AccountList& list, const std::string& now,
+                           const std::string& then) const;
     void request(bool undo, WorkQueue& queue, WindowPort& window, ShowEntry show, Done done);
 
     static bool movesEntriesOneWay(const Step& step, bool putsBack, bool undo);

@@ -138,7 +138,7 @@ bool EntryIndex::readAll() {
             uint32_t id = 0;
             bool set = false;
         };
-        Last time, item, category, note;
+        Last time, item, category, note, account, toAccount;
         auto idOf = [&](Last& last, std::string_view text) {
             if (!last.set || last.text != text) {
                 last.id = intern(text);
@@ -167,7 +167,7 @@ bool EntryIndex::readAll() {
         // Whether a record's place in the day or serial order may differ from the last read's.
         bool moved = false;
         ok = store_.readRecords(
-            entry_fields::kAll,
+            entry_fields::readableIn(store_),
             [&](const store::RecordView& record) {
                 ++seen;
                 if (record.isDeleted()) return true;
@@ -186,6 +186,8 @@ bool EntryIndex::readAll() {
                             r.category = idOf(category, e.category());
                         }
                         if (!e.noteIs(textViews_[r.note])) r.note = idOf(note, e.note());
+                        r.account = idOf(account, e.account());
+                        r.toAccount = idOf(toAccount, e.toAccount());
                         placeAt(e.index());
                         ++live;
                         return true;
@@ -196,6 +198,8 @@ bool EntryIndex::readAll() {
                     r.item = idOf(item, e.item());
                     r.category = idOf(category, e.category());
                     r.note = idOf(note, e.note());
+                    r.account = idOf(account, e.account());
+                    r.toAccount = idOf(toAccount, e.toAccount());
                 } else {
                     moved = true;
                     Record r = recordOf(e.income(), date, e.serial(), e.amount());
@@ -203,6 +207,8 @@ bool EntryIndex::readAll() {
                     r.item = idOf(item, e.item());
                     r.category = idOf(category, e.category());
                     r.note = idOf(note, e.note());
+                    r.account = idOf(account, e.account());
+                    r.toAccount = idOf(toAccount, e.toAccount());
                     records_.push_back(r);
                 }
                 placeAt(e.index());
@@ -244,7 +250,7 @@ bool EntryIndex::readAll() {
 
 EntryIndex::Record EntryIndex::recordOf(bool income, const Date& date, int32_t serial,
                                         float amount) {
-    Record r{date.year, serial, amount, 0, 0, 0, 0, 0, 0, income ? kIncome : uint8_t{0}};
+    Record r{date.year, serial, amount, 0, 0, 0, 0, 0, 0, 0, 0, income ? kIncome : uint8_t{0}};
     if (date.month >= 0 && date.month <= UINT8_MAX && date.day >= 0 && date.day <= UINT8_MAX) {
         r.month = static_cast<uint8_t>(date.month);
         r.day = static_cast<uint8_t>(date.day);
@@ -266,6 +272,8 @@ EntryRef EntryIndex::refOf(const Record& r) const {
     ref.item = textViews_[r.item];
     ref.category = textViews_[r.category];
     ref.note = textViews_[r.note];
+    ref.account = textViews_[r.account];
+    ref.toAccount = textViews_[r.toAccount];
     return ref;
 }
 
@@ -330,14 +338,19 @@ int32_t EntryIndex::recordOf(int32_t serial) const {
 }
 
 bool EntryIndex::setFields(Record& r, const Entry& e) {
-    const std::pair<const std::string&, int32_t> texts[] = {
-        {e.item, kItemWidth}, {e.note, kNoteWidth}, {e.category, kCategoryWidth}};
+    const std::pair<const std::string&, int32_t> texts[] = {{e.item, kItemWidth},
+                                                            {e.note, kNoteWidth},
+                                                            {e.category, kCategoryWidth},
+                                                            {e.account, kAccountWidth},
+                                                            {e.toAccount, kAccountWidth}};
     for (const auto& [text, width] : texts) {
         if (storedText(text, width).size() != text.size()) return false;
     }
     r.item = intern(e.item);
     r.note = intern(e.note);
     r.category = intern(e.category);
+    r.account = intern(e.account);
+    r.toAccount = intern(e.toAccount);
     r.amount = e.amount;
     return true;
 }

@@ -99,14 +99,14 @@ class EntryIndex final : public EntrySource, public EntryChangeListener {
     int64_t reads() const { return reads_; }
 
   private:
-    // 32 bytes an entry. A date is kept as its year, month and day when the month and day fit a
+    // 40 bytes an entry. A date is kept as its year, month and day when the month and day fit a
     // byte each (every date a window writes); a date edited by hand past that is kept aside
     // whole, the record holding its number there in place of the year.
     struct Record {
         int32_t year;
         int32_t serial;
         float amount;
-        uint32_t time, item, category, note;  // ids of interned texts
+        uint32_t time, item, category, note, account, toAccount;  // ids of interned texts
         uint8_t month, day;
         uint8_t flags;
     };

@@ -18,6 +18,8 @@ bool StoreEntrySource::forEachEntry(const DayRange& days,
         ref.item = view.item();
         ref.category = view.category();
         ref.note = view.note();
+        ref.account = view.account();
+        ref.toAccount = view.toAccount();
         return visit(ref);
     });
 }

@@ -27,6 +27,9 @@ struct EntryRef {
     std::string_view item;
     std::string_view category;
     std::string_view note;
+    std::string_view account{};
+    std::string_view toAccount{};  // empty unless a transfer
+    bool isTransfer() const { return !toAccount.empty(); }
     // The whole entry, texts copied, serial included: for what outlives the visit.
     Entry entry() const {
         return {income,
@@ -36,7 +39,9 @@ struct EntryRef {
                 amount,
                 std::string(category),
                 std::string(note),
-                serial};
+                serial,
+                std::string(account),
+                std::string(toAccount)};
     }
 };
 

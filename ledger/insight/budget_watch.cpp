@@ -75,7 +75,9 @@ void BudgetWatch::look(const Entry* removed, const Entry* added) {
     notice_.clear();
     if (batches_ > 0) return;
     const Date today = today_();
-    auto counts = [&](const Entry* e) { return e && !e->income && sameMonth(e->date, today); };
+    auto counts = [&](const Entry* e) {
+        return e && !e->income && !e->isTransfer() && sameMonth(e->date, today);
+    };
     if (!counts(added)) return;
     const std::vector<Budget> budgets = readBudgets(files_, settingsPath_);
     const std::optional<double> categoryBudget = findBudget(budgets, added->category);

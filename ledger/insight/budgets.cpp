@@ -73,7 +73,7 @@ bool budgetLines(EntrySource& source, const std::vector<Budget>& budgets, const 
     std::map<std::string, int64_t, std::less<>> spent;
     int64_t total = 0;
     const bool complete = source.forEachEntry(monthRange(today), [&](const EntryRef& e) {
-        if (e.income) return true;
+        if (e.income || e.isTransfer()) return true;  // a transfer spends nothing
         const int64_t amount = toFen(e.amount);
         total = addFen(total, amount);
         auto it = spent.find(e.category);

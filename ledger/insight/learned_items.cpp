@@ -91,39 +91,38 @@ void LearnedItems::setPresets(const std::vector<std::string>& presets) {
 
 bool LearnedItems::rebuild(EntrySource& source) {
     for (Book& b : books_) b = Book{};
-    categories_.clear();
-    categoryIds_.clear();
-    lastCategory_ = 0;
+    texts_.clear();
+    textIds_.clear();
+    lastCategory_ = lastAccount_ = 0;
     source_ = &source;
     staleItems_ = 0;
     return source.forEachEntry(DayRange{}, [this](const EntryRef& e) {
-        learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category);
+        if (e.isTransfer()) return true;
+        learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category, e.account);
         return true;
     });
 }
 
 void LearnedItems::adopt(LearnedItems&& built, EntrySource& source) {
     for (int i = 0; i < 2; ++i) books_[i] = std::move(built.books_[i]);
-    categories_ = std::move(built.categories_);
-    categoryIds_ = std::move(built.categoryIds_);
+    texts_ = std::move(built.texts_);
+    textIds_ = std::move(built.textIds_);
     lastCategory_ = built.lastCategory_;
+    lastAccount_ = built.lastAccount_;
     staleItems_ = built.staleItems_;
     source_ = &source;
     built.source_ = nullptr;
 }
 
-uint32_t LearnedItems::categoryId(std::string_view category) {
-    // Entries one after another mostly share their category.
-    if (lastCategory_ < categories_.size() && categories_[lastCategory_] == category) {
-        return lastCategory_;
+uint32_t LearnedItems::textId(std::string_view text, uint32_t& last) {
+    // Entries one after another mostly share their category and their account.
+    if (last < texts_.size() && texts_[last] == text) return last;
+    auto at = textIds_.find(text);
+    if (at == textIds_.end()) {
+        at = textIds_.emplace(std::string(text), static_cast<uint32_t>(texts_.size())).first;
+        texts_.emplace_back(text);
     }
-    auto at = categoryIds_.find(category);
-    if (at == categoryIds_.end()) {
-        at = categoryIds_.emplace(std::string(category), static_cast<uint32_t>(categories_.size()))
-                 .first;
-        categories_.emplace_back(category);
-    }
-    lastCategory_ = at->second;
+    last = at->second;
     return at->second;
 }
 
@@ -134,8 +133,8 @@ LearnedItems::Item* LearnedItems::find(bool income, std::string_view item) {
 }
 
 void LearnedItems::learn(bool income, std::string_view item, std::string_view time,
-                         const Date& date, int32_t serial, float amount,
-                         std::string_view category) {
+                         const Date& date, int32_t serial, float amount, std::string_view category,
+                         std::string_view account) {
     item = storedForm(item);
     if (item.empty()) return;  // nothing a completion could offer
     Book& b = book(income);
@@ -150,7 +149,9 @@ void LearnedItems::learn(bool income, std::string_view item, std::string_view ti
     Item& it = b.items[at->second];
     // A stale item is counted again from the source, which already holds this entry.
     if (it.stale) return;
-    countUse(it, {whenOf(date, time), serial, amount, categoryId(storedForm(category))});
+    const uint32_t categoryId = textId(storedForm(category), lastCategory_);
+    countUse(it, {whenOf(date, time), serial, amount, categoryId,
+                  textId(storedForm(account), lastAccount_)});
 }
 
 void LearnedItems::countUse(Item& it, const Use& use) {
@@ -193,13 +194,15 @@ void LearnedItems::relearnStale() {
         }
     }
     auto take = [this](Item& it, const EntryRef& e) {
-        countUse(it,
-                 {whenOf(e.date, e.time), e.serial, e.amount, categoryId(storedForm(e.category))});
+        const uint32_t categoryId = textId(storedForm(e.category), lastCategory_);
+        countUse(it, {whenOf(e.date, e.time), e.serial, e.amount, categoryId,
+                      textId(storedForm(e.account), lastAccount_)});
     };
     // A few stale items are told apart by their texts alone; many are looked up.
     constexpr size_t kFewItems = 8;
     if (source_ != nullptr) {
         source_->forEachEntry(DayRange{}, [&](const EntryRef& e) {
+            if (e.isTransfer()) return true;
             const std::string_view item = storedForm(e.item);
             if (stale.size() > kFewItems) {
                 Item* it = find(e.income, item);
@@ -219,16 +222,19 @@ void LearnedItems::relearnStale() {
 }
 
 void LearnedItems::entryAdded(const Entry& e) {
-    learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category);
+    if (e.isTransfer()) return;
+    learn(e.income, e.item, e.time, e.date, e.serial, e.amount, e.category, e.account);
 }
 
 void LearnedItems::entryChanged(const Entry& before, const Entry& after) {
-    forget(before.income, before.item, before.serial);
+    if (!before.isTransfer()) forget(before.income, before.item, before.serial);
+    if (after.isTransfer()) return;
     learn(after.income, after.item, after.time, after.date, after.serial, after.amount,
-          after.category);
+          after.category, after.account);
 }
 
 void LearnedItems::entryDeleted(const Entry& removed) {
+    if (removed.isTransfer()) return;
     forget(removed.income, removed.item, removed.serial);
 }
 
@@ -236,7 +242,8 @@ std::optional<ItemUse> LearnedItems::lastUse(bool income, std::string_view item)
     relearnStale();
     const Item* it = find(income, item);
     if (it == nullptr || it->count == 0) return std::nullopt;
-    return ItemUse{it->count, it->latest.amount, categories_[it->latest.category]};
+    return ItemUse{it->count, it->latest.amount, texts_[it->latest.category],
+                   texts_[it->latest.account]};
 }
 
 std::vector<ItemSuggestion> LearnedItems::complete(bool income, std::string_view typed,

@@ -4,7 +4,8 @@
 // was used, when last, and with which amount and category. Learned once from every entry, then
 // kept current by this session's own adds, saves and deletes, so completing a keystroke walks no
 // file. Texts are GBK; items match on character boundaries, by their own text or by the first
-// letters of their characters' readings ("mc" for 买菜).
+// letters of their characters' readings ("mc" for 买菜). A transfer is no use of an item: it is
+// neither income nor expense, and its category belongs to neither mode.
 //
 // Only each item's latest use is kept, not every use: a ledger of a million entries holds a few
 // thousand items. When a save or a delete takes an item's latest use away, the use before it is
@@ -36,6 +37,7 @@ struct ItemUse {
     int32_t count = 0;     // entries of the mode that hold the item
     float amount = 0;      // the latest of them (by date, time, then serial): its amount
     std::string category;  // and its category, GBK
+    std::string account;   // and its account as stored, GBK (empty: the default account)
 };
 
 class LearnedItems final : public EntryChangeListener {
@@ -75,7 +77,8 @@ class LearnedItems final : public EntryChangeListener {
         int64_t when = 0;  // day and clock time as one ordered number
         int32_t serial = 0;
         float amount = 0;
-        uint32_t category = 0;  // into categories_
+        uint32_t category = 0;  // into texts_
+        uint32_t account = 0;   // into texts_
     };
     struct Item {
         std::string text;
@@ -101,19 +104,23 @@ class LearnedItems final : public EntryChangeListener {
     Book& book(bool income) { return books_[income ? 1 : 0]; }
     const Book& book(bool income) const { return books_[income ? 1 : 0]; }
     void learn(bool income, std::string_view item, std::string_view time, const Date& date,
-               int32_t serial, float amount, std::string_view category);
+               int32_t serial, float amount, std::string_view category, std::string_view account);
     void forget(bool income, std::string_view item, int32_t serial);
     Item* find(bool income, std::string_view item);
     // Counts one more use of `it`, the latest when it is.
     void countUse(Item& it, const Use& use);
-    uint32_t categoryId(std::string_view category);
+    // The id of a category or account text, shared by every use that holds it; `last` is the
+    // id this kind of text had the time before, tried first.
+    uint32_t textId(std::string_view text, uint32_t& last);
     // Learns again, in one walk of the source, the count and latest use of every stale item.
     void relearnStale();
 
     Book books_[2];
-    std::vector<std::string> categories_;
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> categoryIds_;
-    uint32_t lastCategory_ = 0;  // the category the last learned entry had, when there is one
+    std::vector<std::string> texts_;  // the categories and accounts the uses hold
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> textIds_;
+    // The category and the account the last learned entry had, when there is one.
+    uint32_t lastCategory_ = 0;
+    uint32_t lastAccount_ = 0;
     std::vector<Preset> presets_;
     EntrySource* source_ = nullptr;  // the last rebuild's
     size_t staleItems_ = 0;

@@ -43,8 +43,18 @@ void foldInto(std::string_view t, std::vector<uint16_t>& out) {
     for (size_t at = 0, n = 0; at < t.size(); at += n) out.push_back(foldedCharAt(t, at, n));
 }
 
-bool kindWanted(SearchKind kind, bool income) {
-    return kind == SearchKind::All || (kind == SearchKind::Income) == income;
+bool kindWanted(SearchKind kind, bool income, bool transfer) {
+    switch (kind) {
+        case SearchKind::All:
+            return true;
+        case SearchKind::Transfer:
+            return transfer;
+        case SearchKind::Income:
+            return !transfer && income;
+        case SearchKind::Expense:
+            return !transfer && !income;
+    }
+    return false;
 }
 
 bool amountWanted(const SearchQuery& q, float amount) {
@@ -154,14 +164,19 @@ SearchResult searchEntries(EntrySource& source, const SearchQuery& query) {
         return newerFirst(hitOf(a), hitOf(b));
     };
     result.complete = source.forEachEntry(query.days, [&](const EntryRef& e) {
-        if (!kindWanted(query.kind, e.income) || !amountWanted(query, e.amount)) return true;
+        if (!kindWanted(query.kind, e.income, e.isTransfer()) || !amountWanted(query, e.amount))
+            return true;
+        if (!query.account.passes(e.account, e.toAccount)) return true;
         if (!matcher.foundIn(e.item) && !matcher.foundIn(e.note) && !matcher.foundIn(e.category)) {
             return true;
         }
         const SearchHit hit = hitOf(e);
         result.hits.push_back(hit);
-        int64_t& sum = e.income ? result.incomeFen : result.expenseFen;
-        sum = addFen(sum, toFen(e.amount));
+        // A transfer is found by its texts, and summed as neither income nor expense.
+        if (!e.isTransfer()) {
+            int64_t& sum = e.income ? result.incomeFen : result.expenseFen;
+            sum = addFen(sum, toFen(e.amount));
+        }
         if (newest.size() < kSearchPage) {
             newest.push_back(e.entry());
             std::push_heap(newest.begin(), newest.end(), olderOnTop);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/entry.h"
 #include "ledger/index/entry_source.h"
 
@@ -39,7 +40,8 @@ class TextMatcher {
     std::string firstBytes_;
 };
 
-enum class SearchKind { All, Income, Expense };
+// Which entries a search keeps: a transfer is neither income nor expense, only All or Transfer.
+enum class SearchKind { All, Income, Expense, Transfer };
 
 struct SearchQuery {
     std::string text;  // GBK; empty matches every entry
@@ -49,6 +51,9 @@ struct SearchQuery {
     std::optional<float> maxAmount;
     DayRange days;
     SearchKind kind = SearchKind::All;
+    // Only the entries of one account, transfers into and out of it included (summed as neither
+    // income nor expense); every account when empty.
+    AccountFilter account;
 };
 
 // One found entry as a result keeps it: what orders it and the serial that finds it again,

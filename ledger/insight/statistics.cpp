@@ -63,7 +63,8 @@ std::vector<std::string> monthRowTexts(const MonthTotal& row) {
             formatNumber(row.expense, 2), formatNumber(row.net, 2), formatNumber(row.balance, 2)};
 }
 
-Statistics computeStatistics(EntrySource& source, const DayRange& days) {
+Statistics computeStatistics(EntrySource& source, const DayRange& days,
+                             const AccountFilter& account) {
     Statistics s;
     // A household has tens of categories: a short list searched from the last one found beats
     // a map's node walk, and an entry usually shares its category with the one before.
@@ -84,6 +85,8 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
     int64_t incomeFen = 0;
     int64_t expenseFen = 0;
     s.complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
+        if (!account.passes(e.account, e.toAccount)) return true;
         const int64_t amount = toFen(e.amount);
         const std::string_view category = shownCategory(e.category);
         if (last >= categories.size() || categories[last].income != e.income ||
@@ -160,9 +163,11 @@ Statistics computeStatistics(EntrySource& source, const DayRange& days) {
 }
 
 bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pick,
-                 std::vector<Entry>& out) {
+                 std::vector<Entry>& out, const AccountFilter& account) {
     out.clear();
     const bool complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
+        if (!account.passes(e.account, e.toAccount)) return true;
         const bool inMonth = e.date.year == pick.year && e.date.month == pick.month;
         bool picked = false;
         switch (pick.kind) {
@@ -191,7 +196,8 @@ bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pic
     return complete;
 }
 
-MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days) {
+MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days,
+                           const AccountFilter& account) {
     MonthGrid grid;
     // Per mode and category, the fen of each month that holds some; an entry usually shares its
     // category and month with the one before.
@@ -201,6 +207,8 @@ MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days) {
     std::pair<bool, std::string> lastKey{false, std::string()};
     Cells* last = nullptr;
     grid.complete = source.forEachEntry(days, [&](const EntryRef& e) {
+        if (e.isTransfer()) return true;  // neither income nor expense
+        if (!account.passes(e.account, e.toAccount)) return true;
         const std::string_view category = shownCategory(e.category);
         if (!last || lastKey.first != e.income || lastKey.second != category) {
             lastKey = {e.income, std::string(category)};

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/fen.h"
 #include "ledger/entries/value_texts.h"
@@ -64,8 +65,10 @@ struct Statistics {
 
 inline constexpr int64_t kMaxListedMonths = 12 * 200;
 
-// The statistics of every entry whose date `days` holds.
-Statistics computeStatistics(EntrySource& source, const DayRange& days);
+// The statistics of every entry whose date `days` holds and `account` passes (every account
+// when it is empty).
+Statistics computeStatistics(EntrySource& source, const DayRange& days,
+                             const AccountFilter& account = {});
 
 // "2026年12月" in GBK, as the by-month table names a month.
 std::string monthText(int32_t year, int32_t month);
@@ -92,7 +95,7 @@ struct EntryPick {
 // The picked entries of `days`, whole, in date order (equal dates in source order). False when
 // the walk broke off, with the entries walked before the break.
 bool pickEntries(EntrySource& source, const DayRange& days, const EntryPick& pick,
-                 std::vector<Entry>& out);
+                 std::vector<Entry>& out, const AccountFilter& account = {});
 
 // The year at a glance. Definition: the month grid is a table of the range's months across (as
 // Statistics::byMonth lists them) and the categories down: each expense category, the expense
@@ -121,8 +124,9 @@ struct MonthGrid {
     bool complete = true;
 };
 
-// The month grid of every entry whose date `days` holds, in one walk.
-MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days);
+// The month grid of every entry whose date `days` holds and `account` passes, in one walk.
+MonthGrid computeMonthGrid(EntrySource& source, const DayRange& days,
+                           const AccountFilter& account = {});
 
 // A grid row's cells as the page and --summary show them, GBK: 收支 (开支, 收入; 净收入 for the
 // net row), 类别 (the category; 合计 for a total row, empty for the net row), one amount per month

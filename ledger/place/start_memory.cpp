@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 
 #include "ledger/place/ledger_folder.h"
 #include "store/whole_file.h"
@@ -11,6 +12,8 @@ namespace {
 
 // A memory file of more than this is none the program wrote.
 constexpr size_t kStartMemoryLimit = 4096;
+constexpr std::string_view kIncomeAccountKey = "income-account=";
+constexpr std::string_view kExpenseAccountKey = "expense-account=";
 
 std::filesystem::path memoryPath(const std::string& configFolder) {
     return store::pathFromUtf8(configFolder) / kStartMemoryFile;
@@ -32,6 +35,11 @@ StartMemory readStartMemory(store::FileAccess& files, const std::string& configF
         if (line == "mode=income") m.mode = LedgerMode::Income;
         if (line == "mode=expense") m.mode = LedgerMode::Expense;
         if (line == "starter-offered=1") m.starterOffered = true;
+        if (line.starts_with(kIncomeAccountKey))
+            m.incomeAccount = line.substr(kIncomeAccountKey.size());
+        if (line.starts_with(kExpenseAccountKey)) {
+            m.expenseAccount = line.substr(kExpenseAccountKey.size());
+        }
     }
     return m;
 }
@@ -42,6 +50,14 @@ store::Status writeStartMemory(store::FileAccess& files, const std::string& conf
     if (store::Status s = makeFolders(files, configFolder); s != store::Status::Ok) return s;
     std::string bytes = isIncome(memory.mode) ? "mode=income\n" : "mode=expense\n";
     if (memory.starterOffered) bytes += "starter-offered=1\n";
+    // A name with a line break would read back as another line: such a name is no account's.
+    auto keep = [&](std::string_view key, const std::string& account) {
+        if (!account.empty() && account.find_first_of("\r\n") == std::string::npos) {
+            bytes += std::string(key) + account + "\n";
+        }
+    };
+    keep(kIncomeAccountKey, memory.incomeAccount);
+    keep(kExpenseAccountKey, memory.expenseAccount);
     return store::replaceWholeFile(files, memoryPath(configFolder), bytes);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // What one run of the program leaves for the next, apart from any ledger: the mode the day page
-// was last in, and whether the starter categories were offered. Kept in the user's configuration
+// was last in, the account each mode last added in, and whether the starter categories were
+// offered. Kept in the user's configuration
 // folder (userConfigFolder), so that a ledger copied to another computer carries none of it.
 
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace ledger {
 
-// The file in the configuration folder: lines "mode=expense" or "mode=income", and
+// The file in the configuration folder: lines "mode=expense" or "mode=income",
+// "income-account=" and "expense-account=" with an account's name (GBK), and
 // "starter-offered=1" once the offer was answered.
 inline constexpr char kStartMemoryFile[] = "start";
 
@@ -19,6 +21,9 @@ struct StartMemory {
     // A first start records spending, which a household does more often than income.
     LedgerMode mode = LedgerMode::Expense;
     bool starterOffered = false;
+    // The account each mode last added an entry in (GBK); empty when none is known.
+    std::string incomeAccount{};
+    std::string expenseAccount{};
     bool operator==(const StartMemory&) const = default;
 };
 

@@ -17,6 +17,7 @@ Entry entryOf(const RecurringRule& r, const Date& day) {
     e.amount = r.amount;
     e.category = r.category;
     e.note = r.note;
+    e.account = r.account;
     return e;
 }
 

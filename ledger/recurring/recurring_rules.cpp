@@ -15,6 +15,7 @@ constexpr std::string_view kFieldItem = "\xcf\xee\xc4\xbf";       // 项目
 constexpr std::string_view kFieldAmount = "\xbd\xf0\xb6\xee";     // 金额
 constexpr std::string_view kFieldCategory = "\xc0\xe0\xb1\xf0";   // 类别
 constexpr std::string_view kFieldNote = "\xb1\xb8\xd7\xa2";       // 备注
+constexpr std::string_view kFieldAccount = "\xd5\xcb\xbb\xa7";    // 账户
 constexpr std::string_view kFieldUnit = "\xd6\xdc\xc6\xda";       // 周期
 constexpr std::string_view kFieldEvery = "\xbc\xe4\xb8\xf4";      // 间隔
 constexpr std::string_view kFieldDay = "\xc8\xd5";                // 日
@@ -28,9 +29,9 @@ constexpr std::string_view kFieldPaused = "\xd4\xdd\xcd\xa3";     // 暂停
 constexpr std::string_view kFieldDone = "\xbc\xc7\xb5\xbd";       // 记到
 
 constexpr std::string_view kFields[] = {
-    kFieldKind,  kFieldItem,      kFieldAmount,  kFieldCategory, kFieldNote,  kFieldUnit,
-    kFieldEvery, kFieldDay,       kFieldWeekday, kFieldMonth,    kFieldStart, kFieldEnd,
-    kFieldTimes, kFieldAutomatic, kFieldPaused,  kFieldDone};
+    kFieldKind,  kFieldItem,      kFieldAmount,  kFieldCategory, kFieldNote,   kFieldUnit,
+    kFieldEvery, kFieldDay,       kFieldWeekday, kFieldMonth,    kFieldStart,  kFieldEnd,
+    kFieldTimes, kFieldAutomatic, kFieldPaused,  kFieldDone,     kFieldAccount};
 
 constexpr std::string_view kIncome = "\xca\xd5\xc8\xeb";   // 收入
 constexpr std::string_view kExpense = "\xbf\xaa\xd6\xa7";  // 开支
@@ -49,6 +50,13 @@ std::optional<int32_t> parseCount(std::string_view t) {
         n = n * 10 + (c - '0');
     }
     return n;
+}
+
+// An account name an entry's field cannot hold: too long, or with the "," the account list
+// separates its fields with.
+bool badAccountName(std::string_view account) {
+    return static_cast<int32_t>(account.size()) > kAccountWidth ||
+           account.find(',') != std::string_view::npos;
 }
 
 std::optional<bool> parseYesNo(std::string_view t) {
@@ -104,6 +112,10 @@ std::optional<RecurringRule> parseRule(int32_t id,
     r.amount = static_cast<float>(*a);
     if (const std::string* c = value(kFieldCategory)) r.category = *c;
     if (const std::string* n = value(kFieldNote)) r.note = *n;
+    if (const std::string* a = value(kFieldAccount)) {
+        if (badAccountName(*a)) return fail(kFieldAccount);
+        r.account = *a;
+    }
     const std::string* unit = value(kFieldUnit);
     if (!unit) return fail(kFieldUnit);
     if (*unit == kMonthly) {
@@ -251,6 +263,7 @@ const char* ruleProblem(const RecurringRule& rule) {
     if (static_cast<int32_t>(rule.item.size()) > kItemWidth) return "item";
     if (static_cast<int32_t>(rule.note.size()) > kNoteWidth) return "note";
     if (static_cast<int32_t>(rule.category.size()) > kCategoryWidth) return "category";
+    if (badAccountName(rule.account)) return "account";
     return nullptr;
 }
 
@@ -268,6 +281,12 @@ std::vector<ProfileChange> ruleWrites(const RecurringRule& r) {
     set(kFieldAmount, formatNumber(r.amount, 2));
     set(kFieldCategory, r.category);
     set(kFieldNote, r.note);
+    // A rule in 现金 leaves the key out, as rules made before accounts have it.
+    if (r.account.empty()) {
+        drop(kFieldAccount);
+    } else {
+        set(kFieldAccount, r.account);
+    }
     switch (r.repeat.unit) {
         case RepeatUnit::Month:
             set(kFieldUnit, std::string(kMonthly));

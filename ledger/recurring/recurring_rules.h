@@ -9,6 +9,7 @@
 //     1.金额=3000.00
 //     1.类别=住房开支
 //     1.备注=
+//     1.账户=银行卡
 //     1.周期=每月
 //     1.间隔=1
 //     1.日=1
@@ -22,7 +23,10 @@
 // 周期 is 每月, 每周 or 每年 and 间隔 the months, weeks or years between two occurrences; 每月
 // and 每年 fall on day 日 of the month (每年 in month 月), 每周 on weekday 星期 (1 Monday to 7
 // Sunday). 结束 is the last day an occurrence may fall on and 次数 how many there are at most,
-// either empty for none. 自动=是 adds due entries without asking. 记到 is the done mark.
+// either empty for none. 自动=是 adds due entries without asking. 记到 is the done mark. 账户 is
+// the account the entries are added in, kept as written even when the account list does not have
+// it; a rule without the key (one made before entries had accounts) adds them in 现金, and a rule
+// without an account of its own is written without it.
 //
 // Definitions:
 // - Done mark: the last due date of a rule that was added or skipped; an occurrence on or before
@@ -56,6 +60,7 @@ struct RecurringRule {
     float amount = 0;
     std::string category;
     std::string note;
+    std::string account;  // GBK, as an entry's; empty counts as kDefaultAccount
     Repeat repeat;
     bool automatic = false;  // 自动记入: added without asking
     bool paused = false;
@@ -84,7 +89,7 @@ RecurringRules readRecurringRules(store::FileAccess& files, const std::string& s
 RecurringRules parseRecurringRules(const ProfileSection& section);
 
 // Why `rule` cannot be kept (a problem of its repeat, an empty item, an amount that is negative
-// or no stored amount, texts too long for an entry's fields), or nullptr.
+// or no stored amount, texts too long for an entry's fields, an account holding ","), or nullptr.
 const char* ruleProblem(const RecurringRule& rule);
 
 // The writes that put `rule` (its id set) into the section, every field, through one atomic

@@ -59,9 +59,8 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 }
 
 // The bytes of a ledger database that every file of its layout shares: the record length, and
-// the field count with the descriptors.
-bool sameLayout(const std::string& bytes) {
-    static const std::string empty = emptyLedgerDatabase();
+// the field count with the descriptors. `empty` is the empty database of the table.
+bool sameLayout(const std::string& bytes, const std::string& empty) {
     const auto start = static_cast<size_t>(fmt::kFieldCountOffset);
     const size_t end = empty.size();
     const auto rl = static_cast<size_t>(fmt::kRecordLengthOffset);
@@ -193,6 +192,20 @@ void tidyLedgerFolder(store::FileAccess& files, const std::string& ledgerFolder,
     removeLeftoverTemporaries(files, ledgerFolder, {"Database.edb", "Recycle.edb", "pz.ini"});
     std::vector<fs::path> names;
     if (files.listFiles(ledgerFolder, names) != store::Status::Ok) return;
+    // A copy made before a repair or a conversion, killed before it got its name.
+    std::vector<std::string> copies;
+    for (const fs::path& n : names) {
+        const std::string name = store::utf8FromPath(n);
+        const size_t at = name.rfind(".tmp");
+        if (at == std::string::npos) continue;
+        const auto parsed = parseBackupName(name.substr(0, at));
+        if (parsed && parsed->beforeRepair) copies.push_back(name.substr(0, at));
+    }
+    if (!copies.empty()) {
+        removeLeftoverTemporaries(files, ledgerFolder, copies);
+        names.clear();
+        if (files.listFiles(ledgerFolder, names) != store::Status::Ok) return;
+    }
     bool folderMade = false;
     int moved = 0;
     for (const fs::path& n : names) {
@@ -349,7 +362,8 @@ store::Status listBackups(store::FileAccess& files, const std::string& folder,
         b.second = parsed->second;
         std::string head;
         if (readHead(files, inFolder(folder, name), head, b.size) == store::Status::Ok &&
-            sameLayout(head)) {
+            (sameLayout(head, emptyLedgerDatabase()) ||
+             sameLayout(head, emptyNineFieldDatabase()))) {
             b.entries = countedEntries(head);
         }
         out.push_back(std::move(b));
@@ -363,12 +377,17 @@ store::Status listBackups(store::FileAccess& files, const std::string& folder,
 }
 
 bool isLedgerDatabase(const std::string& bytes) {
-    if (!sameLayout(bytes)) return false;
+    // A backup made before entries had accounts is a ledger too: the start after its restore
+    // converts it.
+    static const std::string current = emptyLedgerDatabase(), nine = emptyNineFieldDatabase();
+    const std::string* empty = sameLayout(bytes, current) ? &current
+                               : sameLayout(bytes, nine)  ? &nine
+                                                          : nullptr;
+    if (empty == nullptr) return false;
     const int32_t count = countedEntries(bytes);
     const int32_t length = store::coding::decodeI32(bytes.data() + fmt::kRecordLengthOffset);
-    return count >= 0 &&
-           static_cast<int64_t>(emptyLedgerDatabase().size()) + int64_t{count} * length <=
-               static_cast<int64_t>(bytes.size());
+    return count >= 0 && static_cast<int64_t>(empty->size()) + int64_t{count} * length <=
+                             static_cast<int64_t>(bytes.size());
 }
 
 std::string backupFailureReason(store::Status why) {

@@ -41,13 +41,19 @@ Status lastError() { return static_cast<Status>(store::RecordStore::lastError())
 
 }  // namespace
 
+store::OpenPolicy nineFieldBinPolicy() {
+    store::OpenPolicy p = nineFieldOpenPolicy();
+    p.fields.push_back({fmt::kText, kNineFieldRecordLength, kDeletedAtWidth});
+    return p;
+}
+
 std::string binUnusableQuestion(const std::string& binPath, Status why) {
     return kBinFile + utf8ToGbk(binPath).value_or(binPath) + kCannotUse + failureReason(why) +
            kDeleteWithoutCopy;
 }
 
 std::string emptyRecycleDatabase() {
-    // The ledger's empty database already lays out the first nine fields; the tenth descriptor
+    // The ledger's empty database already lays out the first eleven fields; the twelfth descriptor
     // follows theirs and the record grows by its width.
     const std::string ledger = emptyLedgerDatabase();
     std::string bytes = ledger;
@@ -186,7 +192,7 @@ Status RecycleBin::removeMany(const std::vector<int32_t>& binSerials) {
 Status RecycleBin::list(std::vector<BinEntry>& out) {
     out.clear();
     if (Status s = open(); s != Status::Ok) return s;
-    const int fields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, kDeletedAtField};
+    const int fields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, kDeletedAtField};
     const bool ok = store_.readRecords(fields, [&](const store::RecordView& r) {
         if (!r.isDeleted())
             out.push_back({EntryView(r).entry(), std::string(r.text(kDeletedAtField))});
@@ -215,16 +221,17 @@ int32_t RecycleBin::findCopy(const Entry& e) {
 
 namespace {
 
-// The nine fields as the store holds them, as one key.
+// The eleven fields as the store holds them, as one key.
 std::string fieldsKey(bool income, int64_t year, int64_t month, int64_t day, std::string_view time,
                       std::string_view item, float amount, std::string_view note,
-                      std::string_view category) {
+                      std::string_view category, std::string_view account,
+                      std::string_view toAccount) {
     std::string k;
     const int64_t numbers[3] = {year, month, day};
     k.push_back(income ? '1' : '0');
     k.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     k.append(reinterpret_cast<const char*>(&amount), sizeof amount);
-    for (std::string_view t : {time, item, note, category}) {
+    for (std::string_view t : {time, item, note, category, account, toAccount}) {
         k.append(t);
         k.push_back('\0');  // a stored text holds no NUL, so one text cannot run into the next
     }
@@ -241,14 +248,17 @@ std::vector<int32_t> RecycleBin::findCopies(const std::vector<Entry>& entries) {
         const Entry& e = entries[i];
         wanted[fieldsKey(e.income, e.date.year, e.date.month, e.date.day,
                          storedText(e.time, kTimeWidth), storedText(e.item, kItemWidth), e.amount,
-                         storedText(e.note, kNoteWidth), storedText(e.category, kCategoryWidth))]
+                         storedText(e.note, kNoteWidth), storedText(e.category, kCategoryWidth),
+                         storedText(e.account, kAccountWidth),
+                         storedText(e.toAccount, kAccountWidth))]
             .push_back(i);
     }
     // Every copy in file order; the newest ones are the last.
     std::unordered_map<std::string, std::vector<int32_t>> copies;
     if (!readEntries(store_, [&](const EntryView& r) {
-            std::string k = fieldsKey(r.income(), r.year(), r.month(), r.day(), r.time(), r.item(),
-                                      r.amount(), r.note(), r.category());
+            std::string k =
+                fieldsKey(r.income(), r.year(), r.month(), r.day(), r.time(), r.item(), r.amount(),
+                          r.note(), r.category(), r.account(), r.toAccount());
             if (wanted.count(k) != 0) copies[std::move(k)].push_back(r.serial());
             return true;
         })) {
@@ -286,13 +296,13 @@ Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string
     }
     if (Status s = open(); s != Status::Ok) return s;
     std::vector<std::pair<int32_t, std::string>> cut;  // bin serial and the entry's fields
-    const int fields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, kDeletedAtField};
+    const int fields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, kDeletedAtField};
     if (!store_.readRecords(fields, [&](const store::RecordView& r) {
             if (r.isDeleted() || !r.text(kDeletedAtField).empty()) return true;
             const EntryView e(r);
-            cut.emplace_back(e.serial(),
-                             fieldsKey(e.income(), e.year(), e.month(), e.day(), e.time(), e.item(),
-                                       e.amount(), e.note(), e.category()));
+            cut.emplace_back(e.serial(), fieldsKey(e.income(), e.year(), e.month(), e.day(),
+                                                   e.time(), e.item(), e.amount(), e.note(),
+                                                   e.category(), e.account(), e.toAccount()));
             return true;
         })) {
         return lastError();
@@ -304,7 +314,8 @@ Status RecycleBin::resolveCutMoves(store::RecordStore& ledger, const std::string
     for (const auto& [serial, key] : cut) live.emplace(key, 0);
     if (!readEntries(ledger, [&](const EntryView& r) {
             auto it = live.find(fieldsKey(r.income(), r.year(), r.month(), r.day(), r.time(),
-                                          r.item(), r.amount(), r.note(), r.category()));
+                                          r.item(), r.amount(), r.note(), r.category(), r.account(),
+                                          r.toAccount()));
             if (it != live.end()) ++it->second;
             return true;
         })) {

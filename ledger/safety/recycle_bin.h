@@ -1,9 +1,9 @@
 #pragma once
 
 // The recycle bin: Recycle.edb beside Database.edb, a database of the same store format whose
-// records hold the ledger's nine fields and a tenth, 删除时间 (Text, 20 bytes), the date-time text
-// of the deletion ("2026年12月11日14时35分"). Every entry leaves the ledger through the bin and
-// comes back from it, so an entry is always in at least one of the two files:
+// records hold the ledger's eleven fields and a twelfth, 删除时间 (Text, 20 bytes), the date-time
+// text of the deletion ("2026年12月11日14时35分"). Every entry leaves the ledger through the bin
+// and comes back from it, so an entry is always in at least one of the two files:
 //
 // - A delete appends the entry to the bin with an empty deletion time (flushed), deletes it from
 //   the ledger, and only then writes the time.
@@ -11,7 +11,7 @@
 //   removes the bin record.
 //
 // So a bin record with an empty time is a move that was cut short. The next start resolves it
-// (resolveCutMoves): when a live ledger entry has all nine of its fields, the bin record is a
+// (resolveCutMoves): when a live ledger entry has all eleven of its fields, the bin record is a
 // copy and is removed (the entry stays in the ledger); otherwise the entry left the ledger and
 // the record gets the start's time. Nothing is ever removed that is not a copy of a live entry.
 
@@ -30,13 +30,17 @@
 namespace ledger {
 
 inline constexpr char kRecycleFile[] = "Recycle.edb";
-inline constexpr int kDeletedAtField = 10;
+inline constexpr int kDeletedAtField = 12;
 inline constexpr int32_t kDeletedAtWidth = 20;
+
+// The bin's table before entries had accounts: the ledger's nine fields, then 删除时间 at
+// offset 299. Converted as the ledger is (ledger_convert.h).
+store::OpenPolicy nineFieldBinPolicy();
 
 // The bytes of an empty bin (the ledger's empty database with the tenth field declared).
 std::string emptyRecycleDatabase();
 
-// One entry in the bin: its nine fields (entry.serial is the bin record's serial) and when it
+// One entry in the bin: its eleven fields (entry.serial is the bin record's serial) and when it
 // was deleted.
 struct BinEntry {
     Entry entry;
@@ -75,7 +79,7 @@ class RecycleBin {
     store::Status beginRestore(int32_t binSerial);
     // Every entry in the bin, newest first.
     store::Status list(std::vector<BinEntry>& out);
-    // The newest record whose nine fields equal `e`'s; 0 when there is none or the bin cannot be
+    // The newest record whose eleven fields equal `e`'s; 0 when there is none or the bin cannot be
     // read.
     int32_t findCopy(const Entry& e);
     // findCopy for each of `entries` with one walk: the newest copies, no bin record given to two

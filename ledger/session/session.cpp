@@ -39,6 +39,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
       store_(files_),
       source_(std::make_unique<EntryIndex>(store_)),
       index_(static_cast<EntryIndex*>(source_.get())),
+      balanceSums_(*index_),
       bin_(files_, store::utf8Join(runDirectory_, kRecycleFile)),
       history_(writer_, store_, categories_, categoryBoxList_) {
     writer_.setPositionHints(index_);
@@ -49,6 +50,7 @@ Session::Session(const std::string& runDirectory, std::shared_ptr<store::FileAcc
     // The index first: whoever is told after it and asks the entries sees the change.
     changes_.subscribe(index_);
     index_->followOwnWrites(true);
+    changes_.subscribe(&balanceSums_);
     changes_.subscribe(&learned_);
 }
 
@@ -68,6 +70,7 @@ Session::~Session() {
     dayPage_.reset();
     store_.close(ledgerPath_);
     changes_.unsubscribe(&learned_);
+    changes_.unsubscribe(&balanceSums_);
     index_->followOwnWrites(false);
     changes_.unsubscribe(index_);
 }
@@ -104,9 +107,15 @@ int32_t Session::openLedger() {
     instanceLock_.acquire(ledgerPath_);
     // Alone on the ledger, what a killed write or an earlier repair left beside it is nobody's
     // work in progress: tidied before the open (whose own repair copy waits for the next start).
-    if (instanceLock_.makeExclusive() == store::Status::Ok) {
-        tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
-        instanceLock_.makeShared();
+    const store::Status alone = instanceLock_.makeExclusive();
+    if (alone == store::Status::Ok) tidyLedgerFolder(*files_, runDirectory_, backupFolder_);
+    convertNineFieldFiles(alone);
+    if (alone == store::Status::Ok) instanceLock_.makeShared();
+    if (conversion_.failed()) {
+        // The entries stay in view meanwhile: the old file is opened to read as it is, so the
+        // family can see, search and export them until a start can convert it.
+        openNineFieldLedgerToRead(store_, ledgerPath_);
+        return store::code(conversion_.status);
     }
     readOnlyRepair_ = {};
     if (!ledger::openLedger(store_, ledgerPath_)) {
@@ -125,6 +134,35 @@ int32_t Session::openLedger() {
     // A delete or restore cut short between the two files is settled before anything is shown.
     bin_.resolveCutMoves(store_, deletedAtText(localNow()));
     return 0;
+}
+
+void Session::convertNineFieldFiles(store::Status alone) {
+    conversion_ = {};
+    const std::string binPath = bin_.path();
+    const bool ledgerOld = holdsTable(files_, ledgerPath_, nineFieldOpenPolicy());
+    const bool binOld = holdsTable(files_, binPath, nineFieldBinPolicy());
+    if (!ledgerOld && !binOld) return;
+    conversion_.needed = true;
+    // Another program reading the old table while the file is replaced under it would go on with
+    // the old file's records: the conversion waits for a start that finds none.
+    if (alone != store::Status::Ok) {
+        conversion_.status =
+            alone == store::Status::LockViolation ? store::Status::SharingViolation : alone;
+        conversion_.otherProgram = alone == store::Status::LockViolation;
+        return;
+    }
+    // The bin first: a ledger left unconverted by a failure is refused whole at this start,
+    // while a bin left behind would only turn deletes into questions.
+    if (binOld) {
+        bin_.setPath(binPath);  // closes it
+        conversion_.status =
+            convertToAccounts(files_, binPath, nineFieldBinPolicy(), conversion_.bin);
+        if (conversion_.failed()) return;
+    }
+    if (ledgerOld) {
+        conversion_.status =
+            convertToAccounts(files_, ledgerPath_, nineFieldOpenPolicy(), conversion_.ledger);
+    }
 }
 
 store::Status Session::backUpToday(const Date& today, std::vector<Date>* datedAfterToday) {
@@ -383,6 +421,76 @@ void Session::refreshDayInTurn() {
     queue_.run(WorkQueue::Work::Refresh, [this] {
         if (dayPage_) dayPage_->refreshDayView();
     });
+}
+
+Balances Session::balancesNow(const Date& day, std::string* problems) {
+    const AccountList list = accounts();
+    if (problems) *problems = accountProblemsMessage(list);
+    return balancesOn(list.inFile ? list.accounts : starterAccounts(), day);
+}
+
+store::Status Session::addTransfer(const Transfer& t, std::vector<Entry>* added) {
+    if (!transferProblem(t).empty()) return store::Status::BadPath;
+    std::vector<Entry> entries = {transferEntry(t)};
+    if (auto fee = transferFee(t)) entries.push_back(*fee);
+    const store::Status s = writer_.addMany(entries, kTransferCategory);
+    if (s == store::Status::Ok && added) *added = entries;
+    return s;
+}
+
+store::Status Session::changeTransfer(const Entry& before, const Transfer& after, Entry* changed) {
+    if (!transferProblem(after).empty() || !before.isTransfer()) return store::Status::BadPath;
+    Entry e = before;
+    const Entry wanted = transferEntry(after);
+    e.account = wanted.account;
+    e.toAccount = wanted.toAccount;
+    e.amount = wanted.amount;
+    e.item = wanted.item;
+    e.note = wanted.note;
+    const store::Status s = writer_.change(before, e);
+    if (s == store::Status::Ok && changed) *changed = e;
+    return s;
+}
+
+Session::RenameOutcome Session::renameAccount(const std::vector<Account>& list,
+                                              const std::string& from, const std::string& to) {
+    RenameOutcome out;
+    std::vector<Entry> entries;
+    const bool read = source_->forEachEntry({}, [&](const EntryRef& e) {
+        const std::string_view account =
+            e.account.empty() ? std::string_view(kDefaultAccount) : e.account;
+        if (account == from || e.toAccount == from) entries.push_back(e.entry());
+        return true;
+    });
+    if (!read) {
+        out.status = store::Status::ReadRecordFailed;
+        return out;
+    }
+    out.status = changeAccounts(*files_, settingsPath_, accounts().accounts, list, &out.putBack);
+    if (out.status != store::Status::Ok) return out;
+    {
+        // "\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb": 账户改名
+        EntryChanges::Batch step = writer_.step("\xd5\xcb\xbb\xa7\xb8\xc4\xc3\xfb");
+        history_.accountRenamed(from, to);
+        for (const Entry& before : entries) {
+            Entry after = before;
+            const std::string_view account =
+                before.account.empty() ? std::string_view(kDefaultAccount) : before.account;
+            if (account == from) after.account = to;
+            if (before.toAccount == from) after.toAccount = to;
+            out.status = writer_.change(before, after);
+            if (out.status != store::Status::Ok) break;
+        }
+    }
+    if (out.status == store::Status::Ok) return out;
+    // Half a rename would show entries under a name in no list: what was written goes back, the
+    // entries first, then the file's name, as an undo of the step would, and the step with it.
+    out.putBack = history_.withdrawNow(deletedAtText(localNow())).message.empty();
+    return out;
+}
+
+BinFailure Session::deleteEntryNow(const Entry& e, const std::string& deletedAt) {
+    return writer_.remove(e, deletedAt, [](store::Status) { return false; });
 }
 
 void Session::readInTurn(std::function<void(EntrySource&)> work) {

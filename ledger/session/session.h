@@ -20,10 +20,14 @@
 #include "ledger/days/window_port.h"
 #include "ledger/days/work_queue.h"
 #include "ledger/entries/entry_changes.h"
+#include "ledger/entries/ledger_convert.h"
 #include "ledger/entries/text_list.h"
+#include "ledger/entries/transfer.h"
 #include "ledger/history/undo_history.h"
 #include "ledger/index/entry_index.h"
 #include "ledger/index/entry_source.h"
+#include "ledger/insight/balance_sums.h"
+#include "ledger/insight/balances.h"
 #include "ledger/insight/budget_watch.h"
 #include "ledger/insight/budgets.h"
 #include "ledger/insight/learned_items.h"
@@ -33,6 +37,7 @@
 #include "ledger/safety/backup_restore.h"
 #include "ledger/safety/instance_lock.h"
 #include "ledger/safety/recycle_bin.h"
+#include "ledger/settings/accounts.h"
 #include "ledger/settings/categories.h"
 #include "ledger/writer/entry_writer.h"
 #include "store/file_access.h"
@@ -81,7 +86,11 @@ class Session {
     // the store opens, the instance lock is taken on the file (a failure to take it is not
     // reported: the program works without it, and a restore then refuses). A ledger that needs
     // a repair whose copy cannot be made (a full disk) is opened read-only instead, unrepaired,
-    // so that its entries can be seen and exported: readOnlyRepair() says why.
+    // so that its entries can be seen and exported: readOnlyRepair() says why. A ledger of the
+    // nine-field table is converted first (ledger_convert.h), its bin with it, only while no
+    // other program has it open; when it cannot be, the file stays as it was, the failure's code
+    // is returned, conversion() saying why, and the old file is opened read-only, as it is, so
+    // that its entries can still be seen and exported.
     int32_t openLedger();
     // Today's backup into backupFolder(), unless one was made at an earlier start today
     // (backups.h). Needs the store open; returns why no backup could be made. `datedAfterToday`,
@@ -230,6 +239,54 @@ class Session {
     void settleRecurring(std::vector<DueEntry> offered, std::vector<bool> take, std::string time,
                          std::function<void(const SettleOutcome&)> done);
 
+    // ---- accounts and transfers ----
+    // The settings file's accounts, read as far as they go (accounts.h).
+    AccountList accounts() { return readAccounts(*files_, settingsPath_); }
+    // Writes the account list as its section of the settings file, every other line kept.
+    bool setAccounts(const std::vector<Account>& list) {
+        return writeAccounts(*files_, settingsPath_, list);
+    }
+    // The balances at the end of `day` (balances.h), from the file's accounts or, while it has
+    // none, the starter set; now, for the command line and the tests. `problems`, when given,
+    // receives what the account section could not be read of (GBK), empty when all was read.
+    Balances balancesNow(const Date& day, std::string* problems = nullptr);
+    // The balances at the end of `day` from `accounts`, as balancesOn(entrySource(), ...) answers
+    // them, from each account's sums per day kept in memory: a day step costs the days, not the
+    // entries. For the balance strip, in its turn.
+    Balances balancesOn(const std::vector<Account>& accounts, const Date& day) {
+        return balanceSums_.on(accounts, day);
+    }
+    // Adds `t` now as one step 转账: its record and, with a fee, the fee's expense of the account
+    // it left, both or neither (transfer.h). A transfer transferProblem turns down writes
+    // nothing: BadPath. `added`, when given, receives the entries as stored.
+    store::Status addTransfer(const Transfer& t, std::vector<Entry>* added = nullptr);
+    // Changes the stored transfer `before` to `after`'s accounts, amount, item and note in one
+    // change (its date and time stay as added). `changed` receives it as now stored.
+    store::Status changeTransfer(const Entry& before, const Transfer& after,
+                                 Entry* changed = nullptr);
+    // What a rename did: Ok, or why it did not take. A rename that did not take has put back
+    // what it had changed (the entries' accounts, then the settings file's name), unless that
+    // too failed: then `putBack` is false, some of the rename stays, and an undo can try again.
+    struct RenameOutcome {
+        store::Status status = store::Status::Ok;
+        bool putBack = true;
+    };
+    // Renames the account `from` to `to` (GBK): writes `list` (the accounts with the new name)
+    // to the settings file, then rewrites the account of every entry in `from` (an entry without
+    // an account when `from` is 现金, a transfer's either side) through the entry writer, all
+    // told as one step 账户改名, which one undo takes back whole, the file's name with it. When
+    // the file cannot be written nothing is changed; when an entry cannot be, the rename is put
+    // back whole and leaves no step.
+    RenameOutcome renameAccount(const std::vector<Account>& list, const std::string& from,
+                                const std::string& to);
+    // Runs `work` (addTransfer, changeTransfer) in its turn, as the day page's own changes run.
+    void changeInTurn(std::function<void()> work) {
+        queue_.run(WorkQueue::Work::Edit, std::move(work));
+    }
+    // Moves the entry `e` (a transfer, or any entry) into the recycle bin now, with `deletedAt`
+    // as its time; a bin that cannot be written leaves it where it is.
+    BinFailure deleteEntryNow(const Entry& e, const std::string& deletedAt);
+
     // Hands `work` the ledger's entries in its turn: the statistics page's figures and lists. A
     // search (searchInTurn) is never merged with another; neither is this.
     void readInTurn(std::function<void(EntrySource&)> work);
@@ -242,6 +299,9 @@ class Session {
     // The repair the last open needed and could not make, when the ledger was opened read-only
     // for it: why its copy could not be made and the bytes it needs (copyFailure Ok otherwise).
     const store::RepairReport& readOnlyRepair() const { return readOnlyRepair_; }
+    // What the last openLedger did with a ledger (or bin) of the nine-field table written before
+    // entries had accounts: converted it, alone on the ledger, or left it as it was and failed.
+    const Conversion& conversion() const { return conversion_; }
     // Whether this run holds the ledger open against a restore by another window.
     bool holdsLedger() const { return instanceLock_.held(); }
     Categories& categories() { return categories_; }
@@ -292,12 +352,18 @@ class Session {
     InstanceLock instanceLock_{*files_};
     store::RecordStore store_;
     store::RepairReport readOnlyRepair_;
+    Conversion conversion_;
+    // Converts the ledger and the bin when they hold the nine-field table, `alone` saying whether
+    // the instance lock is held exclusively; fills conversion_.
+    void convertNineFieldFiles(store::Status alone);
     // The one queue of the work that uses the store: the day page's and the report's.
     WorkQueue queue_;
     EntryChanges changes_;
     std::unique_ptr<EntrySource> source_;
     // The source above: the ledger's entries in memory, read again only when the file changed.
     EntryIndex* index_ = nullptr;
+    // Each account's movement per day, kept from the entries above: the balance strip's sums.
+    BalanceSums balanceSums_;
     LearnedItems learned_;
     Categories categories_;
     TextList filterList_;

@@ -70,9 +70,12 @@ struct CategoryFile {
     std::vector<Held> held;
 };
 
-CategoryFile readCategoryFile(const Categories& c) {
-    std::vector<ProfileSection> sections = readProfileSections(
-        *c.files, c.settingsPath, {std::string(kCountSection), std::string(kCategorySection)});
+CategoryFile readCategoryFile(const Categories& c, const std::string& alsoSection = {},
+                              ProfileSection* also = nullptr) {
+    std::vector<std::string> wanted = {std::string(kCountSection), std::string(kCategorySection)};
+    if (also) wanted.push_back(alsoSection);
+    std::vector<ProfileSection> sections = readProfileSections(*c.files, c.settingsPath, wanted);
+    if (also) *also = std::move(sections[2]);
     CategoryFile file;
     file.count = parseInteger(profileValue(sections[0], std::string(kCountKey)));
     file.held = heldCategories(std::move(sections[1]), file.count);
@@ -103,8 +106,14 @@ void loadCategoryLists(Categories& c, TextList& filter, TextList& box) {
 }
 
 void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices) {
+    ProfileSection unused;
+    loadModeCategoryChoices(c, mode, choices, {}, unused);
+}
+
+void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices,
+                             const std::string& alsoSection, ProfileSection& also) {
     choices.clear();
-    CategoryFile file = readCategoryFile(c);
+    CategoryFile file = readCategoryFile(c, alsoSection, alsoSection.empty() ? nullptr : &also);
     c.categoryCount = file.count;
     if (c.categoryCount < 1) return;
     for (Held& h : file.held) {

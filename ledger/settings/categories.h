@@ -85,6 +85,9 @@ void loadCategoryLists(Categories& c, TextList& filter, TextList& box);
 // the first (none when none qualified). The count and the categories come from one read of the
 // file, as loadCategoryLists takes them.
 void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices);
+// As above, handing back the file's `alsoSection` (its accounts) from the same one read.
+void loadModeCategoryChoices(Categories& c, LedgerMode mode, TextList& choices,
+                             const std::string& alsoSection, ProfileSection& also);
 
 // Whether a category name can be written and read back as one value: it holds no control
 // character (a byte below 32, CR, LF, TAB and NUL among them, or 127).

@@ -28,6 +28,8 @@ Entry currentEntry(store::RecordStore& s) {
     e.note = s.readField(f::kNote).text;
     e.category = s.readField(f::kCategory).text;
     e.serial = s.currentSerial();
+    e.account = s.readField(f::kAccount).text;
+    e.toAccount = s.readField(f::kToAccount).text;
     return e;
 }
 
@@ -81,6 +83,11 @@ Status EntryWriter::change(const Entry& before, Entry& after, bool exact) {
     changed.amount = after.amount;
     changed.note = after.note;
     changed.category = after.category;
+    // The accounts when `after` names them: a change from a page that shows none keeps them. A
+    // transfer stays a transfer and an income or expense stays one. An exact change (an undo)
+    // puts back the entry as it was stored, an empty account (现金's) included.
+    if (exact || !after.account.empty()) changed.account = after.account;
+    if (stored.isTransfer() && after.isTransfer()) changed.toAccount = after.toAccount;
     Status failure = Status::Ok;
     if (!rewriteEntry(ledger_, before.serial, changed, &failure)) return failure;
     feed_.changed(stored, changed);

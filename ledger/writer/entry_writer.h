@@ -50,10 +50,12 @@ class EntryWriter {
     store::Status add(Entry& e);
 
     // Changes the stored entry of `before.serial` to hold `after`'s item, amount, note and
-    // category; its kind, date and time stay as they were added. With `exact`, only while the
-    // record still holds every field of `before` (an undo's check). All or nothing. On success
-    // `after` is the entry as now stored (serial, kind, date and time included) and the feed is
-    // told the entry as it was stored before and after. NoCurrentRecord when no live record
+    // category, and its account when `after` names one (a transfer's two accounts); its kind,
+    // date and time stay as they were added, and a transfer stays a transfer. With `exact`, only
+    // while the record still holds every field of `before` (an undo's check), and `after`'s
+    // account is written even when empty (an undo puts back what was stored). All or nothing. On
+    // success `after` is the entry as now stored (serial, kind, date and time included) and the
+    // feed is told the entry as it was stored before and after. NoCurrentRecord when no live record
     // holds the serial (or, with `exact`, holds other fields now).
     store::Status change(const Entry& before, Entry& after, bool exact = false);
 

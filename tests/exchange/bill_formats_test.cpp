@@ -8,6 +8,7 @@
 
 #include "exchange/bill_import.h"
 #include "exchange/bill_rows.h"
+#include "exchange/import_plan.h"
 #include "exchange/text_encoding.h"
 #include "ledger/entries/gbk.h"
 #include "tests/exchange/exchange_test_support.h"
@@ -39,13 +40,41 @@ struct LeftWant {
     LeftOutWhy why;
 };
 
+// An entry the plan adds, in order: its line, account and, for a transfer, where it goes.
+struct Lands {
+    int line;
+    const char* account;
+    const char* to = "";
+};
+
 struct FormatCase {
     const char* file;
     ImportFormat format;
     RowSource source;
     std::vector<Want> rows;
     std::vector<LeftWant> leftOut;
+    std::vector<Lands> lands;  // planned against kAccounts on an empty ledger
 };
+
+// A household with a card of each bank and a credit card of each, and 花呗.
+const std::vector<ledger::Account>& householdAccounts() {
+    static const std::vector<ledger::Account> kAccounts = [] {
+        std::vector<ledger::Account> out;
+        const auto add = [&](const char* name, ledger::AccountKind kind) {
+            out.push_back({exchangetest::gbk(name), kind, 0, false});
+        };
+        for (const char* asset : {"现金", "银行卡", "微信", "支付宝", "招行储蓄卡1234"}) {
+            add(asset, ledger::AccountKind::Asset);
+        }
+        for (const char* debt : {"招行信用卡", "工行信用卡", "花呗"}) {
+            add(debt, ledger::AccountKind::Debt);
+        }
+        add("旧卡", ledger::AccountKind::Asset);
+        out.back().hidden = true;
+        return out;
+    }();
+    return kAccounts;
+}
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.file; }
 
@@ -79,6 +108,33 @@ TEST_P(BillFormats, RowsAreNettedAndLabelledAndTheRestIsToldWithWhy) {
     }
 }
 
+// Each row goes into the account of its wallet or card, a move between two accounts that can be
+// told becomes a transfer, and the rest stays left out.
+TEST_P(BillFormats, EachRowLandsInItsAccount) {
+    const FormatCase& c = GetParam();
+    ParsedFile parsed;
+    exchange::ImportError error;
+    ASSERT_TRUE(
+        exchange::parseImportFile(exchangetest::fileBytes(billPath(c.file)), parsed, error));
+    exchangetest::HeldEntries ledgerEntries;
+    exchange::PlanContext context;
+    context.accounts = householdAccounts();
+    exchange::ImportPlan plan;
+    std::string planError;
+    ASSERT_TRUE(exchange::planImport(ledgerEntries, context, parsed, plan, planError));
+    ASSERT_EQ(plan.toAdd.size(), c.lands.size());
+    for (size_t i = 0; i < c.lands.size(); ++i) {
+        const ledger::Entry& e = plan.toAdd[i].entry;
+        SCOPED_TRACE(utf8(e.item));
+        EXPECT_EQ(plan.toAdd[i].line, c.lands[i].line);
+        EXPECT_EQ(utf8(e.account), c.lands[i].account);
+        EXPECT_EQ(utf8(e.toAccount), c.lands[i].to);
+        if (e.isTransfer()) EXPECT_EQ(utf8(e.category), "转账");
+    }
+    // The hidden account takes nothing, and is not offered.
+    for (const std::string& name : plan.accounts) EXPECT_NE(utf8(name), "旧卡");
+}
+
 // The same WeChat Pay bill in each of its CSV versions, its lines `shift` further down.
 FormatCase weChat(const char* file, int shift) {
     const auto at = [shift](int line) { return line + shift; };
@@ -96,7 +152,16 @@ FormatCase weChat(const char* file, int shift) {
              {at(16), LeftOutWhy::RefundNetted},
              {at(18), LeftOutWhy::RefundNetted},
              {at(19), LeftOutWhy::OwnMove},
-             {at(21), LeftOutWhy::Closed}}};
+             {at(21), LeftOutWhy::Closed}},
+            // The withdrawal goes from 零钱 to the card the bill names by its tail.
+            {{at(13), "微信"},
+             {at(14), "微信"},
+             {at(17), "微信"},
+             {at(19), "微信", "招行储蓄卡1234"},
+             {at(19), "微信"},
+             {at(20), "微信"},
+             {at(22), "微信"},
+             {at(23), "微信"}}};
 }
 
 // The same Alipay bill in the app's 2021 layout and in the current one.
@@ -112,7 +177,13 @@ FormatCase alipay(const char* file, ImportFormat format, int shift) {
             {{at(18), LeftOutWhy::RefundNetted},
              {at(19), LeftOutWhy::Refunded},
              {at(20), LeftOutWhy::RefundNetted},
-             {at(21), LeftOutWhy::Neutral}}};
+             {at(21), LeftOutWhy::Neutral}},
+            // 花呗 is its own account; a payment by card is 支付宝's, paid in by the card.
+            {{at(16), "花呗"},
+             {at(17), "支付宝"},
+             {at(17), "招行储蓄卡1234", "支付宝"},
+             {at(22), "支付宝"},
+             {at(23), "花呗"}}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {8, false, "房租", 500, "赵六"},
                     {8, false, "即时到账交易服务费", 1, "", true},
                     {10, true, "王五", 50, "午饭AA"}},
-                   {{7, LeftOutWhy::Refunded}, {9, LeftOutWhy::OwnMove}}},
+                   {{7, LeftOutWhy::Refunded}, {9, LeftOutWhy::OwnMove}},
+                   // The move into 余额宝 stays within 支付宝: left out.
+                   {{6, "支付宝"}, {8, "支付宝"}, {8, "支付宝"}, {10, "支付宝"}}},
         FormatCase{"cmb_debit.csv",
                    ImportFormat::CmbDebit,
                    RowSource::CmbDebit,
@@ -145,7 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{9, LeftOutWhy::OwnMove},
                     {13, LeftOutWhy::Refunded},
                     {14, LeftOutWhy::RefundNetted},
-                    {16, LeftOutWhy::RefundNetted}}},
+                    {16, LeftOutWhy::RefundNetted}},
+                   // The bank's debit card; its repayment of the bank's credit card a transfer.
+                   {{7, "招行储蓄卡1234"},
+                    {8, "招行储蓄卡1234"},
+                    {9, "招行储蓄卡1234", "招行信用卡"},
+                    {10, "招行储蓄卡1234"},
+                    {11, "招行储蓄卡1234"},
+                    {12, "招行储蓄卡1234"},
+                    {15, "招行储蓄卡1234"}}},
         FormatCase{"cmb_credit.csv",
                    ImportFormat::CmbCredit,
                    RowSource::CmbCredit,
@@ -155,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{5, LeftOutWhy::RefundNetted},
                     {6, LeftOutWhy::Refunded},
                     {7, LeftOutWhy::RefundNetted},
-                    {10, LeftOutWhy::OwnMove}}},
+                    {10, LeftOutWhy::OwnMove}},
+                   // Who paid the credit card cannot be told: its repayment stays left out.
+                   {{4, "招行信用卡"}, {8, "招行信用卡"}, {9, "招行信用卡"}}},
         FormatCase{"icbc_debit.csv",
                    ImportFormat::IcbcDebit,
                    RowSource::IcbcDebit,
@@ -166,7 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{6, LeftOutWhy::RefundNetted},
                     {9, LeftOutWhy::OwnMove},
                     {10, LeftOutWhy::Refunded},
-                    {11, LeftOutWhy::RefundNetted}}},
+                    {11, LeftOutWhy::RefundNetted}},
+                   // No asset account names the bank: 银行卡; the repayment still finds the
+                   // bank's credit card.
+                   {{4, "银行卡"},
+                    {5, "银行卡"},
+                    {7, "银行卡"},
+                    {8, "银行卡"},
+                    {9, "银行卡", "工行信用卡"}}},
         FormatCase{"icbc_credit.csv",
                    ImportFormat::IcbcCredit,
                    RowSource::IcbcCredit,
@@ -175,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{5, LeftOutWhy::RefundNetted},
                     {6, LeftOutWhy::Refunded},
                     {7, LeftOutWhy::RefundNetted},
-                    {9, LeftOutWhy::OwnMove}}}),
+                    {9, LeftOutWhy::OwnMove}},
+                   {{4, "工行信用卡"}, {8, "工行信用卡"}}}),
     [](const testing::TestParamInfo<FormatCase>& info) {
         std::string name = info.param.file;
         name.resize(name.find('.'));

@@ -12,6 +12,7 @@
 #include "exchange/import_flow.h"
 #include "exchange/import_plan.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/insight/balances.h"
 #include "ledger/settings/categories.h"
 #include "ledger/settings/category_rules.h"
 #include "store/record_store.h"
@@ -116,6 +117,78 @@ TEST(SamePaymentTwice, TheCardsRowOfAWalletPaymentIsLeftOut) {
     bool twin = false;
     for (const auto& l : wallet.leftOutRows) twin = twin || l.why == exchange::LeftOutWhy::CardTwin;
     EXPECT_TRUE(twin);
+}
+
+// A payment through WeChat Pay funded by a bank card is on both the wallet's bill and the card's
+// statement. Whichever comes first, the household spent it once and the card paid it: the
+// card's balance goes down by it and the wallet's does not. Wallet first, it is 微信's expense
+// and the card's transfer into 微信; card first, the card's expense alone; a 微信 expense the
+// user wrote down by hand makes the card's row the transfer that paid it.
+TEST(SamePaymentTwice, WalletAndCardInEitherOrderSpendItOnceFromTheCard) {
+    const std::string weChat =
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2026-01-05 "
+        "12:30:00,商户消费,滴滴出行,滴滴快车,支出,26.00,招商银行(1234),支付成功,T1,M1,/\n";
+    const std::string card =
+        "# 招商银行交易记录\n"
+        "交易日期,交易时间,收入,支出,余额,交易类型,交易备注\n"
+        "\"20260105\",\"12:30:05\",\"\",\"26.00\",\"9974.00\",\"快捷支付\",\"财付通-滴滴出行\"\n";
+    const auto parse = [](const std::string& bytes) {
+        exchange::ParsedFile parsed;
+        exchange::ImportError error;
+        EXPECT_TRUE(exchange::parseImportFile(bytes, parsed, error)) << error.reason;
+        return parsed;
+    };
+    // Plans `bill` against `ledger` and adds what it plans; how many rows were left out as twins.
+    const auto import = [&](exchangetest::HeldEntries& ledgerEntries, const std::string& bill) {
+        exchange::ImportPlan p;
+        std::string error;
+        EXPECT_TRUE(
+            exchange::planImport(ledgerEntries, exchange::PlanContext{}, parse(bill), p, error));
+        for (const auto& planned : p.toAdd) ledgerEntries.entries.push_back(planned.entry);
+        int twins = 0;
+        for (const auto& l : p.leftOutRows) twins += l.why == exchange::LeftOutWhy::CardTwin;
+        return twins;
+    };
+    const auto balance = [](exchangetest::HeldEntries& ledgerEntries, const char* account) {
+        const ledger::Balances b =
+            ledger::balancesOn(ledgerEntries, ledger::starterAccounts(), {2026, 1, 31});
+        for (const auto& a : b.accounts) {
+            if (a.account.name == gbk(account)) return a.balanceFen;
+        }
+        return int64_t{-1};
+    };
+    const auto kept = [](const exchangetest::HeldEntries& ledgerEntries) {
+        std::vector<std::string> out;
+        for (const auto& e : ledgerEntries.entries) {
+            out.push_back(ledger::gbkToUtf8(e.account) + ">" + ledger::gbkToUtf8(e.toAccount));
+        }
+        return out;
+    };
+
+    exchangetest::HeldEntries walletFirst;
+    EXPECT_EQ(import(walletFirst, weChat), 0);
+    EXPECT_EQ(import(walletFirst, card), 1);
+    EXPECT_EQ(kept(walletFirst), (std::vector<std::string>{"微信>", "银行卡>微信"}));
+    EXPECT_FALSE(walletFirst.entries[0].isTransfer());
+
+    exchangetest::HeldEntries cardFirst;
+    EXPECT_EQ(import(cardFirst, card), 0);
+    EXPECT_EQ(import(cardFirst, weChat), 1);
+    EXPECT_EQ(kept(cardFirst), (std::vector<std::string>{"银行卡>"}));
+
+    exchangetest::HeldEntries byHand;
+    auto ride = entry("打车", 26, 5);
+    ride.date = {2026, 1, 5};
+    ride.account = gbk("微信");
+    byHand.entries.push_back(ride);
+    EXPECT_EQ(import(byHand, card), 0);
+    EXPECT_EQ(kept(byHand), (std::vector<std::string>{"微信>", "银行卡>微信"}));
+
+    for (exchangetest::HeldEntries* l : {&walletFirst, &cardFirst, &byHand}) {
+        EXPECT_EQ(balance(*l, "银行卡"), -2600);
+        EXPECT_EQ(balance(*l, "微信"), 0);
+    }
 }
 
 // A row the user unticked is remembered by its order number and offered unticked next time; a

@@ -45,11 +45,12 @@ TEST_P(CommandLine, ImportPrintsTheCountsAndASecondImportAddsNothing) {
     LedgerFolder folder({}, {"生活开支", "工资收入"});
     ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("wechat.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 5 条，跳过重复 0 条，另有 2 条不导入\n");
+    // The withdrawal to the card and the card's payment into 微信 come in as transfers.
+    EXPECT_EQ(r.out, "导入 7 条，跳过重复 0 条，另有 1 条不导入\n");
     r = run({"--import", fixturePath("wechat.csv"), "--data", folder.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "导入 0 条，跳过重复 5 条，另有 2 条不导入\n");
-    EXPECT_EQ(folder.entries().size(), 5u);
+    EXPECT_EQ(r.out, "导入 0 条，跳过重复 7 条，另有 1 条不导入\n");
+    EXPECT_EQ(folder.entries().size(), 7u);
 }
 
 // A ledger whose count was lowered by hand: the export counts the two whole records again, as
@@ -96,9 +97,10 @@ TEST_P(CommandLine, ExportWritesTheFileAndSaysHowMany) {
                               "--to", "2026-12-03", "--encoding", "gbk"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
-    EXPECT_EQ(fileBytes(out), exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
-                                                "2026-12-02,08:05,开支,午饭,20.00,,\r\n"
-                                                "2026-12-03,08:05,开支,晚饭,30.00,,\r\n"));
+    EXPECT_EQ(fileBytes(out),
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                "2026-12-02,08:05,开支,午饭,20.00,,,,\r\n"
+                                "2026-12-03,08:05,开支,晚饭,30.00,,,,\r\n"));
     const ProgramRun xlsx = run({"--data", folder.path(), "--export", folder.file("out.xlsx")});
     EXPECT_EQ(xlsx.exitCode, 0) << xlsx.err;
     EXPECT_EQ(fileBytes(folder.file("out.xlsx")).substr(0, 2), "PK");
@@ -448,6 +450,77 @@ TEST_P(CommandLine, SummaryOfAMissingOrForeignLedgerFailsAndChangesNothing) {
 
 namespace {
 
+TEST_P(CommandLine, BalancesPrintEachAccountAndTheNetWorthAsOfADay) {
+    std::vector<ledger::Entry> entries = {entry("工资", 100, 1, true), entry("午饭", 20.5f, 2),
+                                          entry("取现", 50, 2), entry("晚饭", 9, 3)};
+    entries[0].account = exchangetest::gbk("银行卡");
+    entries[2].account = exchangetest::gbk("银行卡");
+    entries[2].toAccount = exchangetest::gbk("现金");  // a transfer
+    LedgerFolder folder(entries);
+    const ProgramRun r = run({"--balances", "--date", "2026-12-02", "--data", folder.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "账户\t类型\t余额\n现金\t资产\t29.50\n银行卡\t资产\t50.00\n微信\t资产\t0.00\n"
+              "支付宝\t资产\t0.00\n净资产\t资产减负债\t79.50\n");
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--balances", "--date", "2026-2-30", "--data", folder.path()},
+          std::vector<std::string>{"--date", "2026-12-02", "--data", folder.path()},
+          std::vector<std::string>{"--balances", "--search", "x", "--data", folder.path()}}) {
+        const ProgramRun bad = run(wrong);
+        EXPECT_EQ(bad.exitCode, 2) << wrong[1];
+        EXPECT_TRUE(bad.out.empty());
+    }
+}
+
+// A bill's rows carry no account: they are written without one and count under 现金.
+TEST_P(CommandLine, ImportedRowsCountUnderTheDefaultAccount) {
+    LedgerFolder folder;
+    ProgramRun r = run({"--data", folder.path(), "--import", fixturePath("own.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const ledger::Entry& e : folder.entries()) EXPECT_EQ(e.account, "") << e.item;
+    r = run({"--data", folder.path(), "--balances", "--date", "2026-12-02"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("账户\t类型\t余额\n现金\t资产\t961.50\n", 0), 0u) << r.out;
+}
+
+// A ledger still of the nine-field table (written before entries had accounts): the commands that
+// read take it as it is, every entry in 现金, and leave the file byte for byte as it was; only the
+// window converts it.
+TEST_P(CommandLine, TheReadingCommandsReadANineFieldLedgerAsItIsAndWriteNothing) {
+    LedgerFolder folder;
+    ASSERT_TRUE(ledgertest::writeLedgerFile(
+        folder.ledgerPath(), {entry("工资", 100, 1, true), entry("午饭", 20.5f, 2)}, {}, true));
+    const std::string before = fileBytes(folder.ledgerPath());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--search", "饭"},
+         "日期\t收支\t项目\t金额\t类别\t备注\n2026-12-02\t开支\t午饭\t20.50\t\t\n"},
+        {{"--summary", "--by", "month"},
+         "月份\t收入\t开支\t净收入\n2026-12\t100.00\t20.50\t79.50\n"},
+        {{"--export", folder.file("out.csv")}, "导出 2 条到 " + folder.file("out.csv") + "\n"},
+        {{"--balances", "--date", "2026-12-31"},
+         "账户\t类型\t余额\n现金\t资产\t79.50\n银行卡\t资产\t0.00\n微信\t资产\t0.00\n"
+         "支付宝\t资产\t0.00\n净资产\t资产减负债\t79.50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"--data", folder.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.find("不是数据库文件"), std::string::npos) << r.err;
+    }
+    if (std::string(GetParam().name) == "tamvelo") {
+        const ProgramRun r = run({"--data", folder.path(), "--report", folder.file("r.pdf")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(fileBytes(folder.file("r.pdf")).rfind("%PDF", 0), 0u);
+    }
+    EXPECT_EQ(fileBytes(folder.ledgerPath()), before);
+}
+
 // A folder, a bill and an export file named in Chinese (with a space), a Chinese search and
 // category: each passes to the files and back to the output as the user wrote it.
 TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
@@ -483,10 +556,10 @@ TEST_P(CommandLine, ChineseFoldersFilesAndWordsPassAsTheyAreWritten) {
     EXPECT_EQ(r.out, "导出 2 条到 " + out + "\n");
     std::ifstream written(at(out), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
-              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注\r\n"
-                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,\r\n"
+              exchangetest::gbk("日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                "2026-12-01,08:05,开支,早饭,6.50,生活开支,,,\r\n"
                                 "2026-12-01,12:30,开支,\"午饭,和同事\",32.00,"
-                                "生活开支,\"他说\"\"好吃\"\"\"\r\n"));
+                                "生活开支,\"他说\"\"好吃\"\"\",,\r\n"));
 
     // A missing Chinese folder is named as written.
     r = run({"--data", root.path() + "/没有的文件夹/", "--search", "饭"});

@@ -14,6 +14,7 @@
 #include "exchange/exchange_files.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/gbk.h"
+#include "ledger/index/entry_source.h"
 #include "store/record_store.h"
 #include "tests/ledger/entry_file.h"
 
@@ -86,6 +87,23 @@ class LedgerFolder {
 
   private:
     exchange::PrivateTempDir dir_;
+};
+
+// Entries held in memory as a ledger's walk hands them over: what a plan is made against and
+// balances are summed from, without a file.
+class HeldEntries final : public ledger::EntrySource {
+  public:
+    std::vector<ledger::Entry> entries;
+    bool forEachEntry(const ledger::DayRange& days,
+                      const std::function<bool(const ledger::EntryRef&)>& visit) override {
+        for (const ledger::Entry& e : entries) {
+            if (!days.holds(e.date)) continue;
+            const ledger::EntryRef r{e.serial, e.income,   e.date, e.amount,  e.time,
+                                     e.item,   e.category, e.note, e.account, e.toAccount};
+            if (!visit(r)) return false;
+        }
+        return true;
+    }
 };
 
 }  // namespace exchangetest

@@ -57,21 +57,23 @@ std::string exportCsv(LedgerFolder& folder, const exchange::ExportFilter& filter
 
 // An amount takes as many decimals as it needs to read back the same (5000.125, not 5000.13).
 // Within a day the rows go in time order (breakfast was written after lunch).
-TEST(CsvExport, WritesTheSevenColumnsInDateAndTimeOrder) {
+TEST(CsvExport, WritesTheNineColumnsInDateAndTimeOrder) {
     LedgerFolder folder(sampleEntries(), {}, {kRemoved});
-    EXPECT_EQ(exportCsv(folder),
-              "\xEF\xBB\xBF"
-              "日期,时间,收支,项目,金额,类别,备注\r\n"
-              "2026-11-02,08:05,开支,公交,2.00,交通开支,\r\n"
-              "2026-12-01,,收入,工资,5000.125,工资收入,\r\n"
-              "2026-12-03,08:05,开支,早饭,6.50,生活开支,\"两行\n备注\"\r\n"
-              "2026-12-03,12:30,开支,\"午饭,和同事\",32.00,生活开支,\"他说\"\"好吃\"\"\"\r\n");
+    EXPECT_EQ(
+        exportCsv(folder),
+        "\xEF\xBB\xBF"
+        "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+        "2026-11-02,08:05,开支,公交,2.00,交通开支,,,\r\n"
+        "2026-12-01,,收入,工资,5000.125,工资收入,,,\r\n"
+        "2026-12-03,08:05,开支,早饭,6.50,生活开支,\"两行\n备注\",,\r\n"
+        "2026-12-03,12:30,开支,\"午饭,和同事\",32.00,生活开支,\"他说\"\"好吃\"\"\",,\r\n");
 }
 
 TEST(CsvExport, GbkEncodingHasNoMarkAndTheStoredBytes) {
     LedgerFolder folder({entry("早饭", 6.5f)});
     EXPECT_EQ(exportCsv(folder, {}, exchange::CsvEncoding::Gbk),
-              gbk("日期,时间,收支,项目,金额,类别,备注\r\n2026-12-01,08:05,开支,早饭,6.50,,\r\n"));
+              gbk("日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                  "2026-12-01,08:05,开支,早饭,6.50,,,,\r\n"));
 }
 
 TEST(CsvExport, RangeAndCategoryChooseTheEntries) {
@@ -218,9 +220,9 @@ TEST(CsvExport, FormulaLikeTextsAreWrittenAsTextAndReadBackExactly) {
             return field.empty() ? std::string() : std::string(c.cell);
         };
         rows += "2026-12-01," + cell(e.time) + ",开支," + c.cell + "," + c.amountCell + "," +
-                cell(e.category) + "," + cell(e.note) + "\r\n";
+                cell(e.category) + "," + cell(e.note) + ",,\r\n";
     }
-    const std::string header = "日期,时间,收支,项目,金额,类别,备注\r\n";
+    const std::string header = "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n";
     LedgerFolder folder(entries);
     for (auto encoding : {exchange::CsvEncoding::Utf8, exchange::CsvEncoding::Gbk}) {
         SCOPED_TRACE(encoding == exchange::CsvEncoding::Utf8 ? "UTF-8" : "GBK");

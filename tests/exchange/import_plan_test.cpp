@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/bill_import.h"
@@ -22,6 +23,8 @@ using exchangetest::fileBytes;
 using exchangetest::fixturePath;
 using exchangetest::gbk;
 using exchangetest::LedgerFolder;
+
+std::string utf8(const std::string& gbkText) { return ledger::gbkToUtf8(gbkText); }
 
 exchange::ParsedFile parsedFixture(const std::string& name) {
     exchange::ParsedFile parsed;
@@ -56,37 +59,106 @@ TEST(Duplicates, ImportingTheSameBillTwiceAddsNothingTheSecondTime) {
     LedgerFolder folder;
     const auto parsed = parsedFixture("wechat.csv");
     const auto first = plan(folder, parsed);
-    EXPECT_EQ(first.toAdd.size(), 5u);
+    EXPECT_EQ(first.toAdd.size(), 7u);
     EXPECT_EQ(first.duplicates, 0);
-    EXPECT_EQ(first.leftOut, 2);
+    EXPECT_EQ(first.leftOut, 1);
     add(folder, first);
     const auto second = plan(folder, parsed);
     EXPECT_TRUE(second.toAdd.empty());
-    EXPECT_EQ(second.duplicates, 5);
-    EXPECT_EQ(second.leftOut, 2);
-    EXPECT_EQ(folder.entries().size(), 5u);
+    EXPECT_EQ(second.duplicates, 7);
+    EXPECT_EQ(second.leftOut, 1);
+    EXPECT_EQ(folder.entries().size(), 7u);
 }
 
 // Two equal payments in one file are two payments: a ledger holding one of them receives the
-// other, and nothing that differs in one of the five compared parts counts as the same.
+// other, and nothing that differs in one of the six compared parts counts as the same: the same
+// payment in another account, or as a transfer, is another entry. Only 现金 stands in for the
+// row's own account, as entries imported before accounts existed are held there: the second of
+// the two equal rows finds it.
 TEST(Duplicates, EqualRowsInAFileAreCountedNotMerged) {
     auto held = entry("蔬菜,水果", 24.8f, 20);
     held.date.month = 11;
     held.time = gbk("19时45分");
+    held.account = gbk("微信");
     auto otherTime = held;
     otherTime.time = gbk("19时46分");
     auto otherAmount = held;
     otherAmount.amount = 24.81f;
     auto otherKind = held;
     otherKind.income = true;
+    auto otherAccount = held;
+    otherAccount.account = gbk("支付宝");
+    auto noAccount = held;  // 现金's
+    noAccount.account.clear();
+    auto transfer = held;
+    transfer.account = gbk("银行卡");
+    transfer.toAccount = gbk("微信");
     auto deleted = held;
-    LedgerFolder folder({held, otherTime, otherAmount, otherKind, deleted}, {}, {4});
+    LedgerFolder folder(
+        {held, otherTime, otherAmount, otherKind, otherAccount, noAccount, transfer, deleted}, {},
+        {7});
     const auto p = plan(folder, parsedFixture("wechat.csv"));
-    EXPECT_EQ(p.duplicates, 1);
-    ASSERT_EQ(p.toAdd.size(), 4u);
+    EXPECT_EQ(p.duplicates, 2);
+    ASSERT_EQ(p.toAdd.size(), 5u);
     int vegetables = 0;
     for (const auto& planned : p.toAdd) vegetables += planned.entry.item == held.item;
+    EXPECT_EQ(vegetables, 0);
+
+    // Without the 现金 one, the second equal row is added, into the bill's account.
+    LedgerFolder withoutCash({held, otherTime, otherAmount, otherKind, otherAccount, transfer});
+    const auto q = plan(withoutCash, parsedFixture("wechat.csv"));
+    EXPECT_EQ(q.duplicates, 1);
+    vegetables = 0;
+    for (const auto& planned : q.toAdd) {
+        vegetables += planned.entry.item == held.item && planned.entry.account == held.account;
+    }
     EXPECT_EQ(vegetables, 1);
+}
+
+// A bill imported before entries had accounts is held in 现金 (the conversion put every entry
+// there): importing it again adds none of its payments a second time in the bill's account.
+TEST(Duplicates, ABillImportedBeforeAccountsIsNotAddedAgain) {
+    LedgerFolder first;
+    const auto parsed = parsedFixture("wechat.csv");
+    add(first, plan(first, parsed));
+    std::vector<ledger::Entry> converted;
+    for (ledger::Entry e : first.entries()) {
+        if (e.isTransfer()) continue;  // no transfer was imported before accounts
+        e.account = gbk("现金");
+        converted.push_back(e);
+    }
+    ASSERT_FALSE(converted.empty());
+    LedgerFolder folder(converted);
+    const auto again = plan(folder, parsed);
+    for (const auto& planned : again.toAdd) {
+        EXPECT_TRUE(planned.entry.isTransfer()) << utf8(planned.entry.item);
+    }
+    EXPECT_EQ(again.duplicates, static_cast<int>(converted.size()));
+}
+
+// A transfer is the same only as the same transfer: the withdrawal to the card, held as a
+// transfer between the same two accounts, is not added again; held between others, it is.
+TEST(Duplicates, ATransferIsTheSameOnlyAsTheSameTransfer) {
+    auto withdrawal = entry("零钱提现", 200, 28);
+    withdrawal.date.month = 11;
+    withdrawal.time = gbk("12时00分");
+    withdrawal.category = gbk("转账");
+    withdrawal.account = gbk("微信");
+    withdrawal.toAccount = gbk("银行卡");
+    auto otherSides = withdrawal;
+    otherSides.toAccount = gbk("现金");
+    for (const auto& [ledgerHolds, added] :
+         std::vector<std::pair<ledger::Entry, bool>>{{withdrawal, false}, {otherSides, true}}) {
+        LedgerFolder folder({ledgerHolds});
+        const auto p = plan(folder, parsedFixture("wechat.csv"));
+        int withdrawals = 0;
+        for (const auto& planned : p.toAdd) {
+            withdrawals += planned.entry.isTransfer() && planned.entry.toAccount == gbk("银行卡") &&
+                           planned.entry.account == gbk("微信");
+        }
+        EXPECT_EQ(withdrawals, added ? 1 : 0) << utf8(ledgerHolds.toAccount);
+        EXPECT_EQ(p.duplicates, added ? 0 : 1);
+    }
 }
 
 // The category a bill row gets, rule by rule.

@@ -1,4 +1,4 @@
-// A two-entry ledger (serials 49 and 50, nextSerial 51, 1362 bytes) with one header field
+// A two-entry ledger (serials 49 and 50, nextSerial 51, 1586 bytes) with one header field
 // changed byte by byte: every start either keeps both entries, with the file copied aside and the
 // repair named, or refuses the file and leaves it as it was. And what an interrupted delete or
 // append leaves behind.
@@ -57,7 +57,7 @@ std::string ledgerBytes(const std::vector<FixtureEntry>& fixtures) {
 
 // Offsets from the format's table, written out so that a wrong constant in the code shows.
 constexpr size_t kCountAt = 16, kNextAt = 20, kLengthAt = 24, kFieldCountAt = 112;
-constexpr size_t kDataStart = 764, kLength = 299;
+constexpr size_t kDataStart = 908, kLength = 339;
 
 int32_t get32(const std::string& s, size_t at) {
     int32_t v;
@@ -78,7 +78,7 @@ class DamagedLedger : public ::testing::Test {
         path = (dir / "Database.edb").string();
         good = ledgerBytes(
             {{true, 2024, 3, 8, "wages", 100.5f, "c", "n"}, {false, 2024, 3, 9, "rice", 12.5f}});
-        ASSERT_EQ(good.size(), 1362u);
+        ASSERT_EQ(good.size(), 1586u);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -116,10 +116,10 @@ TEST_F(DamagedLedger, OneHeaderFieldChangedKeepsBothEntriesOrIsRefusedUntouched)
     } cases[] = {
         {"nextSerial 51 -> 49", kNextAt, 49, true},
         {"nextSerial 51 -> 50", kNextAt, 50, true},
-        {"recordLength 299 -> 267 (one bit)", kLengthAt, 267, false},
-        {"recordLength 299 -> 300", kLengthAt, 300, false},
-        {"fieldCount 9 -> 7", kFieldCountAt, 7, false},
-        {"fieldCount 9 -> 8", kFieldCountAt, 8, false},
+        {"recordLength 339 -> 307 (one bit)", kLengthAt, 307, false},
+        {"recordLength 339 -> 340", kLengthAt, 340, false},
+        {"fieldCount 11 -> 9", kFieldCountAt, 9, false},
+        {"fieldCount 11 -> 10", kFieldCountAt, 10, false},
         {"recordCount 2 -> 0", kCountAt, 0, true},
     };
     const std::regex copyName(".*[/\\\\]Database-[0-9]{8}-[0-9]{6}-before-repair\\.edb");
@@ -144,7 +144,7 @@ TEST_F(DamagedLedger, OneHeaderFieldChangedKeepsBothEntriesOrIsRefusedUntouched)
         }
         // Both entries are there, byte for byte, and the header names them again.
         const std::string after = read(path);
-        EXPECT_EQ(after.size(), 1362u);
+        EXPECT_EQ(after.size(), 1586u);
         EXPECT_EQ(get32(after, kCountAt), 2);
         EXPECT_EQ(get32(after, kNextAt), 51);
         EXPECT_EQ(record(after, 0), record(good, 0));

@@ -86,7 +86,7 @@ TEST_F(DayPageTest, DeleteLeavesTheRecordAnotherInstanceMovedUnderTheCursor) {
 
     // The page locates "c" at position 3 and checks it there; before it marks it, the other
     // instance deletes "a", and position 3 holds "d".
-    hooks->offset = 116 + 72 * 9 + 2 * kLedgerRecordLength;
+    hooks->offset = 116 + 72 * 11 + 2 * kLedgerRecordLength;
     hooks->nth = 2;  // the check of the serial, then the mark
     hooks->hook = [&] { deleteTheFirstRecordFromAnotherInstance(ledgerPath); };
     page.dayList().select(2);
@@ -120,7 +120,7 @@ TEST_F(DayPageTest, SaveLeavesTheRecordAnotherInstanceMovedUnderTheCursor) {
 
     // The save checks "c" at position 3 and reads its fields; before its first write the other
     // instance deletes "a", and position 3 holds "d".
-    hooks->offset = 116 + 72 * 9 + 2 * kLedgerRecordLength;
+    hooks->offset = 116 + 72 * 11 + 2 * kLedgerRecordLength;
     hooks->nth = 6;  // the check of the serial, four reads, then the first write
     hooks->hook = [&] { deleteTheFirstRecordFromAnotherInstance(ledgerPath); };
     page.entryInputs().item = "changed";

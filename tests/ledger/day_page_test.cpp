@@ -3,6 +3,7 @@
 
 #include "day_page_fixture.h"
 #include "ledger/days/day_texts.h"
+#include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
 
 namespace ledger::testing {
@@ -38,6 +39,29 @@ TEST_F(DayPageTest, EmptyDayShowsZeroTotalsInBothModes) {
     EXPECT_EQ(page->dayTotalText(), expenseTotal("0.00"));
 }
 
+TEST_F(DayPageTest, ATransferIsListedInBothModesAndCountedInNeitherTotal) {
+    storeEntry(true, kDay, "a", 12.5f);
+    storeEntry(false, kDay, "b", 20.f);
+    Entry transfer;
+    transfer.date = kDay;
+    transfer.time = kTime0805;
+    transfer.item = "atm";
+    transfer.amount = 500.f;
+    transfer.account = "\xd2\xf8\xd0\xd0\xbf\xa8";  // 银行卡
+    transfer.toAccount = "\xcf\xd6\xbd\xf0";        // 现金
+    ASSERT_NE(appendEntry(store, transfer), 0);
+
+    page->refreshDayView();
+    ASSERT_EQ(page->dayList().rowCount(), 2);
+    EXPECT_EQ(page->dayList().text(1, kColumnItem), "atm");
+    EXPECT_EQ(page->dayTotalText(), incomeTotal("12.50"));
+    EXPECT_EQ(page->netIncomeText(), net("-7.50"));
+    page->switchMode(LedgerMode::Expense);
+    ASSERT_EQ(page->dayList().rowCount(), 2);
+    EXPECT_EQ(page->dayTotalText(), expenseTotal("20.00"));
+    EXPECT_EQ(page->netIncomeText(), net("-7.50"));
+}
+
 TEST_F(DayPageTest, DayShowsOnlyTheModesEntriesButNetsBoth) {
     storeEntry(true, kDay, "a", 12.5f);
     storeEntry(false, kDay, "b", 20.f);
@@ -48,7 +72,8 @@ TEST_F(DayPageTest, DayShowsOnlyTheModesEntriesButNetsBoth) {
     page->refreshDayView();
     ASSERT_EQ(page->dayList().rowCount(), 1);
     EXPECT_EQ(page->dayList().row(0).texts,
-              (std::array<std::string, 6>{"1", kDateTime0805, "a", yuan("12.50"), "", ""}));
+              (std::array<std::string, 7>{"1", kDateTime0805, "a", yuan("12.50"), "", "",
+                                          kDefaultAccount}));
     EXPECT_EQ(page->dayTotalText(), incomeTotal("12.50"));
     EXPECT_EQ(page->netIncomeText(), net("-7.50"));
 
@@ -219,10 +244,10 @@ TEST_F(DayPageTest, AddWritesTheRecordAndTheRow) {
     add(kBuyFood, "12.5");
 
     // The record, byte for byte: serial 49, kind false, 2024, 3, 5, 08时05分, 买菜 and 12.5,
-    // the note and the category empty.
+    // the note and the category empty, 现金.
     std::ifstream in(ledgerPath, std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t kDataStart = 116 + 72 * 9;
+    const size_t kDataStart = 116 + 72 * 11;
     ASSERT_EQ(file.size(), kDataStart + kLedgerRecordLength);
     std::string expected(kLedgerRecordLength, '\0');
     auto put = [&](size_t offset, const void* bytes, size_t n) {
@@ -238,6 +263,7 @@ TEST_F(DayPageTest, AddWritesTheRecordAndTheRow) {
     put(17, kTime0805.data(), 8);
     put(25, kBuyFood, 4);
     put(225, amount, 4);
+    put(299, kDefaultAccount, 4);  // the account chosen: the first of the starter set
     EXPECT_EQ(file.substr(kDataStart), expected);
     int32_t nextSerial = 0, count = 0;
     std::memcpy(&count, file.data() + 0x10, 4);
@@ -247,7 +273,8 @@ TEST_F(DayPageTest, AddWritesTheRecordAndTheRow) {
 
     ASSERT_EQ(page->dayList().rowCount(), 1);
     EXPECT_EQ(page->dayList().row(0).texts,
-              (std::array<std::string, 6>{"1", kDateTime0805, kBuyFood, yuan("12.50"), "", ""}));
+              (std::array<std::string, 7>{"1", kDateTime0805, kBuyFood, yuan("12.50"), "", "",
+                                          kDefaultAccount}));
     EXPECT_EQ(page->dayList().entry(0).serial, 49);
     EXPECT_EQ(page->dayTotalText(), expenseTotal("12.50"));
     EXPECT_EQ(page->progressText(), std::string(texts::kDoneAdd) + kBuyFood + " " + yuan("12.50"));
@@ -274,6 +301,7 @@ TEST_F(DayPageTest, AddTakesTheChosenDayTheClockAndTheCategory) {
     expected.category = kWages;
     expected.note = "note";
     expected.serial = kFirstSerial;
+    expected.account = kDefaultAccount;
     EXPECT_EQ(stored(1), expected);
     EXPECT_EQ(page->dayList().text(0, kColumnAmount), yuan("0.00"));
     EXPECT_EQ(page->entryInputs().category(), kWages);  // the category input keeps its choice
@@ -341,9 +369,9 @@ TEST_F(DayPageTest, DoubleClickThenAddSavesIntoThatRecord) {
     EXPECT_EQ(stored(1).category, kTransfer);
     EXPECT_EQ(stored(1).time, kTime0805);  // fields 1 to 5 stay
     EXPECT_EQ(stored(2).amount, 3.0f);
-    EXPECT_EQ(
-        page->dayList().row(0).texts,
-        (std::array<std::string, 6>{"1", kDateTime0805, kBuyFood, yuan("20.00"), kTransfer, "n"}));
+    EXPECT_EQ(page->dayList().row(0).texts,
+              (std::array<std::string, 7>{"1", kDateTime0805, kBuyFood, yuan("20.00"), kTransfer,
+                                          "n", kDefaultAccount}));
     EXPECT_EQ(page->dayTotalText(), expenseTotal("23.00"));
     EXPECT_EQ(page->entryInputs().amount, "");
 }

@@ -12,33 +12,35 @@
 
 namespace {
 
-// The empty ledger, written out by hand: header, fieldCount, nine descriptors.
+// The empty ledger, written out by hand: header, fieldCount, eleven descriptors.
 std::string handWrittenEmptyLedger() {
-    std::string s(764, '\0');
+    std::string s(908, '\0');
     auto bytes = [&](size_t at, std::initializer_list<int> b) {
         for (int v : b) s[at++] = static_cast<char>(v);
     };
     bytes(0x000, {0x57, 0x45, 0x44, 0x42});                          // WEDB
-    bytes(0x004, {0x00, 0x00, 0x01, 0x00});                          // version
+    bytes(0x004, {0x01, 0x00, 0x01, 0x00});                          // version
     bytes(0x008, {0x0C, 0xA0, 0xDE, 0xC7, 0xB9, 0xA4, 0xE3, 0x40});  // createdAt
     bytes(0x010, {0, 0, 0, 0});                                      // recordCount
     bytes(0x014, {0x31, 0, 0, 0});                                   // nextSerial 49
-    bytes(0x018, {0x2B, 0x01, 0, 0});                                // recordLength 299
-    bytes(0x070, {9, 0, 0, 0});                                      // fieldCount
+    bytes(0x018, {0x53, 0x01, 0, 0});                                // recordLength 339
+    bytes(0x070, {11, 0, 0, 0});                                     // fieldCount
     struct D {
         size_t at;
         std::initializer_list<int> name;
         int type, offset, width;
     } d[] = {
-        {0x074, {0xC0, 0xE0, 0xD0, 0xCD}, 7, 4, 0},      // 类型
-        {0x0BC, {0xC4, 0xEA}, 3, 5, 0},                  // 年
-        {0x104, {0xD4, 0xC2}, 3, 9, 0},                  // 月
-        {0x14C, {0xC8, 0xD5}, 3, 13, 0},                 // 日
-        {0x194, {0xCA, 0xB1}, 10, 17, 8},                // 时
-        {0x1DC, {0xCF, 0xEE, 0xC4, 0xBF}, 10, 25, 200},  // 项目
-        {0x224, {0xBD, 0xF0, 0xB6, 0xEE}, 5, 225, 0},    // 金额
-        {0x26C, {0xB1, 0xB8, 0xD7, 0xA2}, 10, 229, 50},  // 备注
-        {0x2B4, {0xC0, 0xE0, 0xB1, 0xF0}, 10, 279, 20},  // 类别
+        {0x074, {0xC0, 0xE0, 0xD0, 0xCD}, 7, 4, 0},                              // 类型
+        {0x0BC, {0xC4, 0xEA}, 3, 5, 0},                                          // 年
+        {0x104, {0xD4, 0xC2}, 3, 9, 0},                                          // 月
+        {0x14C, {0xC8, 0xD5}, 3, 13, 0},                                         // 日
+        {0x194, {0xCA, 0xB1}, 10, 17, 8},                                        // 时
+        {0x1DC, {0xCF, 0xEE, 0xC4, 0xBF}, 10, 25, 200},                          // 项目
+        {0x224, {0xBD, 0xF0, 0xB6, 0xEE}, 5, 225, 0},                            // 金额
+        {0x26C, {0xB1, 0xB8, 0xD7, 0xA2}, 10, 229, 50},                          // 备注
+        {0x2B4, {0xC0, 0xE0, 0xB1, 0xF0}, 10, 279, 20},                          // 类别
+        {0x2FC, {0xD5, 0xCB, 0xBB, 0xA7}, 10, 299, 20},                          // 账户
+        {0x344, {0xD7, 0xAA, 0xC8, 0xEB, 0xD5, 0xCB, 0xBB, 0xA7}, 10, 319, 20},  // 转入账户
     };
     for (const auto& x : d) {
         bytes(x.at, x.name);
@@ -51,7 +53,7 @@ std::string handWrittenEmptyLedger() {
 
 TEST(EmptyLedgerDatabase, IsTheFixedBytes) {
     std::string bytes = ledger::emptyLedgerDatabase();
-    ASSERT_EQ(bytes.size(), 764u);
+    ASSERT_EQ(bytes.size(), 908u);
     std::string want = handWrittenEmptyLedger();
     for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(want[i]))
@@ -65,6 +67,13 @@ TEST(EmptyLedgerDatabase, OpensAndTakesTheFirstEntryAsSerial49) {
     store_test::writeBytes(path, ledger::emptyLedgerDatabase());
     store::RecordStore db;
     ASSERT_TRUE(db.open(path)) << store::RecordStore::lastError();
+    // The table before accounts is the first 764 bytes with the first version's numbers.
+    std::string nine = ledger::emptyNineFieldDatabase();
+    ASSERT_EQ(nine.size(), 764u);
+    EXPECT_EQ(nine.substr(0, 4), "WEDB");
+    EXPECT_EQ(nine.substr(4, 4), std::string("\x00\x00\x01\x00", 4));
+    EXPECT_EQ(nine.substr(0x18, 4), std::string("\x2B\x01\x00\x00", 4));
+    EXPECT_EQ(nine.substr(0x74), handWrittenEmptyLedger().substr(0x74, 72 * 9));
     EXPECT_EQ(db.fieldCount(), ledger::kFieldCount);
     EXPECT_EQ(db.recordLength(), ledger::kLedgerRecordLength);
     EXPECT_EQ(db.recordCount(), 0);
@@ -76,6 +85,8 @@ TEST(EmptyLedgerDatabase, OpensAndTakesTheFirstEntryAsSerial49) {
         "07\xb7\xd6";  // 00时07分
     e.item = "x";
     e.amount = 12.5f;
+    e.account = "\xcf\xd6\xbd\xf0";            // 现金
+    e.toAccount = "\xd6\xa7\xb8\xb6\xb1\xa6";  // 支付宝
     EXPECT_EQ(ledger::appendEntry(db, e), ledger::kFirstSerial);
     std::vector<ledger::Entry> read;
     ASSERT_TRUE(ledger::readEntries(db, [&](const ledger::EntryView& v) {
@@ -87,7 +98,9 @@ TEST(EmptyLedgerDatabase, OpensAndTakesTheFirstEntryAsSerial49) {
     std::string after = store_test::readBytes(path);
     EXPECT_EQ(store_test::get32(after, 16), 1);
     EXPECT_EQ(store_test::get32(after, 20), 50);
-    EXPECT_EQ(after.substr(764 + 225, 4), std::string("\x00\x00\x48\x41", 4));
+    EXPECT_EQ(after.substr(908 + 225, 4), std::string("\x00\x00\x48\x41", 4));
+    EXPECT_EQ(after.substr(908 + 299, 5), std::string("\xcf\xd6\xbd\xf0\x00", 5));
+    EXPECT_EQ(after.substr(908 + 319, 7), std::string("\xd6\xa7\xb8\xb6\xb1\xa6\x00", 7));
 }
 
 // The first start's write: the fixed bytes as a new file, never over one that is there, and at

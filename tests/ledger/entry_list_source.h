@@ -25,7 +25,8 @@ class EntryListSource : public EntrySource {
         for (const Entry& e : entries) {
             if (!days.holds(e.date)) continue;
             if (handed++ == breakAfter) return false;
-            EntryRef r{e.serial, e.income, e.date, e.amount, e.time, e.item, e.category, e.note};
+            EntryRef r{e.serial, e.income,   e.date, e.amount,  e.time,
+                       e.item,   e.category, e.note, e.account, e.toAccount};
             if (!visit(r)) return true;
         }
         return true;

@@ -37,7 +37,8 @@ class ListSource final : public EntrySource, public EntryChangeListener {
         ++walks;
         for (const Entry& e : entries_) {
             if (!days.holds(e.date)) continue;
-            if (!visit({e.serial, e.income, e.date, e.amount, e.time, e.item, e.category, e.note}))
+            if (!visit({e.serial, e.income, e.date, e.amount, e.time, e.item, e.category, e.note,
+                        e.account, e.toAccount}))
                 return false;
         }
         return true;
@@ -175,6 +176,40 @@ TEST_F(LearnedItemsTest, AddsSavesAndDeletesKeepItCurrent) {
     EXPECT_EQ(learned.lastUse(false, g("买菜"))->amount, 7);
     feed.deleted(spent(9, "买菜", 6, 9, 7));
     EXPECT_FALSE(learned.lastUse(false, g("买菜")));
+    feed.unsubscribe(&learned);
+    feed.unsubscribe(&source);
+}
+
+// A transfer is stored with an expense's kind and the category 转账, which is no category of
+// either mode: offering its item would fill the day page with a category it cannot take.
+TEST_F(LearnedItemsTest, TransfersAreNoUseOfAnItem) {
+    Entry move = spent(2, "还花呗", 2, 9, 300, "转账");
+    move.account = g("银行卡");
+    move.toAccount = g("花呗");
+    learnFrom({spent(1, "还花呗", 1, 9, 12, "其它开支"), move});
+    EXPECT_EQ(learned.lastUse(false, g("还花呗"))->amount, 12) << "learned from the ledger";
+
+    EntryChanges feed;
+    feed.subscribe(&source);
+    feed.subscribe(&learned);
+    Entry another = move;
+    another.serial = 3;
+    another.date.day = 3;
+    feed.added(another);
+    EXPECT_EQ(learned.lastUse(false, g("还花呗"))->count, 1) << "added";
+    Entry changed = another;
+    changed.amount = 400;
+    feed.changed(another, changed);
+    feed.deleted(changed);
+    EXPECT_EQ(learned.lastUse(false, g("还花呗"))->amount, 12) << "changed and deleted";
+
+    // The latest expense gone, the walk that finds the one before passes the transfers by.
+    feed.added(spent(4, "还花呗", 4, 9, 20, "其它开支"));
+    feed.deleted(spent(4, "还花呗", 4, 9, 20, "其它开支"));
+    const auto use = learned.lastUse(false, g("还花呗"));
+    ASSERT_TRUE(use);
+    EXPECT_EQ(use->amount, 12);
+    EXPECT_EQ(use->count, 1);
     feed.unsubscribe(&learned);
     feed.unsubscribe(&source);
 }

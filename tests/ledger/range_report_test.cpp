@@ -569,6 +569,43 @@ TEST(ReportListTest, CellsOutsideTheListAreIgnoredAndChangesAreTold) {
     EXPECT_EQ(observer.resets, 1);
 }
 
+// Kept to one account, the report shows that account's income and expenses and their totals; an
+// entry without an account is 现金's, and the transfer between the two accounts is in no column.
+TEST_P(RangeReportTest, OneAccountsEntriesAndTotals) {
+    const Date a{2024, 3, 2};
+    const Date b{2024, 3, 3};
+    Entry salary = income(a, "工资", 100);
+    salary.account = gbk("银行卡");
+    Entry breakfast = expense(a, "早饭", 5);
+    Entry transfer = expense(b, "转账", 60);
+    transfer.account = gbk("银行卡");
+    transfer.toAccount = gbk("微信");
+    Entry lunch = expense(b, "午饭", 12);
+    lunch.account = gbk("微信");
+    useEntries({salary, breakfast, transfer, lunch});
+    const struct {
+        const char* account;
+        std::vector<std::string> days;
+        const char* income;
+        const char* expense;
+    } cases[] = {
+        {"", {"2024年3月2日", "2024年3月3日"}, "100.00元", "17.00元"},
+        {"银行卡", {"2024年3月2日"}, "100.00元", "0.00元"},
+        {"微信", {"2024年3月3日"}, "0.00元", "12.00元"},
+        {"现金", {"2024年3月2日"}, "0.00元", "5.00元"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        report_.setAccount(gbk(c.account));
+        runReport(a, b);
+        std::vector<std::string> days;
+        for (const std::string& d : blockDates()) days.push_back(ledger::gbkToUtf8(d));
+        EXPECT_EQ(days, c.days);
+        EXPECT_EQ(summary(0)[4], gbk(c.income));
+        EXPECT_EQ(summary(1)[4], gbk(c.expense));
+    }
+}
+
 }  // namespace
 
 TEST(ReportListTest, LinesShowTheirEntriesOverTheirRowAndKeepThemWhenACellIsSet) {

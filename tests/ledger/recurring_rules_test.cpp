@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ constexpr char kTime[] =
     "09\xca\xb1"
     "00\xb7\xd6";                                                   // 09时00分
 const std::string kSection = "[\xd6\xd8\xb8\xb4\xbc\xc7\xd5\xcb]";  // [重复记账]
+constexpr char kCard[] = "\xd2\xf8\xd0\xd0\xbf\xa8";                // 银行卡
+constexpr char kAccountKey[] = "1.\xd5\xcb\xbb\xa7";                // 1.账户
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -186,6 +189,109 @@ TEST_F(RecurringRulesTest, RulesThatCannotBeKeptAreRefused) {
         EXPECT_EQ(saveRule(*files, ledgerPath(), settingsPath(), *r), store::Status::BadPath);
     }
     EXPECT_FALSE(fs::exists(settingsPath()));
+}
+
+// A rule's account as the file has it: absent or empty is 现金 and a save leaves the key out; a
+// name the account list may not have is kept as written; a name an entry's account field cannot
+// hold (too long, or with the list's ",") damages the rule, named by its 账户 key.
+TEST_F(RecurringRulesTest, TheAccountKeyReadsAndWritesBack) {
+    const std::string rule1 =
+        "1.\xca\xd5\xd6\xa7=\xbf\xaa\xd6\xa7\r\n1.\xcf\xee\xc4\xbf=\xb7\xbf\xd7\xe2\r\n"
+        "1.\xbd\xf0\xb6\xee=3000.00\r\n1.\xd6\xdc\xc6\xda=\xc3\xbf\xd4\xc2\r\n"
+        "1.\xc8\xd5=1\r\n1.\xbf\xaa\xca\xbc=2026-01-01\r\n";
+    const std::string twenty(20, 'a');
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;  // the 1.账户 line's value; none for no line
+        bool usable;
+        std::string account;  // as read
+    };
+    const Case cases[] = {
+        {"no key", std::nullopt, true, ""},
+        {"empty", std::string(), true, ""},
+        {"listed", std::string(kCard), true, kCard},
+        {"not in the list", std::string("\xbe\xc9\xb4\xe6\xd5\xdb"), true,  // 旧存折
+         "\xbe\xc9\xb4\xe6\xd5\xdb"},
+        {"as long as the field", twenty, true, twenty},
+        {"longer than the field", twenty + "b", false, ""},
+        {"with a comma", std::string("a,b"), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = kSection + "\r\n" + rule1;
+        if (c.value) text += std::string(kAccountKey) + "=" + *c.value + "\r\n";
+        writeAll(settingsPath(), text);
+        const RecurringRules read = readRecurringRules(*files, settingsPath());
+        if (!c.usable) {
+            EXPECT_TRUE(read.rules.empty());
+            ASSERT_EQ(read.damaged.size(), 1u);
+            EXPECT_EQ(read.damaged[0].key, kAccountKey);
+            EXPECT_EQ(read.damaged[0].value, *c.value);
+            RecurringRule refused = rentRule();
+            refused.account = *c.value;
+            EXPECT_EQ(saveRule(*files, ledgerPath(), settingsPath(), refused),
+                      store::Status::BadPath);
+            EXPECT_EQ(readAll(settingsPath()), text);
+            continue;
+        }
+        ASSERT_EQ(read.rules.size(), 1u);
+        EXPECT_TRUE(read.damaged.empty());
+        EXPECT_EQ(read.rules[0].account, c.account);
+
+        // Saved again as read, then with the other account: each reads back as saved, and only
+        // a rule with an account has the key.
+        for (const std::string& account : {c.account, std::string(kCard)}) {
+            RecurringRule saved = read.rules[0];
+            saved.account = account;
+            ASSERT_EQ(saveRule(*files, ledgerPath(), settingsPath(), saved), store::Status::Ok);
+            const RecurringRules again = readRecurringRules(*files, settingsPath());
+            ASSERT_EQ(again.rules.size(), 1u);
+            EXPECT_EQ(again.rules[0], saved);
+            EXPECT_EQ(readAll(settingsPath()).find(std::string(kAccountKey) + "=\r\n"),
+                      std::string::npos);
+            EXPECT_EQ(readAll(settingsPath()).find(kAccountKey) != std::string::npos,
+                      !account.empty());
+        }
+    }
+}
+
+// Due entries carry their rule's account into the ledger, asked or automatic; a rule without one
+// adds them as every entry without an account is kept, counted in 现金.
+TEST_F(RecurringRulesTest, DueEntriesAreAddedInTheRulesAccount) {
+    Session session(dir.string());
+    ASSERT_EQ(session.openLedger(), 0);
+    RecurringRule rent = rentRule({2026, 12, 1});
+    rent.account = kCard;
+    ASSERT_EQ(session.saveRecurringRule(rent), store::Status::Ok);
+    RecurringRule wages = rentRule({2026, 12, 10});
+    wages.income = true;
+    wages.item = kWages;
+    wages.repeat.day = 10;
+    wages.automatic = true;
+    wages.account = "\xbe\xc9\xb4\xe6\xd5\xdb";  // 旧存折, in no list
+    ASSERT_EQ(session.saveRecurringRule(wages), store::Status::Ok);
+    RecurringRule cash = rentRule({2026, 12, 5});
+    cash.item = "c";
+    cash.repeat.day = 5;
+    ASSERT_EQ(session.saveRecurringRule(cash), store::Status::Ok);
+
+    const std::vector<DueEntry> due = session.dueRecurring({2026, 12, 13});
+    ASSERT_EQ(due.size(), 3u);
+    EXPECT_EQ(due[0].entry.account, kCard);
+    ASSERT_EQ(session.settleRecurringNow(due, {true, true, true}, kTime).added.size(), 3u);
+
+    std::map<std::string, std::string> accountOf;
+    store::RecordStore db;
+    ASSERT_TRUE(db.open(ledgerPath()));
+    readEntries(db, [&](const EntryView& e) {
+        accountOf[std::string(e.item())] = std::string(e.account());
+        return true;
+    });
+    EXPECT_EQ(accountOf, (std::map<std::string, std::string>{
+                             {kRent, kCard},
+                             {kWages, "\xbe\xc9\xb4\xe6\xd5\xdb"},
+                             {"c", ""},
+                         }));
 }
 
 // A family that did not start the program from August to December is offered every date it

@@ -18,22 +18,22 @@ using testsupport::FaultPlan;
 // 删除时间
 constexpr char kDeletedAtName[] = "\xc9\xbe\xb3\xfd\xca\xb1\xbc\xe4";
 
-TEST_F(UndoSessionTest, ADeleteKeepsAllNineFieldsAndItsTimeInANewBinBesideTheLedger) {
+TEST_F(UndoSessionTest, ADeleteKeepsAllElevenFieldsAndItsTimeInANewBinBesideTheLedger) {
     ASSERT_FALSE(std::filesystem::exists(binPath()));
     add(kBuyFood, "12.5");
     const Entry added = page().dayList().entry(0);
     deleteRow(0);
     ASSERT_EQ(ledger(), std::vector<Held>{});
 
-    // The file: the ledger's layout and a tenth text field of 20 bytes named 删除时间.
+    // The file: the ledger's layout and a twelfth text field of 20 bytes named 删除时间.
     const std::string bytes = fileBytes(binPath());
     namespace fmt = store::format;
-    ASSERT_GE(bytes.size(), static_cast<size_t>(fmt::dataStart(10)));
+    ASSERT_GE(bytes.size(), static_cast<size_t>(fmt::dataStart(12)));
     const std::string ledgerEmpty = emptyLedgerDatabase();
-    EXPECT_EQ(bytes.compare(fmt::kDescriptorsOffset, 72 * 9, ledgerEmpty, fmt::kDescriptorsOffset,
-                            72 * 9),
+    EXPECT_EQ(bytes.compare(fmt::kDescriptorsOffset, 72 * 11, ledgerEmpty, fmt::kDescriptorsOffset,
+                            72 * 11),
               0);
-    const size_t tenth = fmt::kDescriptorsOffset + 72 * 9;
+    const size_t tenth = fmt::kDescriptorsOffset + 72 * 11;
     EXPECT_EQ(std::string(bytes.data() + tenth), kDeletedAtName);
     int32_t width = 0, records = 0, length = 0;
     std::memcpy(&width, bytes.data() + tenth + fmt::kWidthOffset, 4);

@@ -38,7 +38,10 @@ class StartMemoryTest : public ::testing::Test {
 TEST_F(StartMemoryTest, WhatIsKeptReadsBack) {
     for (const StartMemory& m :
          {StartMemory{LedgerMode::Income, true}, StartMemory{LedgerMode::Expense, false},
-          StartMemory{LedgerMode::Expense, true}}) {
+          StartMemory{LedgerMode::Expense, true},
+          // Each mode's last account, GBK bytes as they are (微信, 花呗).
+          StartMemory{LedgerMode::Income, true, "\xce\xa2\xd0\xc5", "\xbb\xa8\xdf\xc2"},
+          StartMemory{LedgerMode::Expense, true, "", "\xce\xa2\xd0\xc5"}}) {
         ASSERT_EQ(writeStartMemory(*files_, config_, m), store::Status::Ok);
         EXPECT_EQ(readStartMemory(*files_, config_), m);
     }
@@ -54,6 +57,11 @@ TEST_F(StartMemoryTest, WhatCannotBeReadIsAFirstStart) {
     EXPECT_EQ(readStartMemory(*files_, config_), StartMemory{});
     put("starter-offered=1\r\nmode=income\r\n");
     EXPECT_EQ(readStartMemory(*files_, config_), (StartMemory{LedgerMode::Income, true}));
+    // A name that would break the file into other lines is not kept.
+    ASSERT_EQ(writeStartMemory(*files_, config_,
+                               StartMemory{LedgerMode::Income, true, "a\nmode=expense", "b"}),
+              store::Status::Ok);
+    EXPECT_EQ(readStartMemory(*files_, config_), (StartMemory{LedgerMode::Income, true, "", "b"}));
     put(std::string(5000, 'x'));  // larger than any file the program writes
     EXPECT_EQ(readStartMemory(*files_, config_), StartMemory{});
 }

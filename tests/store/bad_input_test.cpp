@@ -71,7 +71,7 @@ TEST(BadFiles, RefusedWithTheirCodeAndLeftAsTheyWere) {
         {"record length 3, shorter than the serial", with32(good, 24, 3), -22},
         {"count -1", with32(good, 16, 0xFFFFFFFF), -22},
         {"next serial 0", with32(good, 20, 0), -22},
-        {"version 0x00010001", with32(good, 4, 0x00010001), -23},
+        {"version 0x00010002", with32(good, 4, 0x00010002), -23},
         {"version 0xFFFFFFFF", with32(good, 4, 0xFFFFFFFF), -23},
         {"field count 0", with32(good, 112, 0), -22},
         {"field count -1", with32(good, 112, 0xFFFFFFFF), -22},

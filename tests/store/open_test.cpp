@@ -41,7 +41,7 @@ TEST(Open, HeaderAndDescriptorChecks) {
         {"recordLength 0", [](std::string& s) { put32(s, 24, 0); }, -22},
         {"recordCount -1", [](std::string& s) { put32(s, 16, static_cast<uint32_t>(-1)); }, -22},
         {"nextSerial 0", [](std::string& s) { put32(s, 20, 0); }, -22},
-        {"version too high", [](std::string& s) { put32(s, 4, 0x00010001); }, -23},
+        {"version too high", [](std::string& s) { put32(s, 4, 0x00010002); }, -23},
         {"version 0", [](std::string& s) { put32(s, 4, 0); }, 0},
         {"bad header before version",
          [](std::string& s) {

@@ -49,6 +49,7 @@ TEST_F(DayPageTest, EnterLeadsThroughTheInputsAndAddsTheEntry) {
     ledger::Entry expected =
         sample::ledgerEntry({false, 2024, 3, 5, "08时05分", "买菜", 12.5f, "早市", ""});
     expected.serial = ledger::kFirstSerial;
+    expected.account = ledger::kDefaultAccount;
     EXPECT_EQ(storedEntry(1), expected);
 
     ASSERT_EQ(dayModel()->rowCount(), 1);

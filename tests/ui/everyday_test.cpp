@@ -122,7 +122,7 @@ TEST_F(EverydayTest, AnOverBudgetMonthIsSaidWhileItIsOver) {
     answers = {true};
     clickButton("按钮_删");
     EXPECT_FALSE(line->isVisible());
-    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 386));
+    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 360));
 }
 
 // 立即备份 replaces the day's first backup with the ledger as it is, says where it went, and puts a

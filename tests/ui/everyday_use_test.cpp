@@ -61,13 +61,13 @@ TEST_F(EverydayUseTest, AFirstStartOffersTheStarterSetAndOpensInExpenseMode) {
     // The offer stands between the inputs and the list, which moves down for it.
     auto* list = find<QTableView>("超级列表框_收支");
     EXPECT_GE(list->y(), offer->geometry().bottom());
-    EXPECT_EQ(list->geometry().bottom(), 110 + 386 - 1);
+    EXPECT_EQ(list->geometry().bottom(), 110 + 360 - 1);
     EXPECT_FALSE(QFileInfo::exists(path("pz.ini")));
     EXPECT_TRUE(messages.empty());
 
     clickButton("按钮_常用类别");
     EXPECT_FALSE(offer->isVisible());
-    EXPECT_EQ(list->geometry(), QRect(0, 110, 840, 386));
+    EXPECT_EQ(list->geometry(), QRect(0, 110, 840, 360));
     const ledger::Categories written{nativePath("pz.ini")};
     EXPECT_EQ(ledger::readCategoryCount(written),
               static_cast<int32_t>(ledger::starterCategories().size()));
@@ -343,7 +343,7 @@ TEST_F(EverydayUseTest, TheWindowGrowsAndTheListsWithItWhileTheInputsStay) {
     EXPECT_EQ(window->size(), QSize(1400, 1000));
     EXPECT_EQ(find<QComboBox>("组合框1")->geometry(), itemPlace);
     EXPECT_EQ(find<QLineEdit>("编辑框1")->geometry(), amountPlace);
-    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 1390, 786));
+    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 1390, 760));
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->geometry(), QRect(1, 56, 1393, 920));
     EXPECT_EQ(find<QWidget>("状态条1")->geometry(), QRect(0, 980, 1400, 20));
     EXPECT_EQ(find<QToolBar>("工具条1")->width(), 1400);
@@ -358,7 +358,7 @@ TEST_F(EverydayUseTest, TheWindowGrowsAndTheListsWithItWhileTheInputsStay) {
     window->resize(850, 600);
     settle();
     clickToolbar(ToolbarSlot::Income);
-    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 386));
+    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 360));
     EXPECT_EQ(find<QTableView>("超级列表框_记录")->geometry(), QRect(1, 354, 838, 142));
     // Maximised, as the title bar's button does it.
     window->showMaximized();

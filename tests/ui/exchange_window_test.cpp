@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,7 +51,9 @@ class ExchangeWindowTest : public ::testing::Test {
         return QFile::encodeName(dir.filePath(QString::fromUtf8(name))).toStdString();
     }
 
-    void start(const std::vector<sample::Entry>& entries) {
+    // `extra` entries are stored after `entries` as they are, accounts included.
+    void start(const std::vector<sample::Entry>& entries,
+               const std::vector<ledger::Entry>& extra = {}) {
         {
             WindowHooks quiet;
             quiet.messageBox = [](const MessageBoxRequest&) { return true; };
@@ -61,6 +65,7 @@ class ExchangeWindowTest : public ::testing::Test {
             store::RecordStore s;
             ASSERT_TRUE(s.open(native("Database.edb")));
             for (const auto& e : entries) ASSERT_TRUE(sample::append(s, e));
+            for (const auto& e : extra) ASSERT_NE(ledger::appendEntry(s, e), 0);
         }
         WindowHooks hooks;
         hooks.messageBox = [this](const MessageBoxRequest& r) {
@@ -129,8 +134,12 @@ class ExchangeWindowTest : public ::testing::Test {
     int previewRows = -1;
 };
 
-TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
-    start(sample::week());
+TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeCategoryAndAccount) {
+    // The same category in the same range, paid by card: the account box leaves it out.
+    ledger::Entry byCard = sample::ledgerEntry(sample::week()[1]);
+    byCard.item = sample::gbk("买米");
+    byCard.account = sample::gbk("银行卡");
+    start(sample::week(), {byCard});
     find<ui::LunarDateBox>("农历日期框2")->setDate(QDate(2024, 3, 1));
     find<ui::LunarDateBox>("农历日期框3")->setDate(QDate(2024, 3, 3));
     QComboBox* filter = find<QComboBox>("组合框3");
@@ -138,14 +147,16 @@ TEST_F(ExchangeWindowTest, ExportTakesTheQueryPagesRangeAndCategory) {
     const int chosen = filter->findText(QStringLiteral("生活开支"));
     filter->setCurrentIndex(chosen);
     emit filter->activated(chosen);
+    QComboBox* account = find<QComboBox>("组合框_查询账户");
+    account->setCurrentIndex(account->findText(QStringLiteral("现金")));
     settle();
     chosenFile = dir.filePath(QStringLiteral("out.csv"));
     click("按钮_导出");
     QFile f(chosenFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF"
-                                      "日期,时间,收支,项目,金额,类别,备注\r\n"
-                                      "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐\r\n"));
+                                      "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\r\n"
+                                      "2024-03-01,18:20,开支,买菜,36.50,生活开支,青菜豆腐,,\r\n"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("已导出 1 条到 out.csv"));
     // Offered in the documents folder, named after the range, as a workbook.
@@ -248,6 +259,71 @@ TEST_F(ExchangeWindowTest, ImportAddsTheTickedRowsWithTheChosenCategories) {
     ASSERT_TRUE(noodles);
     EXPECT_EQ(noodles->category, sample::gbk("家庭添置开支"));
     EXPECT_TRUE(session->learnedItems().lastUse(true, sample::gbk("奖金")));
+}
+
+// The preview shows each row's account; selected rows are put into another at once, while a
+// transfer keeps both its accounts and shows as 转账, a bill's withdrawal and the own file's alike.
+TEST_F(ExchangeWindowTest, TheAccountColumnShowsAndIsSetForTheSelectedRows) {
+    start({});
+    chosenFile = writeFile(
+        "bill.csv",
+        "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+        "2024-03-05 12:00:00,商户消费,面馆,牛肉面,支出,¥18.50,零钱,支付成功,1,2,/\n"
+        "2024-03-05 13:00:00,商户消费,超市,水果,支出,¥20.00,零钱,支付成功,3,4,/\n"
+        "2024-03-05 14:00:00,零钱提现,招商银行(1234),/,/,¥50.00,零钱,提现已到账,5,/,/\n"
+        "2024-03-05 15:00:00,转账,公司,奖金,收入,¥100.00,零钱,已存入零钱,6,7,/\n");
+    review = [](ui::ImportPreviewDialog& preview) {
+        auto* table = preview.findChild<QTableWidget*>(QStringLiteral("列表框_导入预览"));
+        EXPECT_EQ(table->horizontalHeaderItem(6)->text(), QStringLiteral("账户"));
+        EXPECT_EQ(preview.accounts(),
+                  (QStringList{QStringLiteral("现金"), QStringLiteral("银行卡"),
+                               QStringLiteral("微信"), QStringLiteral("支付宝")}));
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("微信"));
+        EXPECT_EQ(preview.rowKind(2), QStringLiteral("转账"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信→银行卡"));
+        EXPECT_FALSE(preview.setRowAccount(2, QStringLiteral("现金")));    // a transfer's stay
+        EXPECT_FALSE(preview.setRowAccount(0, QStringLiteral("工资卡")));  // not in the list
+        for (int row : {0, 1, 2}) {
+            table->selectionModel()->select(
+                table->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        auto* box = preview.findChild<QComboBox*>(QStringLiteral("组合框_批量账户"));
+        EXPECT_FALSE(box->accessibleName().isEmpty());
+        box->setCurrentIndex(box->findText(QStringLiteral("支付宝")));
+        QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("按钮_批量设定账户")),
+                          Qt::LeftButton);
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("支付宝"));
+        EXPECT_EQ(preview.rowAccount(1), QStringLiteral("支付宝"));
+        EXPECT_EQ(preview.rowAccount(2), QStringLiteral("微信→银行卡"));
+        EXPECT_EQ(preview.rowAccount(3), QStringLiteral("微信"));  // not selected
+        EXPECT_EQ(preview.findChild<QLabel*>(QStringLiteral("标签_导入提示"))->text(),
+                  QStringLiteral("已把 2 行记入“支付宝”；另 1 行是转账，账户未改。"));
+        return true;
+    };
+    click("按钮_导入");
+    auto entries = stored();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].account, sample::gbk("支付宝"));
+    EXPECT_EQ(entries[1].account, sample::gbk("支付宝"));
+    EXPECT_EQ(entries[2].account, sample::gbk("微信"));
+    EXPECT_EQ(entries[2].toAccount, sample::gbk("银行卡"));
+    EXPECT_EQ(entries[2].item, sample::gbk("零钱提现"));
+    EXPECT_EQ(entries[2].category, sample::gbk("转账"));
+    EXPECT_EQ(entries[3].account, sample::gbk("微信"));
+
+    chosenFile = writeFile("own.csv",
+                           "日期,时间,收支,项目,金额,类别,备注,账户,转入账户\n"
+                           "2024-03-05,08:00,转账,取现,200.00,转账,,银行卡,现金\n");
+    review = [](ui::ImportPreviewDialog& preview) {
+        EXPECT_EQ(preview.rowKind(0), QStringLiteral("转账"));
+        EXPECT_EQ(preview.rowAccount(0), QStringLiteral("银行卡→现金"));
+        return true;
+    };
+    click("按钮_导入");
+    entries = stored();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[4].toAccount, sample::gbk("现金"));
 }
 
 TEST_F(ExchangeWindowTest, NothingIsAddedWithoutConfirmOrFromABadFile) {

@@ -53,7 +53,7 @@ TEST_F(WindowTest, FirstStartInAnEmptyDirectoryWritesTheEmptyLedgerAndSettles) {
     EXPECT_GT(window->maximumSize().width(), 850);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->geometry(), QRect(1, 56, 843, 520));
-    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 386));
+    EXPECT_EQ(find<QTableView>("超级列表框_收支")->geometry(), QRect(0, 110, 840, 360));
     EXPECT_EQ(find<QTableView>("超级列表框_查")->geometry(), QRect(1, 42, 840, 454));
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->currentIndex(), 0);
     EXPECT_EQ(find<QStackedWidget>("选择夹_主")->count(), 4);
@@ -91,7 +91,8 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         {"按钮_前", {359, 8, 56, 24}, "< 前一天"},
         {"按钮_今", {448, 8, 56, 24}, "> 今天 <"},
         {"按钮_后", {536, 8, 63, 24}, "后一天 >"},
-        {"标签11", {639, 8, 192, 32}, "说明：双击修改!"},
+        {"按钮_转账", {607, 8, 64, 24}, "转账..."},
+        {"标签11", {679, 8, 152, 32}, "说明：双击修改!"},
         {"标签_模式", {639, 44, 192, 32}, "正在记：收入"},
         {"标签2", {6, 46, 56, 24}, "收入项目"},
         {"组合框1", {62, 46, 256, 24}, nullptr},
@@ -103,7 +104,9 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
         {"标签_元", {202, 78, 20, 24}, "元"},
         {"编辑框1", {62, 78, 136, 28}, nullptr},
         {"标签9", {230, 80, 24, 24}, "备注"},
-        {"编辑框3", {262, 80, 209, 28}, nullptr},
+        {"编辑框3", {262, 80, 117, 28}, nullptr},
+        {"标签_账户", {383, 80, 24, 24}, "账户"},
+        {"组合框_账户", {409, 80, 80, 24}, nullptr},
         {"标签3", {639, 80, 192, 24}, nullptr},
         {"标签6", {7, 8, 48, 24}, "起始时间"},
         {"农历日期框2", {55, 8, 200, 24}, nullptr},
@@ -183,10 +186,11 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
     };
     const Column day[] = {{" 序号", 50, false},
                           {"      日    期", 150, false},
-                          {"             项         目", 250, false},
+                          {"             项         目", 210, false},
                           {"金  额     ", 100, true},
-                          {"      类别", 100, false},
-                          {"        备        注", 0, false}};
+                          {"      类别", 90, false},
+                          {"        备        注", 150, false},
+                          {"账户", 0, false}};
     const Column report[] = {{"序号", 50, false},        {"日  期    ", 110, true},
                              {"结余金额 ", 100, true},   {"     收入项目", 180, false},
                              {"收入金额   ", 100, true}, {"     开支项目", 0, false},
@@ -206,7 +210,7 @@ TEST_F(WindowTest, ControlsHaveTheirTextsAndPlaces) {
             EXPECT_EQ(bool(align & Qt::AlignRight), cols[c].right) << c;
         }
     };
-    checkColumns(find<QTableView>("超级列表框_收支"), day, 6);
+    checkColumns(find<QTableView>("超级列表框_收支"), day, 7);
     checkColumns(find<QTableView>("超级列表框_查"), report, 8);
 }
 
@@ -255,7 +259,7 @@ TEST_F(WindowTest, DropDownTextFieldsFitTheirFont) {
             EXPECT_GE(field, QFontInfo(box->font()).pixelSize() + 2);
         }
     }
-    EXPECT_EQ(checked, 7);
+    EXPECT_EQ(checked, 9);  // the day page's and the query page's account boxes among them
 }
 
 TEST_F(WindowTest, StatusPartsHaveTheirFixedWidths) {
@@ -357,7 +361,7 @@ TEST_F(WindowTest, APressOnTheBackgroundDragsTheWindow) {
     start();
     QWidget* page = find<QWidget>("收支");
     const QPoint before = window->pos();
-    const QPoint at(610, 20);  // between 按钮_后 and 标签11
+    const QPoint at(603, 20);  // between 按钮_后 and 按钮_转账
     ASSERT_EQ(page->childAt(at), nullptr);
     QTest::mousePress(page, Qt::LeftButton, {}, at);
     QTest::mouseMove(page, at + QPoint(30, 20));
@@ -393,7 +397,7 @@ TEST_F(WindowTest, ARepairAtStartIsNamedWithWhereTheCopyIs) {
     seed({{true, 2024, 3, 5, "08时05分", "工资", 100, "", ""},
           {true, 2024, 3, 5, "09时00分", "奖金", 50, "", ""}});
     QByteArray damaged = fileBytes(path("Database.edb"));
-    ASSERT_EQ(damaged.size(), 764 + 2 * 299);
+    ASSERT_EQ(damaged.size(), 908 + 2 * 339);
     damaged[16] = 0;  // recordCount 2 -> 0
     {
         QFile f(path("Database.edb"));

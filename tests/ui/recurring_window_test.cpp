@@ -68,6 +68,16 @@ class RecurringWindowTest : public WindowTest {
         QTest::mouseClick(b, Qt::LeftButton);
         settle();
     }
+    RecurringWindow* openRulesWindow() {
+        clickToolbar(ToolbarSlot::Settings);
+        clickButton("按钮_重复记账");
+        return window->findChild<RecurringWindow*>();
+    }
+    static QStringList texts(QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    }
     void restart() {
         window.reset();
         session.reset();
@@ -125,6 +135,7 @@ TEST_F(RecurringWindowTest, ARuleIsMadeFromADayEntryByItsMenu) {
     EXPECT_EQ(rules.rules[0].repeat.day, 5);
     EXPECT_FALSE(rules.rules[0].income);
     EXPECT_EQ(rules.rules[0].doneUpTo, (ledger::Date{2024, 3, 5}));
+    EXPECT_EQ(rules.rules[0].account, toGbk(QStringLiteral("现金")));  // the entry's
     EXPECT_EQ(dueDialog(), nullptr);  // the entry itself is March's
     EXPECT_EQ(window->statusText(4), QStringLiteral("已设为重复记账：房租 每月5日"));
 
@@ -246,13 +257,13 @@ TEST_F(RecurringWindowTest, TheRulesWindowMakesPausesAndRemovesRules) {
     EXPECT_TRUE(rules.rules[0].automatic);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("视频会员"));
-    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("每周三，从2024年3月5日起"));
-    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("3月6日"));
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("每周三，从2024年3月5日起"));
+    EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("3月6日"));
 
     table->selectRow(0);
     clickIn(rulesWindow, "重复_暂停");
     EXPECT_TRUE(session->recurringRules().rules[0].paused);
-    EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("暂停"));
+    EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("暂停"));
     clickIn(rulesWindow, "重复_暂停");  // now 继续
     EXPECT_FALSE(session->recurringRules().rules[0].paused);
 
@@ -264,6 +275,103 @@ TEST_F(RecurringWindowTest, TheRulesWindowMakesPausesAndRemovesRules) {
     EXPECT_TRUE(session->recurringRules().rules.empty());
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_EQ(storedCount(), 0);
+}
+
+// A new rule starts in the day page's account of its kind and follows the kind until an account
+// is picked; the account picked is in the settings file, the list names it, and the automatic
+// rule's entry due today is added in it.
+TEST_F(RecurringWindowTest, ARuleAddsItsEntriesInTheAccountPickedInItsWindow) {
+    seed({});
+    start();
+    clickToolbar(ToolbarSlot::Expense);
+    auto* dayAccount = find<QComboBox>("组合框_账户");
+    const int wechat = dayAccount->findText(QStringLiteral("微信"));
+    ASSERT_GE(wechat, 0);
+    dayAccount->setCurrentIndex(wechat);
+    emit dayAccount->activated(wechat);
+    settle();
+
+    RecurringWindow* rulesWindow = openRulesWindow();
+    ASSERT_NE(rulesWindow, nullptr);
+    clickIn(rulesWindow, "重复_新建");
+    auto* dialog = rulesWindow->findChild<RecurringRuleDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* account = dialog->findChild<QComboBox*>(QStringLiteral("重复_账户"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->accessibleName(), QStringLiteral("账户"));
+    EXPECT_EQ(texts(account), (QStringList{QStringLiteral("现金"), QStringLiteral("银行卡"),
+                                           QStringLiteral("微信"), QStringLiteral("支付宝")}));
+    EXPECT_EQ(account->currentText(), QStringLiteral("微信"));
+    auto* kind = dialog->findChild<QComboBox*>(QStringLiteral("重复_收支"));
+    kind->setCurrentIndex(1);  // 收入 has added in no account yet: the first
+    EXPECT_EQ(account->currentText(), QStringLiteral("现金"));
+    kind->setCurrentIndex(0);
+    EXPECT_EQ(account->currentText(), QStringLiteral("微信"));
+
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Up);  // 银行卡, picked: the kind no longer moves it
+    kind->setCurrentIndex(1);
+    kind->setCurrentIndex(0);
+    EXPECT_EQ(account->currentText(), QStringLiteral("银行卡"));
+    auto* item = dialog->findChild<QLineEdit*>(QStringLiteral("重复_项目"));
+    item->setFocus();
+    typeText(item, QStringLiteral("房租"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("重复_金额")), "3000");
+    QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("重复_自动")), Qt::LeftButton);
+    clickIn(dialog, "重复_确定");
+    settle();
+
+    EXPECT_TRUE(
+        fileBytes(path("pz.ini"))
+            .contains(QByteArray::fromStdString(toGbk(QStringLiteral("1.账户=银行卡\r\n")))));
+    auto* table = rulesWindow->findChild<QTableWidget*>(QStringLiteral("重复_规则列表"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), QStringLiteral("账户"));
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("银行卡"));
+    ASSERT_EQ(storedCount(), 1);
+    EXPECT_EQ(storedEntry(1).account, toGbk(QStringLiteral("银行卡")));
+    EXPECT_EQ(storedEntry(1).item, toGbk(QStringLiteral("房租")));
+}
+
+// A rule keeps its account through its window: one in no list is offered beside the list and
+// shown in the rules' list; one made before accounts shows 现金 and, left as it is, gets no key.
+TEST_F(RecurringWindowTest, ARulesOwnAccountIsKeptWhenItIsChanged) {
+    seed({});
+    ledger::RecurringRule card = rule(QStringLiteral("旧卡年费"), 50, 9, {2024, 3, 9});
+    card.account = toGbk(QStringLiteral("旧存折"));
+    saveRule(card);
+    saveRule(rule(QStringLiteral("物业费"), 600, 9, {2024, 3, 9}));
+    start();
+    RecurringWindow* rulesWindow = openRulesWindow();
+    ASSERT_NE(rulesWindow, nullptr);
+    auto* table = rulesWindow->findChild<QTableWidget*>(QStringLiteral("重复_规则列表"));
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("旧存折"));
+    EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("现金"));
+
+    for (int row = 0; row < 2; ++row) {
+        table->selectRow(row);
+        clickIn(rulesWindow, "重复_修改");
+        auto* dialog = rulesWindow->findChild<RecurringRuleDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        auto* account = dialog->findChild<QComboBox*>(QStringLiteral("重复_账户"));
+        EXPECT_EQ(account->currentText(),
+                  row == 0 ? QStringLiteral("旧存折") : QStringLiteral("现金"));
+        EXPECT_EQ(account->count(), row == 0 ? 5 : 4);
+        auto* amount = dialog->findChild<QLineEdit*>(QStringLiteral("重复_金额"));
+        amount->selectAll();
+        QTest::keyClicks(amount, "70");
+        clickIn(dialog, "重复_确定");
+        settle();
+    }
+    const ledger::RecurringRules rules = session->recurringRules();
+    ASSERT_EQ(rules.rules.size(), 2u);
+    EXPECT_EQ(rules.rules[0].account, toGbk(QStringLiteral("旧存折")));
+    EXPECT_EQ(rules.rules[0].amount, 70.0f);
+    EXPECT_EQ(rules.rules[1].account, "");
+    EXPECT_EQ(rules.rules[1].amount, 70.0f);
+    EXPECT_FALSE(fileBytes(path("pz.ini"))
+                     .contains(QByteArray::fromStdString(toGbk(QStringLiteral("2.账户")))));
 }
 
 // A rules section edited by hand into nonsense is named at start and in the rules' window; the

@@ -61,13 +61,13 @@ TEST_F(SearchWindowTest, CtrlFOnAnyPageOpensItAndEnterListsTheMatchesNewestFirst
     pressEnterIn("搜索_文字");
 
     QAbstractItemModel* m = resultList()->model();
-    const char* headers[] = {"日期", "收支", "项目", "金额", "类别", "备注"};
-    for (int c = 0; c < 6; ++c) {
+    const char* headers[] = {"日期", "收支", "项目", "金额", "类别", "备注", "账户"};
+    for (int c = 0; c < 7; ++c) {
         EXPECT_EQ(u8(m->headerData(c, Qt::Horizontal).toString()), headers[c]);
     }
     ASSERT_EQ(m->rowCount(), 2);
-    const char* first[] = {"2024年3月5日", "开支", "买菜", "12.50元", "生活开支", "早市"};
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(u8(m->index(0, c).data().toString()), first[c]) << c;
+    const char* first[] = {"2024年3月5日", "开支", "买菜", "12.50元", "生活开支", "早市", "现金"};
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(u8(m->index(0, c).data().toString()), first[c]) << c;
     EXPECT_EQ(u8(m->index(1, 0).data().toString()), "2024年3月1日");
     EXPECT_EQ(summary(), "共 2 条，收入 0.00元，开支 49.00元");
     // The summary is read out, not only seen.
