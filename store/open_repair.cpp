@@ -60,37 +60,6 @@ Status writeHeaderInt(const RepairTable& t, int64_t offset, int64_t value) {
 
 Status sync(const RepairTable& t) { return t.file->sync(); }
 
-std::string localStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localTime(now, tm);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
-    return b;
-}
-
-// Copies the whole file, as it is now, to a new file beside it under a name no file has; the
-// copy and the folder are flushed, so that the copy is on disk before the repair's first write.
-Status copyAside(const RepairTable& t, int64_t size, std::string& copyPath) {
-    std::string bytes(static_cast<size_t>(size), '\0');
-    IoResult r = t.file->readAt(0, bytes.data(), bytes.size());
-    if (!r.ok()) return r.status;
-    if (r.bytes < size) return Status::ReadRecordFailed;
-    const std::string stamp = localStamp();
-    for (int attempt = 1; attempt <= kMaxCopyNames; ++attempt) {
-        std::string name = beforeRepairName(t.path, stamp, attempt);
-        PathInfo there;
-        Status s = t.access->stat(name, there);
-        if (s != Status::Ok) return s;
-        if (there.kind != PathKind::Missing) continue;
-        s = createWholeFile(*t.access, name, bytes);
-        if (s != Status::Ok) return s;
-        copyPath = name;
-        return Status::Ok;
-    }
-    return Status::AccessDenied;
-}
-
 }  // namespace
 
 std::string beforeRepairName(const std::string& path, const std::string& stamp, int attempt) {
@@ -100,6 +69,51 @@ std::string beforeRepairName(const std::string& path, const std::string& stamp, 
     if (dot == std::string::npos || dot < nameAt) dot = path.size();
     std::string tag = "-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "");
     return path.substr(0, dot) + tag + "-before-repair" + path.substr(dot);
+}
+
+namespace {
+
+std::string localStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localTime(now, tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
+    return b;
+}
+
+Status readExactly(File& file, int64_t at, void* into, size_t n) {
+    IoResult r = file.readAt(at, into, n);
+    if (!r.ok()) return r.status;
+    return r.bytes == static_cast<int64_t>(n) ? Status::Ok : Status::ReadRecordFailed;
+}
+
+}  // namespace
+
+Status copyBeside(FileAccess& files, File& file, const std::string& path, int64_t size,
+                  std::string& copyPath) {
+    const std::string stamp = localStamp();
+    for (int attempt = 1; attempt <= kMaxCopyNames; ++attempt) {
+        std::string name = beforeRepairName(path, stamp, attempt);
+        PathInfo there;
+        Status s = files.stat(name, there);
+        if (s != Status::Ok) return s;
+        if (there.kind != PathKind::Missing) continue;
+        s = createWholeFileWith(files, name, [&](const ChunkWriter& write) {
+            std::string piece;
+            for (int64_t at = 0; at < size; at += fmt::kChunkBytes) {
+                piece.resize(static_cast<size_t>(std::min(fmt::kChunkBytes, size - at)));
+                if (Status r = readExactly(file, at, piece.data(), piece.size()); r != Status::Ok) {
+                    return r;
+                }
+                if (Status w = write(piece); w != Status::Ok) return w;
+            }
+            return Status::Ok;
+        });
+        if (s == Status::Ok) copyPath = name;
+        return s;
+    }
+    return Status::AccessDenied;
 }
 
 Status repairAtOpen(const RepairTable& t, RepairReport& report) {
@@ -258,7 +272,7 @@ Status repairAtOpen(const RepairTable& t, RepairReport& report) {
     }
 
     std::string copyPath;
-    c = copyAside(t, size.bytes, copyPath);
+    c = copyBeside(*t.access, *t.file, t.path, size.bytes, copyPath);
     if (c != Status::Ok) {
         report.copyFailure = c;
         report.copyBytes = size.bytes;

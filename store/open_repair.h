@@ -40,4 +40,10 @@ Status repairAtOpen(const RepairTable& table, RepairReport& report);
 // repair.edb` beside it, with "-2", "-3", ... after the time when that name is taken.
 std::string beforeRepairName(const std::string& path, const std::string& stamp, int attempt);
 
+// Copies the whole of the open `file` (`size` bytes, the file at `path`) to a new file beside it
+// under a beforeRepairName no file has yet, a piece at a time; the copy and the folder are
+// flushed, so the copy is on disk before the first change of the file it keeps.
+Status copyBeside(FileAccess& files, File& file, const std::string& path, int64_t size,
+                  std::string& copyPath);
+
 }  // namespace store

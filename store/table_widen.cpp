@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "store/coding.h"
@@ -15,17 +14,6 @@ namespace store {
 namespace fmt = format;
 
 namespace {
-
-constexpr int kMaxCopyNames = 1000;
-
-std::string localStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localTime(now, tm);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
-    return b;
-}
 
 Status readExactly(File& file, int64_t at, void* into, size_t n) {
     IoResult r = file.readAt(at, into, n);
@@ -41,34 +29,6 @@ Status lockWholeFile(FileAccess& files, File& file) {
         if (s != Status::LockViolation || files.nowMs() >= until) return s;
         files.sleepMs(fmt::kLockPauseMinMs);
     }
-}
-
-// The whole file, read piece by piece from the open `file`, as a new file beside `path` under a
-// repair copy's name no file has yet.
-Status copyAside(FileAccess& files, File& file, const std::string& path, int64_t size,
-                 std::string& copyPath) {
-    const std::string stamp = localStamp();
-    for (int attempt = 1; attempt <= kMaxCopyNames; ++attempt) {
-        std::string name = beforeRepairName(path, stamp, attempt);
-        PathInfo there;
-        Status s = files.stat(name, there);
-        if (s != Status::Ok) return s;
-        if (there.kind != PathKind::Missing) continue;
-        s = createWholeFileWith(files, name, [&](const ChunkWriter& write) {
-            std::string piece;
-            for (int64_t at = 0; at < size; at += fmt::kChunkBytes) {
-                piece.resize(static_cast<size_t>(std::min(fmt::kChunkBytes, size - at)));
-                if (Status r = readExactly(file, at, piece.data(), piece.size()); r != Status::Ok) {
-                    return r;
-                }
-                if (Status w = write(piece); w != Status::Ok) return w;
-            }
-            return Status::Ok;
-        });
-        if (s == Status::Ok) copyPath = name;
-        return s;
-    }
-    return Status::AccessDenied;
 }
 
 }  // namespace
@@ -166,7 +126,7 @@ Status widenTable(FileAccess& files, const std::string& path, const Widening& w,
     }
     for (int32_t i = w.insertAt; i < nFields; ++i) newDescriptors += moved(i);
 
-    if (Status s = copyAside(files, *file, path, size.bytes, report.copyPath); s != Status::Ok) {
+    if (Status s = copyBeside(files, *file, path, size.bytes, report.copyPath); s != Status::Ok) {
         return s;
     }
     const int64_t perChunk = std::max<int64_t>(1, fmt::kChunkBytes / length);
