@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ledger/days/day_list.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/ledger_schema.h"
 #include "ui/choice_binding.h"
 #include "ui/controls.h"
@@ -358,8 +359,7 @@ bool DayPageWidget::fillLastUse(const QString& item, bool intoEmpty) {
         }
     }
     // So does the account; an entry without one was in the default account.
-    const std::string account =
-        use->account.empty() ? std::string(ledger::kDefaultAccount) : use->account;
+    const std::string account(ledger::effectiveAccount(use->account));
     ledger::TextList& accounts = dayPage_.entryAccountChoices();
     for (int i = 0; i < accounts.size(); ++i) {
         if (accounts.at(i) == account) {

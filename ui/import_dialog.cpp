@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ledger/days/day_page.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/gbk.h"
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/entries/value_texts.h"
@@ -121,7 +122,7 @@ class AccountDelegate : public QStyledItemDelegate {
 
 // The account an entry's 账户 text counts under, as the window shows it.
 QString accountText(const std::string& account) {
-    return fromGbk(account.empty() ? std::string(ledger::kDefaultAccount) : account);
+    return fromGbk(std::string(ledger::effectiveAccount(account)));
 }
 
 }  // namespace

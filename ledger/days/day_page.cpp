@@ -5,6 +5,7 @@
 
 #include "ledger/days/day_stepping.h"
 #include "ledger/days/day_texts.h"
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/entry.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
@@ -32,7 +33,7 @@ std::string dayAmountText(const Entry& e) {
 }
 
 std::string dayAccountText(const Entry& e) {
-    std::string from = e.account.empty() ? std::string(kDefaultAccount) : e.account;
+    std::string from(effectiveAccount(e.account));
     if (!e.isTransfer()) return from;
     // No spaces around the arrow: the last column is narrow, and two names fit it so.
     return from + "\xa1\xfa" + e.toAccount;  // →
@@ -345,9 +346,8 @@ void DayPage::saveNow(const AddRequest& in) {
     changed.category = in.category;
     // A choice left empty (a list that offers none) keeps the entry where it was; so does the
     // account it already counts in, written as it was.
-    const std::string counted =
-        before.account.empty() ? std::string(kDefaultAccount) : before.account;
-    if (!in.account.empty() && in.account != counted) changed.account = in.account;
+    if (!in.account.empty() && in.account != effectiveAccount(before.account))
+        changed.account = in.account;
 
     const store::Status failure = writer_.change(before, changed);
     if (failure != store::Status::Ok) {
@@ -415,8 +415,7 @@ void DayPage::locateNow(ScanAction action, int32_t serial) {
                 }
                 // So is an account in no list (renamed, or a section edited by hand).
                 const Entry& opened = dayList_.entry(r);
-                const std::string account =
-                    opened.account.empty() ? std::string(kDefaultAccount) : opened.account;
+                const std::string account(effectiveAccount(opened.account));
                 TextList& accounts = inputs_.accountChoices;
                 accounts.selectText(account);
                 if (accounts.selected() < 0) {

@@ -4,18 +4,11 @@
 #include <climits>
 #include <tuple>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/fen.h"
 #include "ledger/entries/ledger_schema.h"
 
 namespace ledger {
-
-namespace {
-
-std::string_view accountOf(std::string_view stored) {
-    return stored.empty() ? std::string_view(kDefaultAccount) : stored;
-}
-
-}  // namespace
 
 uint32_t BalanceSums::nameId(std::string_view name) {
     std::string key(name);
@@ -60,10 +53,10 @@ void BalanceSums::move(int64_t day, bool income, float amount, std::string_view 
                        std::string_view toAccount, int32_t serial, int sign, bool counts) {
     const int64_t fen = toFen(amount);
     if (!toAccount.empty()) {
-        moveCell(day, accountOf(account), -fen, sign, serial, 0, counts);
+        moveCell(day, effectiveAccount(account), -fen, sign, serial, 0, counts);
         moveCell(day, toAccount, fen, sign, serial, 1, counts);
     } else {
-        moveCell(day, accountOf(account), income ? fen : -fen, sign, serial, 0, counts);
+        moveCell(day, effectiveAccount(account), income ? fen : -fen, sign, serial, 0, counts);
     }
 }
 
@@ -80,7 +73,7 @@ void BalanceSums::entryChanged(const Entry& before, const Entry& after) {
     // they are; one that moves the entry to another account takes it out and puts it in.
     const bool sameCells = dayKey(before.date) == dayKey(after.date) &&
                            before.income == after.income &&
-                           accountOf(before.account) == accountOf(after.account) &&
+                           effectiveAccount(before.account) == effectiveAccount(after.account) &&
                            before.toAccount == after.toAccount;
     move(dayKey(before.date), before.income, before.amount, before.account, before.toAccount,
          before.serial, -1, !sameCells);

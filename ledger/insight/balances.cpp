@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/fen.h"
 #include "ledger/entries/ledger_schema.h"
 
@@ -22,7 +23,7 @@ Balances balancesOn(EntrySource& source, const std::vector<Account>& accounts, c
     }
     // An index, not a reference: a name seen first adds an account and may move the values.
     auto indexOf = [&](std::string_view name) {
-        if (name.empty()) name = kDefaultAccount;
+        name = effectiveAccount(name);
         auto it = at.find(name);
         if (it != at.end()) return it->second;
         add({std::string(name), AccountKind::Asset, 0, false}, false);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ledger/entries/account_filter.h"
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/ledger_schema.h"
 #include "ledger/place/ledger_folder.h"
@@ -457,9 +458,8 @@ Session::RenameOutcome Session::renameAccount(const std::vector<Account>& list,
     RenameOutcome out;
     std::vector<Entry> entries;
     const bool read = source_->forEachEntry({}, [&](const EntryRef& e) {
-        const std::string_view account =
-            e.account.empty() ? std::string_view(kDefaultAccount) : e.account;
-        if (account == from || e.toAccount == from) entries.push_back(e.entry());
+        if (effectiveAccount(e.account) == from || e.toAccount == from)
+            entries.push_back(e.entry());
         return true;
     });
     if (!read) {
@@ -474,9 +474,7 @@ Session::RenameOutcome Session::renameAccount(const std::vector<Account>& list,
         history_.accountRenamed(from, to);
         for (const Entry& before : entries) {
             Entry after = before;
-            const std::string_view account =
-                before.account.empty() ? std::string_view(kDefaultAccount) : before.account;
-            if (account == from) after.account = to;
+            if (effectiveAccount(before.account) == from) after.account = to;
             if (before.toAccount == from) after.toAccount = to;
             out.status = writer_.change(before, after);
             if (out.status != store::Status::Ok) break;
