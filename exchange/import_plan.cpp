@@ -434,16 +434,12 @@ bool planImport(ledger::EntrySource& source, const PlanContext& context, const P
             row.counterparty = l.counterparty;
             row.paidWith = l.paidWith;
             row.billCategory = l.billCategory;
-            row.entry.date = l.date;
-            row.entry.time = l.time;
             // A bill names a move by its kind (零钱提现) and the other side (the card); a row
             // without goods has the counterparty for its item.
             const bool named = l.item == l.counterparty && !l.billCategory.empty();
-            row.entry.item = named ? l.billCategory : l.item;
-            row.entry.amount = l.amount;
-            if (row.entry.item != l.counterparty) row.entry.note = l.counterparty;
-            row.entry.account = sides.from;
-            row.entry.toAccount = sides.to;
+            const std::string item = named ? l.billCategory : l.item;
+            row.entry = ledger::transferEntry({l.date, l.time, sides.from, sides.to, l.amount, item,
+                                               item != l.counterparty ? l.counterparty : ""});
             moved[moves[nextMove]] = true;
             if (takeHeld(row.entry)) {
                 ++plan.duplicates;
