@@ -16,6 +16,7 @@
 #include "ledger/entries/ledger_open.h"
 #include "ledger/entries/transfer.h"
 #include "ledger/session/session.h"
+#include "tests/ledger/account_fixtures.h"
 #include "tests/ledger/session_parts.h"
 #include "tests/portable.h"
 #include "testsupport/fault_file_access.h"
@@ -28,10 +29,9 @@ using ledger::AccountKind;
 using ledger::Entry;
 using store::Status;
 
-std::string g(const std::string& utf8) { return ledger::utf8ToGbk(utf8).value(); }
-
-const std::string kTime = g("08时05分");
-const std::string kDeletedAt = g("2026年12月11日14时35分");
+using account_test::g;
+using account_test::kDeletedAt;
+using account_test::kTime;
 
 // The file's list and every entry, as one state to compare.
 struct State {

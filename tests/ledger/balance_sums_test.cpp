@@ -23,6 +23,7 @@
 #include "ledger/index/entry_index.h"
 #include "ledger/insight/balances.h"
 #include "ledger/session/session.h"
+#include "tests/ledger/account_fixtures.h"
 #include "tests/ledger/session_parts.h"
 #include "tests/portable.h"
 
@@ -48,22 +49,10 @@ using ledger::Date;
 using ledger::Entry;
 using store::Status;
 
-std::string g(const std::string& utf8) { return ledger::utf8ToGbk(utf8).value(); }
-
-const std::string kTime = g("08时05分");
-const std::string kDeletedAt = g("2026年12月11日14时35分");
-
-Entry entry(bool income, Date d, const std::string& item, float amount,
-            const std::string& account) {
-    Entry e;
-    e.income = income;
-    e.date = d;
-    e.time = kTime;
-    e.item = item;
-    e.amount = amount;
-    e.account = account;
-    return e;
-}
+using account_test::entry;
+using account_test::g;
+using account_test::kDeletedAt;
+using account_test::kTime;
 
 struct Same {
     bool operator()(const ledger::Balances& a, const ledger::Balances& b) const {

@@ -22,6 +22,7 @@
 #include "ledger/insight/search.h"
 #include "ledger/insight/statistics.h"
 #include "ledger/session/session.h"
+#include "tests/ledger/account_fixtures.h"
 #include "tests/ledger/entry_list_source.h"
 #include "tests/ledger/session_parts.h"
 #include "tests/portable.h"
@@ -33,26 +34,12 @@ using ledger::Account;
 using ledger::AccountKind;
 using ledger::Entry;
 
-std::string g(const std::string& utf8) { return ledger::utf8ToGbk(utf8).value(); }
+using account_test::entry;
+using account_test::g;
+using account_test::kDeletedAt;
+using account_test::kTime;
+
 std::string u8(const std::string& gbk) { return ledger::gbkToUtf8(gbk); }
-
-const std::string kTime =
-    "08\xca\xb1"
-    "05\xb7\xd6";  // 08时05分
-const std::string kDeletedAt = g("2026年12月11日14时35分");
-
-Entry entry(bool income, ledger::Date d, const std::string& item, float amount,
-            const std::string& account, const std::string& category = {}) {
-    Entry e;
-    e.income = income;
-    e.date = d;
-    e.time = kTime;
-    e.item = item;
-    e.amount = amount;
-    e.category = category;
-    e.account = account;
-    return e;
-}
 
 ledger::Transfer transfer(ledger::Date d, const std::string& from, const std::string& to,
                           float amount, float fee = 0) {
