@@ -112,19 +112,29 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     start.hStdOutput = output("stdout");
     start.hStdError = output("stderr");
     PROCESS_INFORMATION process{};
-    const bool started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &start, &process);
+    // Wine under load now and then fails to start a process at all: a start is tried again a
+    // few times, and one that never comes says why, so that it is not read as the program's.
+    bool started = false;
+    DWORD why = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &start,
+                                 &process);
+        if (!started) why = GetLastError();
+    }
     CloseHandle(start.hStdOutput);
     CloseHandle(start.hStdError);
     ProgramRun r;
-    if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) r.exitCode = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    if (!started) {
+        r.err = "CreateProcessW failed: " + std::to_string(why);
+        return r;
     }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) r.exitCode = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
     r.out = fileBytes(scratch + "/stdout");
     r.err = fileBytes(scratch + "/stderr");
     return r;
